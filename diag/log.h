@@ -1,0 +1,31 @@
+// The timestamped log on standard output.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// Where the log goes and when its previous line ended.
+struct LogState {
+    FILE* out = stdout;
+    bool anyLine = false;      // no line written yet: the next prefix shows 0
+    uint32_t lastLogTime = 0;  // clock reading taken at the end of the last line
+};
+
+// The process's one log.
+LogState& logState();
+
+// Milliseconds from `last` to `now`, taken modulo 2^32 so that a clock wrap
+// between two lines still gives the true small difference.
+uint64_t elapsedSince(uint32_t last, uint32_t now);
+
+// "+" and the number, left-aligned in 8 columns (never cut), then one blank.
+std::string elapsedPrefix(uint64_t elapsedMs);
+
+// Writes the elapsed-time prefix and the formatted message, then flushes
+// standard output and standard error.
+void logMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes a message without prefix and without a flush of its own; the two
+// messages that bypass the logger go out this way.
+void printPlain(const char* format, ...) __attribute__((format(printf, 1, 2)));

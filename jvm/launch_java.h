@@ -1,0 +1,9 @@
+// The Java side of the launch, on the worker thread.
+#pragma once
+
+#include "launcher/launch_config.h"
+
+// Loads the runtime's VM library, creates the VM with the configured options,
+// runs the main class's static main with the application arguments and
+// destroys the VM: 0 when main has returned, 1 when a step failed.
+int launchJava(const LaunchConfig& config);

@@ -1,0 +1,41 @@
+#include "launcher/launch_config.h"
+
+#include <cstring>
+
+std::vector<std::string> splitClassPath(const std::string& value) {
+    std::vector<std::string> entries;
+    if (value.find(';') == std::string::npos) {
+        entries.push_back(value);
+        return entries;
+    }
+    size_t start = 0;
+    for (;;) {
+        size_t end = value.find(';', start);
+        size_t stop = end == std::string::npos ? value.size() : end;
+        if (stop > start) entries.push_back(value.substr(start, stop - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return entries;
+}
+
+void parseArguments(int argc, char** argv, LaunchConfig& config) {
+    bool mainClassSeen = false;
+    for (int index = 1; index < argc; ++index) {
+        const char* argument = argv[index];
+        if (argument[0] == '-') {
+            if (std::strcmp(argument, "-cp") == 0 || std::strcmp(argument, "-classpath") == 0) {
+                if (index + 1 < argc) config.classPath = splitClassPath(argv[++index]);
+            } else if (!mainClassSeen) {
+                config.jvmOptions.push_back(argument);
+            } else {
+                config.appArguments.push_back(argument);
+            }
+        } else if (!mainClassSeen) {
+            config.mainClass = argument;
+            mainClassSeen = true;
+        } else {
+            config.appArguments.push_back(argument);
+        }
+    }
+}

@@ -1,0 +1,81 @@
+#include "launcher/launch_sequence.h"
+
+#include <string>
+
+#include "diag/log.h"
+#include "diag/paths.h"
+#include "diag/system_error.h"
+#include "jvm/launch_java.h"
+#include "platform/platform.h"
+#include "runtime/pick_folder.h"
+#include "runtime/runtime_name_override.h"
+#include "tail/tail_marker.h"
+
+LauncherState& launcherState() {
+    static LauncherState state;
+    return state;
+}
+
+namespace {
+
+// Finds the runtime folder beside the launcher; false when there is none.
+bool locateRuntimeFolder(const std::string& masterFolder, std::string* runtimeFolder) {
+    std::string runtimeName = readRuntimeNameOverride(masterFolder);
+    logMessage("[Launcher] JRE name is is %s\n", runtimeName.c_str());
+    std::string chosen;
+    if (!PickFolder(masterFolder, runtimeName, &chosen)) return false;
+    logMessage("[Launcher] Located existing JRE runtime = %s\n", chosen.c_str());
+    *runtimeFolder = buildPath(masterFolder, chosen, platform().pathStyle);
+    return true;
+}
+
+}  // namespace
+
+int runLauncher(int argc, char** argv, LauncherState& state) {
+    state.tailMarker = buildTailMarker();
+    parseArguments(argc, argv, state.config);
+    logMessage("----- Starting Launcher -----\n");
+    for (int i = 0; i < argc; ++i) logMessage("[Launcher]\t Arg[%d]=%s\n", i, argv[i]);
+
+    const char* argument0 = argc > 0 ? argv[0] : "";
+    if (!readWrapperTail(argument0, state.tailMarker, &state.tail)) return 1;
+
+    const PathStyle style = platform().pathStyle;
+    std::string executablePath = absolutePath(argument0);
+    logMessage("[Launcher] ExePath is %s\n", executablePath.c_str());
+
+    std::string candidate = parentDir(parentDir(executablePath, style), style);
+    bool inBinFolder = containsBinFolder(executablePath, style);
+    std::string masterFolder = inBinFolder ? parentDir(candidate, style) : candidate;
+    logMessage("[Launcher] Master dir from exe path is %s\n", masterFolder.c_str());
+    logMessage("[Launcher] Master folder is %s\n", masterFolder.c_str());
+
+    if (inBinFolder) {
+        state.config.runtimeFolder = candidate;
+        logMessage("[Launcher] Located existing bin JRE runtime = %s\n", state.config.runtimeFolder.c_str());
+    } else if (!locateRuntimeFolder(masterFolder, &state.config.runtimeFolder)) {
+        logMessage("[Launcher] [ERROR] No JRE runtime found in %s\n", masterFolder.c_str());
+        platform().exitProcess(1);
+        return 1;
+    }
+    logMessage("[Launcher] JRE path is %s\n", state.config.runtimeFolder.c_str());
+
+    ThreadHandle worker;
+    if (!platform().createThread(launchThreadMain, &state.config, &worker)) {
+        reportSystemError("WinLauncher", "CreateThread");
+        platform().exitImmediately(3);
+        return 3;
+    }
+    platform().waitThread(worker);
+    return 0;
+}
+
+void launchThreadMain(void* param) {
+    const LaunchConfig& config = *static_cast<const LaunchConfig*>(param);
+    if (config.mainClass == nullptr) {
+        printPlain("[ERROR] No class specified. Exiting...\n");
+        platform().exitProcess(1);
+        return;
+    }
+    platform().exitProcess(launchJava(config));
+}

@@ -1,0 +1,6 @@
+#include "platform/platform.h"
+
+PlatformApi& platform() {
+    static PlatformApi table = systemPlatform();
+    return table;
+}

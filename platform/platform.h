@@ -1,0 +1,122 @@
+// The launcher's only door to the operating system.
+//
+// Everything with a side effect beyond the standard streams goes through the
+// one table returned by platform(): files, the clock, threads, process exit,
+// error codes, directory listing, the environment, libraries. Each build links
+// exactly one implementation (win32/ or posix/). Tests replace single entries
+// to make a call fail or to observe it, and restore the table afterwards.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+enum class PathStyle {
+    windows,  // "\" separates, "/" is turned into "\" where paths are joined
+    posix,    // "/" separates, nothing is converted
+};
+
+// A failed system call as the system describes it.
+struct SystemError {
+    int32_t code = 0;
+    std::string text;      // the system's own text, untrimmed
+    bool hasText = false;  // false when the system has no text for the code
+};
+
+struct ThreadHandle {
+    void* value = nullptr;
+};
+
+using ThreadEntry = void (*)(void* param);
+
+// An open directory listing; its layout belongs to the implementation.
+struct DirStream;
+
+struct PlatformApi {
+    // Separator rules of this system's paths.
+    PathStyle pathStyle;
+
+    // Folder of a runtime that holds the VM library folders ("bin" / "lib").
+    const char* jvmLibraryFolder;
+
+    // File name of the VM library inside its variant folder.
+    const char* jvmLibraryFile;
+
+    // Milliseconds since an arbitrary fixed point, wrapping at 2^32
+    // (timeGetTime on Windows, the monotonic clock cut to 32 bits elsewhere).
+    uint32_t (*clockMs)();
+
+    // Opens a regular file for reading, or returns nullptr. `text` asks for the
+    // C runtime's text-mode translation where the system has one (CR LF reads
+    // as LF, 1A ends the file on Windows); other systems read bytes unchanged.
+    // A folder is never opened.
+    FILE* (*openFile)(const char* path, bool text);
+
+    // Fills `out` with the process's current directory; false if it cannot be
+    // read, leaving `out` unchanged.
+    bool (*currentDirectory)(std::string* out);
+
+    // Makes `path` the current directory; false on failure.
+    bool (*setCurrentDirectory)(const char* path);
+
+    // True when the system can set a DLL search directory (SetDllDirectoryA is
+    // looked up at run time in the loaded kernel32; absent elsewhere).
+    bool (*dllDirectorySupported)();
+
+    // Sets the DLL search directory, or restores the default order for
+    // nullptr. Does nothing where dllDirectorySupported() is false.
+    void (*setDllDirectory)(const char* pathOrNull);
+
+    // Starts `entry(param)` on a new thread with the image's default stack
+    // size. False when no thread could be created; lastError() then tells why.
+    bool (*createThread)(ThreadEntry entry, void* param, ThreadHandle* out);
+
+    // Blocks until the thread has ended, without a time limit.
+    void (*waitThread)(ThreadHandle thread);
+
+    // Ends the process through the C runtime's exit (streams are flushed).
+    void (*exitProcess)(int code);
+
+    // Ends the process at once, skipping the C runtime's exit processing
+    // (ExitProcess on Windows, _exit elsewhere).
+    void (*exitImmediately)(int code);
+
+    // The calling thread's last error (GetLastError / errno) with its text.
+    // Must be called directly after the failed call.
+    SystemError (*lastError)();
+
+    // The error of the last failed loadLibrary on this thread (GetLastError
+    // on Windows, dlerror's text elsewhere).
+    SystemError (*lastLibraryError)();
+
+    // Opens a listing of `path`, or returns nullptr and sets errno (EINVAL for
+    // a null or empty name, ENOMEM, or the system's reason).
+    DirStream* (*openDir)(const char* path);
+
+    // The next entry's name, valid until the next call on the stream, or
+    // nullptr at the end of the listing (a read failure counts as the end).
+    const char* (*readDir)(DirStream* stream);
+
+    // Ends the listing and releases the stream: 0, or -1 with errno EBADF.
+    int (*closeDir)(DirStream* stream);
+
+    // Removes a variable from the process environment.
+    void (*removeEnvironmentVariable)(const char* name);
+
+    // Loads a shared library by full path; nullptr on failure.
+    void* (*loadLibrary)(const char* path);
+
+    // Looks up an exported symbol; nullptr when the library has none.
+    void* (*findSymbol)(void* library, const char* name);
+
+    // An application argument as Java's modified UTF-8: converted from the
+    // system code page on Windows, unchanged where arguments are UTF-8 already.
+    std::string (*toModifiedUtf8)(const char* text);
+};
+
+// The table in use. Entries may be replaced (by tests); the defaults are the
+// system's own implementation.
+PlatformApi& platform();
+
+// A fresh copy of the system's own implementation, for restoring the table.
+PlatformApi systemPlatform();

@@ -1,0 +1,190 @@
+// POSIX implementation of the platform table (the Linux launcher).
+#include <dirent.h>
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+
+#include "platform/platform.h"
+
+struct DirStream {
+    DIR* dir;
+};
+
+namespace {
+
+// dlerror's text is only available once; keep it for the report that follows.
+thread_local std::string lastDlError;
+
+uint32_t clockMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+    return static_cast<uint32_t>(ms);
+}
+
+FILE* openFile(const char* path, bool /*text*/) {
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return nullptr;
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
+}
+
+bool currentDirectory(std::string* out) {
+    std::string buffer(256, '\0');
+    for (;;) {
+        if (getcwd(&buffer[0], buffer.size()) != nullptr) {
+            buffer.resize(std::strlen(buffer.c_str()));
+            *out = buffer;
+            return true;
+        }
+        if (errno != ERANGE) return false;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool setCurrentDirectory(const char* path) { return chdir(path) == 0; }
+
+bool dllDirectorySupported() { return false; }
+
+void setDllDirectory(const char*) {}
+
+struct ThreadStart {
+    ThreadEntry entry;
+    void* param;
+};
+
+void* threadTrampoline(void* raw) {
+    ThreadStart start = *static_cast<ThreadStart*>(raw);
+    delete static_cast<ThreadStart*>(raw);
+    start.entry(start.param);
+    return nullptr;
+}
+
+bool createThread(ThreadEntry entry, void* param, ThreadHandle* out) {
+    // One mebibyte of stack, as the Windows image reserves for its threads.
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 1u << 20);
+    auto* start = new ThreadStart{entry, param};
+    auto* thread = new pthread_t;
+    int rc = pthread_create(thread, &attr, threadTrampoline, start);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        delete start;
+        delete thread;
+        errno = rc;
+        return false;
+    }
+    out->value = thread;
+    return true;
+}
+
+void waitThread(ThreadHandle thread) { pthread_join(*static_cast<pthread_t*>(thread.value), nullptr); }
+
+void exitProcess(int code) { std::exit(code); }
+
+void exitImmediately(int code) { _exit(code); }
+
+SystemError lastError() {
+    SystemError error;
+    error.code = errno;
+    const char* text = std::strerror(error.code);
+    if (text != nullptr) {
+        error.text = text;
+        error.hasText = true;
+    }
+    return error;
+}
+
+SystemError lastLibraryError() {
+    SystemError error;
+    error.code = errno;
+    error.text = lastDlError;
+    error.hasText = !lastDlError.empty();
+    return error;
+}
+
+DirStream* openDir(const char* path) {
+    if (path == nullptr || *path == '\0') {
+        errno = EINVAL;
+        return nullptr;
+    }
+    DIR* dir = opendir(path);
+    if (dir == nullptr) return nullptr;
+    return new DirStream{dir};
+}
+
+const char* readDir(DirStream* stream) {
+    if (stream == nullptr) {
+        errno = EBADF;
+        return nullptr;
+    }
+    dirent* entry = readdir(stream->dir);
+    return entry != nullptr ? entry->d_name : nullptr;
+}
+
+int closeDir(DirStream* stream) {
+    if (stream == nullptr) {
+        errno = EBADF;
+        return -1;
+    }
+    int rc = closedir(stream->dir);
+    delete stream;
+    return rc == 0 ? 0 : -1;
+}
+
+void removeEnvironmentVariable(const char* name) { unsetenv(name); }
+
+void* loadLibrary(const char* path) {
+    errno = 0;
+    void* library = dlopen(path, RTLD_NOW | RTLD_GLOBAL);
+    if (library == nullptr) {
+        const char* text = dlerror();
+        lastDlError = text != nullptr ? text : "";
+    }
+    return library;
+}
+
+void* findSymbol(void* library, const char* name) { return dlsym(library, name); }
+
+std::string toModifiedUtf8(const char* text) { return text; }
+
+}  // namespace
+
+PlatformApi systemPlatform() {
+    PlatformApi api{};
+    api.pathStyle = PathStyle::posix;
+    api.jvmLibraryFolder = "lib";
+    api.jvmLibraryFile = "libjvm.so";
+    api.clockMs = clockMs;
+    api.openFile = openFile;
+    api.currentDirectory = currentDirectory;
+    api.setCurrentDirectory = setCurrentDirectory;
+    api.dllDirectorySupported = dllDirectorySupported;
+    api.setDllDirectory = setDllDirectory;
+    api.createThread = createThread;
+    api.waitThread = waitThread;
+    api.exitProcess = exitProcess;
+    api.exitImmediately = exitImmediately;
+    api.lastError = lastError;
+    api.lastLibraryError = lastLibraryError;
+    api.openDir = openDir;
+    api.readDir = readDir;
+    api.closeDir = closeDir;
+    api.removeEnvironmentVariable = removeEnvironmentVariable;
+    api.loadLibrary = loadLibrary;
+    api.findSymbol = findSymbol;
+    api.toModifiedUtf8 = toModifiedUtf8;
+    return api;
+}

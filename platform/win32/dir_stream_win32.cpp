@@ -1,0 +1,89 @@
+// The directory stream over FindFirstFileA / FindNextFileA / FindClose.
+//
+// The first entry is fetched when the stream opens, so a search that finds
+// nothing fails there; readDir hands out that entry first and fetches each
+// later one on demand, into the same buffer.
+#include <windows.h>
+
+#include <cerrno>
+#include <new>
+
+#include "platform/dir_search_pattern.h"
+#include "platform/win32/dir_stream_win32.h"
+
+struct DirStream {
+    HANDLE search;
+    WIN32_FIND_DATAA entry;
+    bool entryPending;
+};
+
+namespace {
+
+int errnoForSearchError(DWORD code) {
+    switch (code) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_NO_MORE_FILES:
+        case ERROR_INVALID_NAME:
+            return ENOENT;
+        case ERROR_ACCESS_DENIED:
+            return EACCES;
+        case ERROR_DIRECTORY:
+            return ENOTDIR;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+            return ENOMEM;
+        default:
+            return EINVAL;
+    }
+}
+
+}  // namespace
+
+DirStream* win32OpenDir(const char* path) {
+    if (path == nullptr || *path == '\0') {
+        errno = EINVAL;
+        return nullptr;
+    }
+    auto* stream = new (std::nothrow) DirStream{};
+    if (stream == nullptr) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    std::string pattern = dirSearchPattern(path);
+    stream->search = FindFirstFileA(pattern.c_str(), &stream->entry);
+    if (stream->search == INVALID_HANDLE_VALUE) {
+        errno = errnoForSearchError(GetLastError());
+        delete stream;
+        return nullptr;
+    }
+    stream->entryPending = true;
+    return stream;
+}
+
+const char* win32ReadDir(DirStream* stream) {
+    if (stream == nullptr || stream->search == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return nullptr;
+    }
+    if (stream->entryPending) {
+        stream->entryPending = false;
+        return stream->entry.cFileName;
+    }
+    if (!FindNextFileA(stream->search, &stream->entry)) return nullptr;
+    return stream->entry.cFileName;
+}
+
+int win32CloseDir(DirStream* stream) {
+    if (stream == nullptr || stream->search == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return -1;
+    }
+    BOOL closed = FindClose(stream->search);
+    delete stream;
+    if (!closed) {
+        errno = EBADF;
+        return -1;
+    }
+    return 0;
+}

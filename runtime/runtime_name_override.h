@@ -1,0 +1,16 @@
+// The runtime name, set by the override file in the settings folder.
+#pragma once
+
+#include <string>
+
+constexpr const char* kSettingsFolderName = "BrindleApps";
+constexpr const char* kOverrideFileName = "JreNameOverride";
+constexpr size_t kOverrideReadCapacity = 500;
+
+// The runtime name for an override file's content: a lone "-" means the
+// default (empty) name; anything else, the empty content included, is the name.
+std::string runtimeNameFromOverride(const std::string& content);
+
+// Reads the override file under `masterFolder` and logs which of the three
+// cases applied. Never fails: without a readable file the name is empty.
+std::string readRuntimeNameOverride(const std::string& masterFolder);

@@ -1,0 +1,70 @@
+#include "tail/tail_marker.h"
+
+#include <cstring>
+
+namespace {
+
+// The marker's bytes, each XORed with the key below. The key is read through a
+// volatile object, so the compiler cannot fold the decoding into a constant.
+const unsigned char kEncodedMarker[kTailMarkerSize] = {
+    0xB8, 0xE6, 0x8F, 0xF5, 0xFE, 0xDF, 0xBA, 0xC1, 0x86, 0xE2, 0x84, 0x81, 0xB2, 0x97, 0x99, 0xF5,
+    0x84, 0xC9, 0xA1, 0xC3, 0x8C, 0xF9, 0x8C, 0xDE, 0xAE, 0xFE, 0xBC, 0x96, 0x8A, 0xEA, 0xAA, 0xE8,
+    0x82, 0xFD, 0xBD, 0x81, 0xB0, 0x9C, 0xEB, 0xDC, 0x8E, 0xD3, 0xB0, 0xFC, 0x98, 0xF2, 0xEC, 0xA5,
+    0xB4, 0x8C, 0xA0, 0xC0, 0x8E, 0xB5, 0xD5, 0xC3, 0xFB, 0x88, 0xE5, 0xC5, 0xD0, 0xE6, 0x95, 0xAD,
+    0xC4, 0xEF, 0xD1, 0xDB, 0xE5, 0xBE, 0xF6, 0x9E, 0xF3, 0xE3, 0x92, 0xBB, 0xEE, 0x89, 0xD7, 0xFC,
+    0x95, 0xE1, 0x9F, 0x99, 0x8A, 0xE1, 0xDD, 0x8E, 0x83, 0xC0, 0xD4, 0xD4, 0x9C, 0xD6, 0x80, 0x86,
+    0xB5, 0xB1, 0xF4, 0x81, 0x94, 0xD5, 0xB5, 0xEF, 0xA8, 0xA0, 0xF2, 0x8F, 0xA3, 0xAF, 0xF6, 0x84,
+    0xE8, 0x89, 0xB6, 0xA5, 0x93, 0x8C, 0xBF, 0xD1, 0xE2, 0x88, 0xBF, 0xF0, 0x89, 0x8A, 0xE7, 0xC6,
+};
+
+volatile unsigned char markerKey = 0xA5;
+
+// Longest proper prefix of marker[0..i] that is also its suffix, for each i.
+std::vector<size_t> prefixTable(const std::vector<unsigned char>& marker) {
+    std::vector<size_t> table(marker.size(), 0);
+    size_t length = 0;
+    for (size_t i = 1; i < marker.size(); ++i) {
+        while (length > 0 && marker[i] != marker[length]) length = table[length - 1];
+        if (marker[i] == marker[length]) ++length;
+        table[i] = length;
+    }
+    return table;
+}
+
+}  // namespace
+
+std::vector<unsigned char> buildTailMarker() {
+    std::vector<unsigned char> marker(kTailMarkerSize);
+    unsigned char key = markerKey;
+    for (size_t i = 0; i < kTailMarkerSize; ++i) marker[i] = static_cast<unsigned char>(kEncodedMarker[i] ^ key);
+    return marker;
+}
+
+bool findTailMarker(ByteSource& source, const std::vector<unsigned char>& marker) {
+    if (marker.empty()) return true;
+    const std::vector<size_t> table = prefixTable(marker);
+    const unsigned char first = marker[0];
+    size_t matched = 0;
+    for (;;) {
+        if (matched == 0) {
+            // Skip to the next possible start a block at a time.
+            if (!refill(source)) return false;
+            const void* hit = std::memchr(source.data, first, source.size);
+            if (hit == nullptr) {
+                source.data += source.size;
+                source.size = 0;
+                continue;
+            }
+            size_t skipped = static_cast<size_t>(static_cast<const unsigned char*>(hit) - source.data) + 1;
+            source.data += skipped;
+            source.size -= skipped;
+            matched = 1;
+        } else {
+            int byte = nextByte(source);
+            if (byte < 0) return false;
+            while (matched > 0 && static_cast<unsigned char>(byte) != marker[matched]) matched = table[matched - 1];
+            if (static_cast<unsigned char>(byte) == marker[matched]) ++matched;
+        }
+        if (matched == marker.size()) return true;
+    }
+}

@@ -1,0 +1,134 @@
+"""Shared helpers for the integration tests: launcher copies with a tail,
+master-folder fixtures, and running the launchers natively or under Wine."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+WINE_RUN = ROOT / "scripts" / "wine-run"
+
+# The wrapper-tail marker, kept here in readable form; built executables hold
+# no copy of it (tests/integration/marker_absence_test.py checks that).
+MARKER = bytes.fromhex(
+    "1D432A505B7A1F642347212417323C50"
+    "216C0466295C297B0B5B19332F4F0F4D"
+    "2758182415394E792B7615593D574900"
+    "112905652B1070665E2D406075433008"
+    "614A747E401B533B5646371E4B2C7259"
+    "30443A3C2F44782B2665717139732523"
+    "101451243170104A0D05572A060A5321"
+    "4D2C130036291A74472D1A552C2F4263"
+)
+assert len(MARKER) == 128, len(MARKER)
+
+FIELD_NAMES = [
+    "App Name", "App Version", "JRE Version", "GU Version", "Min Splash MS",
+    "Signature Public Key", "Can Override Splash", "Install Type",
+    "Silent Parameter", "Update URL",
+]
+
+PREFIX = re.compile(rb"^\+\d+ +")
+
+
+def tail_bytes(fields=(), extra=(), padding=0):
+    """The marker, each string with its terminator, then `padding` zero bytes."""
+    out = bytearray(MARKER)
+    for value in list(fields) + list(extra):
+        out += value.encode("latin-1") if isinstance(value, str) else value
+        out += b"\0"
+    out += b"\0" * padding
+    return bytes(out)
+
+
+def strip_prefixes(output: bytes):
+    """Log lines with the elapsed-time prefix removed, decoded as Latin-1."""
+    lines = output.split(b"\n")
+    if lines and lines[-1] == b"":
+        lines.pop()
+    return [PREFIX.sub(b"", line).decode("latin-1") for line in lines]
+
+
+def prefixes(output: bytes):
+    """The elapsed milliseconds of each prefixed line."""
+    return [int(m.group(1)) for m in re.finditer(rb"^\+(\d+) ", output, re.M)]
+
+
+def host_build() -> Path:
+    return Path(os.environ.get("LAUNCHER_HOST_BUILD", ROOT / "build" / "host"))
+
+
+def win32_build() -> Path:
+    return Path(os.environ.get("LAUNCHER_WIN32_BUILD", ROOT / "build" / "win32"))
+
+
+def wine_available() -> bool:
+    return shutil.which("wine") is not None and (win32_build() / "launcher.exe").exists()
+
+
+def to_windows_path(path: Path) -> str:
+    """The path as Wine's Z: drive shows it."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+class Result:
+    def __init__(self, proc: subprocess.CompletedProcess):
+        self.code = proc.returncode
+        self.stdout = proc.stdout
+        self.stderr = proc.stderr
+        self.lines = strip_prefixes(proc.stdout)
+
+    def __repr__(self):
+        return f"exit {self.code}\n" + "\n".join(self.lines) + "\n" + self.stderr.decode("latin-1", "replace")
+
+
+def run_native(exe, args=(), cwd=None, env=None, timeout=120, argv0=None) -> Result:
+    """Runs the Linux launcher; argv0 replaces argument 0 when given."""
+    full_env = dict(os.environ)
+    full_env.update(env or {})
+    proc = subprocess.run([argv0 or str(exe), *args], executable=str(exe), cwd=cwd, env=full_env,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+    return Result(proc)
+
+
+def run_wine(exe, args=(), cwd=None, env=None, timeout=180) -> Result:
+    """Runs a Windows program under Wine in the tests' prefix."""
+    full_env = dict(os.environ)
+    full_env.update(env or {})
+    proc = subprocess.run([str(WINE_RUN), str(exe), *args], cwd=cwd, env=full_env,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+    return Result(proc)
+
+
+class Fixture(unittest.TestCase):
+    """A test case with a fresh folder of its own."""
+
+    def setUp(self):
+        self.dir = Path(tempfile.mkdtemp(prefix="launcher-it-"))
+        self.addCleanup(shutil.rmtree, self.dir, True)
+
+    def place_launcher(self, source: Path, relative: str, tail: bytes = None) -> Path:
+        """Copies a launcher into the fixture, with `tail` appended."""
+        target = self.dir / relative
+        target.parent.mkdir(parents=True, exist_ok=True)
+        data = Path(source).read_bytes()
+        if tail is not None:
+            data += tail
+        target.write_bytes(data)
+        target.chmod(0o755)
+        return target
+
+    def write(self, relative: str, content: bytes = b"") -> Path:
+        target = self.dir / relative
+        target.parent.mkdir(parents=True, exist_ok=True)
+        target.write_bytes(content)
+        return target
+
+    def mkdir(self, relative: str) -> Path:
+        target = self.dir / relative
+        target.mkdir(parents=True, exist_ok=True)
+        return target

@@ -1,0 +1,67 @@
+// Test doubles around the platform table and the log.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "diag/log.h"
+#include "platform/platform.h"
+
+// Restores the platform table when the test ends.
+class ScopedPlatform {
+public:
+    ScopedPlatform() : saved_(platform()) {}
+    ~ScopedPlatform() { platform() = saved_; }
+    ScopedPlatform(const ScopedPlatform&) = delete;
+    ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+
+private:
+    PlatformApi saved_;
+};
+
+// Sends the log (and the plain messages) to a temporary file for the test.
+class CapturedLog {
+public:
+    CapturedLog();
+    ~CapturedLog();
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
+
+    // Everything written so far.
+    std::string text() const;
+    // The lines with any elapsed-time prefix removed.
+    std::vector<std::string> lines() const;
+
+private:
+    FILE* file_;
+    LogState saved_;
+};
+
+// Process exits that the fake exit entries recorded instead of exiting.
+std::vector<int>& recordedExits();
+void recordExit(int code);
+
+// Makes exitProcess and exitImmediately record their code and return.
+void fakeExits();
+
+// A fresh folder, removed with everything in it when the test ends.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Writes a file (binary) below the folder, creating folders on the way.
+    std::filesystem::path write(const std::string& relative, const std::string& content) const;
+    std::filesystem::path makeDir(const std::string& relative) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// The strip of an elapsed-time prefix ("+N" then blanks) from one line.
+std::string stripPrefix(const std::string& line);

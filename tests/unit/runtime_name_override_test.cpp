@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include "runtime/runtime_name_override.h"
+#include "tests/unit/platform_fake.h"
+
+namespace {
+
+struct OverrideCase {
+    const char* label;
+    std::string content;      // file content; "<none>" for no file
+    std::string name;         // the runtime name
+    std::string line;         // the one log line
+};
+
+TEST(ReadRuntimeNameOverride, ContentRules) {
+    const std::string none = "<none>";
+    const std::string longName(499, 'r');
+    const OverrideCase cases[] = {
+        {"no file", none, "", "No JRE name override!"},
+        {"dash", "-", "", "Ignoring JRE name -, using "},
+        {"empty", "", "", "JRE name overridden to "},
+        {"name", "std", "std", "JRE name overridden to std"},
+        {"spaces kept", " std\t", " std\t", "JRE name overridden to  std\t"},
+        {"nul ends it", std::string("std\0more", 8), "std", "JRE name overridden to std"},
+        {"99 characters", std::string(99, 'n'), std::string(99, 'n'), "JRE name overridden to " + std::string(99, 'n')},
+        {"long name kept whole", std::string(450, 'l'), std::string(450, 'l'),
+         "JRE name overridden to " + std::string(450, 'l')},
+    };
+    for (const auto& c : cases) {
+        TempDir master;
+        if (c.content != none) master.write("BrindleApps/JreNameOverride", c.content);
+        CapturedLog log;
+        EXPECT_EQ(readRuntimeNameOverride(master.path().string()), c.name) << c.label;
+        EXPECT_EQ(log.lines(), std::vector<std::string>{c.line}) << c.label;
+    }
+}
+
+TEST(ReadRuntimeNameOverride, ContentBeyondTheReadCapacityWarnsAndKeeps499) {
+    TempDir master;
+    master.write("BrindleApps/JreNameOverride", std::string(600, 'z'));
+    CapturedLog log;
+    EXPECT_EQ(readRuntimeNameOverride(master.path().string()), std::string(499, 'z'));
+    EXPECT_EQ(log.lines().at(0), "***WARNING - STRING TOO LONG FOR ALLOC 499>500! (READSTRING) [" + std::string(499, 'z') + "]");
+}
+
+TEST(ReadRuntimeNameOverride, AFolderInPlaceOfTheFileIsNoOverride) {
+    TempDir master;
+    master.makeDir("BrindleApps/JreNameOverride");
+    CapturedLog log;
+    EXPECT_EQ(readRuntimeNameOverride(master.path().string()), "");
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"No JRE name override!"});
+}
+
+TEST(RuntimeNameFromOverride, OnlyALoneDashIsTheDefault) {
+    EXPECT_EQ(runtimeNameFromOverride("-"), "");
+    EXPECT_EQ(runtimeNameFromOverride("-\n"), "-\n");
+    EXPECT_EQ(runtimeNameFromOverride("--"), "--");
+}
+
+}  // namespace
+
+namespace {
+
+// Windows reads the file in text mode; elsewhere the bytes come unchanged.
+TEST(ReadRuntimeNameOverride, TextModeOnWindowsOnly) {
+    const bool windows = platform().pathStyle == PathStyle::windows;
+    const std::pair<std::string, std::string> cases[] = {
+        {"std\r\n", windows ? "std\n" : "std\r\n"},
+        {"std\x1amore", windows ? "std" : "std\x1amore"},
+        {"-\r\n", windows ? "-\n" : "-\r\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir master;
+        master.write("BrindleApps/JreNameOverride", c.first);
+        CapturedLog log;
+        EXPECT_EQ(readRuntimeNameOverride(master.path().string()), c.second);
+    }
+}
+
+}  // namespace
