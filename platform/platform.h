@@ -42,6 +42,10 @@ struct PlatformApi {
     // File name of the VM library inside its variant folder.
     const char* jvmLibraryFile;
 
+    // Separator between the entries of the VM's class-path option (";" on
+    // Windows, ":" elsewhere).
+    const char* classPathSeparator;
+
     // Milliseconds since an arbitrary fixed point, wrapping at 2^32
     // (timeGetTime on Windows, the monotonic clock cut to 32 bits elsewhere).
     uint32_t (*clockMs)();

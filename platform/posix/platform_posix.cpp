@@ -167,6 +167,7 @@ PlatformApi systemPlatform() {
     api.pathStyle = PathStyle::posix;
     api.jvmLibraryFolder = "lib";
     api.jvmLibraryFile = "libjvm.so";
+    api.classPathSeparator = ":";
     api.clockMs = clockMs;
     api.openFile = openFile;
     api.currentDirectory = currentDirectory;

@@ -147,6 +147,7 @@ PlatformApi systemPlatform() {
     api.pathStyle = PathStyle::windows;
     api.jvmLibraryFolder = "bin";
     api.jvmLibraryFile = "jvm.dll";
+    api.classPathSeparator = ";";
     api.clockMs = clockMs;
     api.openFile = openFile;
     api.currentDirectory = currentDirectory;
