@@ -76,11 +76,13 @@ def to_windows_path(path: Path) -> str:
 
 
 class Result:
-    def __init__(self, proc: subprocess.CompletedProcess):
+    def __init__(self, proc: subprocess.CompletedProcess, text_mode=False):
         self.code = proc.returncode
-        self.stdout = proc.stdout
+        self.raw_stdout = proc.stdout
+        # A Windows program's standard output is a text-mode stream: each "\n" goes out as "\r\n".
+        self.stdout = proc.stdout.replace(b"\r\n", b"\n") if text_mode else proc.stdout
         self.stderr = proc.stderr
-        self.lines = strip_prefixes(proc.stdout)
+        self.lines = strip_prefixes(self.stdout)
 
     def __repr__(self):
         return f"exit {self.code}\n" + "\n".join(self.lines) + "\n" + self.stderr.decode("latin-1", "replace")
@@ -101,7 +103,7 @@ def run_wine(exe, args=(), cwd=None, env=None, timeout=180) -> Result:
     full_env.update(env or {})
     proc = subprocess.run([str(WINE_RUN), str(exe), *args], cwd=cwd, env=full_env,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
-    return Result(proc)
+    return Result(proc, text_mode=True)
 
 
 class Fixture(unittest.TestCase):

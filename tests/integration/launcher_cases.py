@@ -1,0 +1,162 @@
+"""The launch sequence as the built launchers run it: tail, folders, selection
+and the no-main-class ending, shared by the Linux and the Windows runs."""
+
+from harness import FIELD_NAMES, Fixture, prefixes, tail_bytes
+
+FULL_FIELDS = ["Demo App", "2.1", "17", "", "700", "AB" * 550, "1", "temp_user", "/S", "0"]
+NO_CLASS = "[ERROR] No class specified. Exiting..."
+
+
+def field_lines(values):
+    lines = []
+    for name, value in zip(FIELD_NAMES, values):
+        shown = value if len(value) <= 99 else value[:99] + "..."
+        lines.append(f"[Launcher] {name} = {shown}")
+    return lines
+
+
+class LaunchSequenceCases:
+    """Mixed into a Fixture; the subclass provides the launcher and how to run it."""
+
+    launcher = None  # path of the built launcher
+    name = None  # file name of a placed copy
+    sep = None  # the system's path separator
+
+    def run_launcher(self, exe, args=(), cwd=None):
+        raise NotImplementedError
+
+    def arg0(self, exe):
+        """Argument 0 as the system gives it for a launcher started by its path."""
+        raise NotImplementedError
+
+    def native(self, path):
+        """A fixture path as the launcher shows it."""
+        raise NotImplementedError
+
+    def place(self, relative, tail):
+        return self.place_launcher(self.launcher, relative, tail)
+
+    def test_no_tail_refuses_to_start(self):
+        exe = self.place(f"Tool/launch/{self.name}", None)
+        result = self.run_launcher(exe, ["Main"])
+        self.assertEqual(result.code, 1, result)
+        a0 = self.arg0(exe)
+        self.assertEqual(result.lines, [
+            "----- Starting Launcher -----",
+            f"[Launcher]\t Arg[0]={a0}",
+            "[Launcher]\t Arg[1]=Main",
+            "Could not find marker: Tail",
+        ])
+
+    def test_tail_only_logs_ten_empty_fields_and_the_folders(self):
+        exe = self.place(f"Tool/launch/{self.name}", tail_bytes())
+        self.mkdir("Tool/rt-std-8-full")
+        result = self.run_launcher(exe)
+        self.assertEqual(result.code, 1, result)
+        tool = self.native(self.dir / "Tool")
+        self.assertEqual(result.lines, [
+            "----- Starting Launcher -----",
+            f"[Launcher]\t Arg[0]={self.arg0(exe)}",
+            "[Launcher] Found tail marker",
+            *field_lines([""] * 10),
+            f"[Launcher] ExePath is {self.arg0(exe)}",
+            f"[Launcher] Master dir from exe path is {tool}",
+            f"[Launcher] Master folder is {tool}",
+            "No JRE name override!",
+            "[Launcher] JRE name is is ",
+            f"[Launcher] [ERROR] No JRE runtime found in {tool}",
+        ])
+        # The banner is the first line and shows 0.
+        self.assertEqual(prefixes(result.stdout)[0], 0)
+
+    def test_full_tail_override_and_selection(self):
+        exe = self.place(f"Tool/launch/{self.name}", tail_bytes(FULL_FIELDS, ["D", "1", "/REPAIR", "/REINSTALL"], 5))
+        for folder in ["rt-std-8-full", "rt-std-17-full", "rt-std-17-lite", "rt-std-21", "rt-std-21-full.plugin",
+                       "rt-gpu-21-full", "BrindleApps"]:
+            self.mkdir(f"Tool/{folder}")
+        self.write("Tool/BrindleApps/JreNameOverride", b"std")
+        result = self.run_launcher(exe, ["-Xmx256m", "-cp", "app.jar;lib/util.jar"])
+        self.assertEqual(result.code, 1, result)
+        tool = self.native(self.dir / "Tool")
+        self.assertEqual(result.lines[:5], [
+            "----- Starting Launcher -----",
+            f"[Launcher]\t Arg[0]={self.arg0(exe)}",
+            "[Launcher]\t Arg[1]=-Xmx256m",
+            "[Launcher]\t Arg[2]=-cp",
+            "[Launcher]\t Arg[3]=app.jar;lib/util.jar",
+        ])
+        self.assertEqual(result.lines[5:16], ["[Launcher] Found tail marker", *field_lines(FULL_FIELDS)])
+        tail = result.lines[16:]
+        self.assertEqual(tail[:5], [
+            f"[Launcher] ExePath is {self.arg0(exe)}",
+            f"[Launcher] Master dir from exe path is {tool}",
+            f"[Launcher] Master folder is {tool}",
+            "JRE name overridden to std",
+            "[Launcher] JRE name is is std",
+        ])
+        # The listing order is the file system's: compare the selection lines as a set,
+        # and check that the winner is the first version-17 folder listed.
+        selection = tail[5:-3]
+        matches = {line for line in selection if " matches " in line}
+        self.assertEqual(matches, {
+            "[PickFolder] Folder rt-std-8-full matches std with version 8",
+            "[PickFolder] Folder rt-std-17-full matches std with version 17",
+            "[PickFolder] Folder rt-std-17-lite matches std with version 17",
+            "[PickFolder] Folder rt-std-21 matches std with version -1",
+        })
+        first17 = next(line for line in selection if "version 17" in line).split()[2]
+        self.assertIn(f"[PickFolder] Set latest to 17 {first17}", selection)
+        self.assertEqual(tail[-3:], [
+            f"[Launcher] Located existing JRE runtime = {first17}",
+            f"[Launcher] JRE path is {tool}{self.sep}{first17}",
+            NO_CLASS,
+        ])
+
+    def test_done_when_layout_picks_version_17(self):
+        exe = self.place(f"Tool/{self.name}", tail_bytes(["Demo"]))
+        self.mkdir("rt-std-8-full")
+        self.mkdir("rt-std-17-full")
+        self.write("BrindleApps/JreNameOverride", b"std")
+        result = self.run_launcher(exe)
+        self.assertEqual(result.code, 1, result)
+        master = self.native(self.dir)
+        self.assertIn("[PickFolder] Set latest to 17 rt-std-17-full", result.lines)
+        self.assertEqual(result.lines[-2:], [f"[Launcher] JRE path is {master}{self.sep}rt-std-17-full", NO_CLASS])
+
+    def test_bin_branch_reads_no_override(self):
+        exe = self.place(f"Tool/jre/bin/{self.name}", tail_bytes(["Demo"]))
+        self.write("Tool/BrindleApps/JreNameOverride", b"std")
+        self.mkdir("Tool/rt-std-17-full")
+        result = self.run_launcher(exe)
+        self.assertEqual(result.code, 1, result)
+        tool = self.native(self.dir / "Tool")
+        self.assertEqual(result.lines[-6:], [
+            f"[Launcher] ExePath is {self.arg0(exe)}",
+            f"[Launcher] Master dir from exe path is {tool}",
+            f"[Launcher] Master folder is {tool}",
+            f"[Launcher] Located existing bin JRE runtime = {tool}{self.sep}jre",
+            f"[Launcher] JRE path is {tool}{self.sep}jre",
+            NO_CLASS,
+        ])
+
+    def test_capitalised_bin_is_not_a_bin_folder(self):
+        exe = self.place(f"Tool/jre/BIN/{self.name}", tail_bytes())
+        self.mkdir("Tool/jre/x--3-y")
+        result = self.run_launcher(exe)
+        jre = self.native(self.dir / "Tool" / "jre")
+        self.assertIn(f"[Launcher] Master folder is {jre}", result.lines)
+        self.assertEqual(result.lines[-2:], [f"[Launcher] JRE path is {jre}{self.sep}x--3-y", NO_CLASS])
+
+    def test_no_class_line_has_no_prefix_and_is_last(self):
+        exe = self.place(f"Tool/jre/bin/{self.name}", tail_bytes())
+        result = self.run_launcher(exe)
+        self.assertEqual(result.code, 1)
+        self.assertTrue(result.stdout.endswith(b"\n" + NO_CLASS.encode() + b"\n"), result.stdout[-200:])
+
+    def test_field_shift_warning_comes_before_the_field_lines(self):
+        fields = ["N" * 1023, "shifted"]
+        exe = self.place(f"Tool/jre/bin/{self.name}", tail_bytes(fields))
+        result = self.run_launcher(exe)
+        i = result.lines.index("[Launcher] Found tail marker")
+        self.assertEqual(result.lines[i + 1], f"***WARNING - STRING TOO LONG FOR ALLOC 1023>1024! (READSTRING) [{'N' * 1023}]")
+        self.assertEqual(result.lines[i + 2:i + 5], field_lines(["N" * 1023, "", "shifted"]))
