@@ -1,0 +1,233 @@
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "tail/tail_marker.h"
+#include "tools/tailpack/bundle_plan.h"
+#include "tools/tailpack/commands.h"
+#include "tools/tailpack/copy_tree.h"
+#include "tools/tailpack/file_io.h"
+#include "tools/tailpack/input_layout.h"
+#include "tools/tailpack/tail_options.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kBundleHelp[] =
+    "Usage: tailpack bundle LAUNCHER OUT --runtime DIR --main-class CLASS [options]\n"
+    "\n"
+    "Lays out a ready distribution in the new folder OUT, its master folder:\n"
+    "  OUT/launch/NAME             LAUNCHER with its wrapper tail (as `tailpack write` writes it)\n"
+    "  OUT/PREFIX-NAME-VERSION-REST  a copy of the Java runtime DIR (links followed)\n"
+    "  OUT/BrindleApps/JreNameOverride  the runtime name, when --runtime-name is given\n"
+    "  OUT/app/                    the --jar files and folders\n"
+    "  OUT/start.sh or start.bat   starts the launcher with the JVM options, the class path and the\n"
+    "                              main class; its own arguments go on to the application\n"
+    "The folder is assembled beside OUT and renamed into place, so a failure leaves no OUT.\n"
+    "\n"
+    "Distribution:\n"
+    "  --runtime DIR               the Java runtime to copy (required)\n"
+    "  --runtime-name NAME         the runtime name, in the folder name and the override file (default: none)\n"
+    "  --runtime-version N         the version in the folder name (default: the major version in DIR/release)\n"
+    "  --prefix P                  the folder name's prefix (default: rt)\n"
+    "  --rest R                    the folder name's rest (default: full)\n"
+    "  --main-class CLASS          the application's main class (required)\n"
+    "  --jar PATH                  a jar or class folder for the class path (repeatable)\n"
+    "  --jvm-option OPT            an option for the Java VM, such as -Xmx256m (repeatable)\n"
+    "  --launcher-folder NAME      the launcher's folder in OUT (default: launch)\n"
+    "  --launcher-name NAME        the launcher's file name (default: LAUNCHER's)\n"
+    "\n";
+
+bool fail(std::string* error, const std::string& reason) {
+    *error = reason;
+    return false;
+}
+
+struct BundleInputs {
+    fs::path out;
+    fs::path runtime;
+    std::vector<fs::path> jars;
+    std::vector<unsigned char> launcherBytes;
+    std::string overrideContent;
+    BundleLayout layout;
+};
+
+bool writeText(const fs::path& path, const std::string& text, fs::perms permissions, std::string* error) {
+    return writeNewFile(path, std::vector<unsigned char>(text.begin(), text.end()), permissions, error);
+}
+
+bool createFolders(const fs::path& path, std::string* error) {
+    std::error_code code;
+    fs::create_directories(path, code);
+    return !code || fail(error, "cannot create " + path.string() + ": " + code.message());
+}
+
+// Writes the whole distribution into `root`, a new folder.
+bool assemble(const BundleInputs& inputs, const fs::path& root, std::vector<fs::path>* skipped, std::string* error) {
+    const fs::perms executable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec;
+    const fs::perms readable =
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+    const fs::path launcher = root / inputs.layout.launcherPath;
+    if (!createFolders(launcher.parent_path(), error)) return false;
+    if (!writeNewFile(launcher, inputs.launcherBytes, executable, error)) return false;
+    if (!copyTree(inputs.runtime, root / inputs.layout.runtimeFolder, skipped, error)) return false;
+    if (!inputs.layout.overridePath.empty()) {
+        const fs::path overrideFile = root / inputs.layout.overridePath;
+        if (!createFolders(overrideFile.parent_path(), error)) return false;
+        if (!writeText(overrideFile, inputs.overrideContent, readable, error)) return false;
+    }
+    if (!inputs.jars.empty() && !createFolders(root / kApplicationFolder, error)) return false;
+    for (size_t i = 0; i < inputs.jars.size(); ++i) {
+        const fs::path target = root / inputs.layout.classPath[i];
+        std::error_code code;
+        if (fs::is_directory(inputs.jars[i], code)) {
+            if (!copyTree(inputs.jars[i], target, skipped, error)) return false;
+        } else if (!fs::copy_file(inputs.jars[i], target, code) || code) {
+            return fail(error, "cannot copy " + inputs.jars[i].string() + ": " + code.message());
+        }
+    }
+    const StartScriptPlan& script = inputs.layout.script;
+    return writeText(root / startScriptName(script.windows), startScriptText(script), executable, error);
+}
+
+// The checks that need the file system, before anything is written.
+bool checkPlaces(const BundleInputs& inputs, bool windows, bool force, std::string* error) {
+    std::error_code code;
+    if (!fs::is_directory(inputs.runtime, code)) return fail(error, inputs.runtime.string() + " is not a folder");
+    if (!force) {
+        bool found = false;
+        for (const std::string& candidate : vmLibraryCandidates(windows)) {
+            found = found || fs::is_regular_file(inputs.runtime / candidate, code);
+        }
+        if (!found) {
+            return fail(error, inputs.runtime.string() + " holds no " + vmLibraryCandidates(windows)[0] + " or " +
+                                   vmLibraryCandidates(windows)[1] +
+                                   " for this launcher; pass --force to copy it anyway");
+        }
+    }
+    if (fs::exists(fs::symlink_status(inputs.out, code))) return fail(error, inputs.out.string() + " already exists");
+    const fs::path parent = fs::absolute(inputs.out, code).parent_path();
+    if (!fs::is_directory(parent, code)) return fail(error, "the folder " + parent.string() + " does not exist");
+    const fs::path realParent = fs::canonical(parent, code);
+    const fs::path realRuntime = fs::canonical(inputs.runtime, code);
+    const std::string relative = realParent.lexically_relative(realRuntime).string();
+    if (!relative.empty() && relative.compare(0, 2, "..") != 0) {
+        return fail(error, "OUT lies inside the runtime folder it would copy");
+    }
+    if (!windows && !force &&
+        pathHasBinFolder((realParent / inputs.out.filename() / inputs.layout.launcherPath).string(), false)) {
+        return fail(error,
+                    "the launcher's path would hold a bin folder, and the launcher would take the folder above "
+                    "its own for the runtime; choose another OUT or pass --force");
+    }
+    for (const fs::path& jar : inputs.jars) {
+        if (!fs::exists(jar, code)) return fail(error, "the jar " + jar.string() + " does not exist");
+    }
+    return true;
+}
+
+// A path without trailing separators, so that its last component is its name.
+fs::path withoutTrailingSeparator(const std::string& text) {
+    fs::path path = fs::path(text).lexically_normal();
+    return path.has_filename() || !path.has_relative_path() ? path : path.parent_path();
+}
+
+std::string readVersion(const fs::path& runtime) {
+    std::vector<unsigned char> release;
+    std::string ignored;
+    if (!readFileBytes(runtime / "release", &release, &ignored)) return std::string();
+    std::string version;
+    return versionFromRelease(std::string(release.begin(), release.end()), &version) ? version : std::string();
+}
+
+}  // namespace
+
+int runBundleCommand(const std::vector<std::string>& args) {
+    std::vector<OptionSpec> specs = {
+        {"runtime", true, false},
+        {"runtime-name", true, false},
+        {"runtime-version", true, false},
+        {"prefix", true, false},
+        {"rest", true, false},
+        {"main-class", true, false},
+        {"jar", true, true},
+        {"jvm-option", true, true},
+        {"launcher-folder", true, false},
+        {"launcher-name", true, false},
+    };
+    addTailOptions(&specs);
+    ParsedArguments parsed;
+    std::string error;
+    if (!parseArguments(args, specs, &parsed, &error)) return reportFailure("bundle", error, kExitUsage);
+    if (parsed.help) {
+        std::printf("%s%s", kBundleHelp, tailOptionsHelp().c_str());
+        return kExitDone;
+    }
+    if (parsed.positionals.size() != 2) {
+        return reportFailure("bundle", "expected LAUNCHER and OUT (see tailpack bundle --help)", kExitUsage);
+    }
+    for (const char* required : {"runtime", "main-class"}) {
+        if (!hasOption(parsed, required)) {
+            return reportFailure("bundle", std::string("--") + required + " is required", kExitUsage);
+        }
+    }
+
+    BundleInputs inputs;
+    const fs::path launcher = parsed.positionals[0];
+    inputs.out = withoutTrailingSeparator(parsed.positionals[1]);
+    inputs.runtime = optionValue(parsed, "runtime");
+    std::vector<unsigned char> bytes;
+    if (!readFileBytes(launcher, &bytes, &error)) return reportFailure("bundle", error, kExitFailed);
+    const WriteRequest tail = tailRequest(parsed);
+    if (!planWrite(bytes, tail, &inputs.launcherBytes, &error)) return reportFailure("bundle", error, kExitFailed);
+    const InputLayout layout = analyzeInput(bytes, buildTailMarker());
+    const bool windows = isWindowsKind(layout.kind) || (layout.kind == ExecutableKind::other && layout.isPe);
+
+    BundleRequest request;
+    request.windows = windows;
+    request.launcherFolder = optionValue(parsed, "launcher-folder", "launch");
+    request.launcherName = optionValue(parsed, "launcher-name", launcher.filename().string());
+    request.runtime.prefix = optionValue(parsed, "prefix", "rt");
+    request.runtime.runtimeName = optionValue(parsed, "runtime-name");
+    request.runtime.rest = optionValue(parsed, "rest", "full");
+    request.runtime.version = optionValue(parsed, "runtime-version", readVersion(inputs.runtime));
+    if (request.runtime.version.empty()) {
+        return reportFailure("bundle", inputs.runtime.string() + "/release names no version; give --runtime-version",
+                             kExitFailed);
+    }
+    request.writeOverride = hasOption(parsed, "runtime-name");
+    inputs.overrideContent = request.runtime.runtimeName;
+    for (const std::string& jar : optionValues(parsed, "jar")) {
+        inputs.jars.push_back(jar);
+        request.jarNames.push_back(withoutTrailingSeparator(jar).filename().string());
+    }
+    request.jvmOptions = optionValues(parsed, "jvm-option");
+    request.mainClass = optionValue(parsed, "main-class");
+    std::string problem = planBundle(request, &inputs.layout);
+    if (!problem.empty()) return reportFailure("bundle", problem, kExitFailed);
+    if (!checkPlaces(inputs, windows, tail.force, &error)) return reportFailure("bundle", error, kExitFailed);
+
+    std::error_code code;
+    const fs::path temporary = temporarySibling(fs::absolute(inputs.out, code));
+    std::vector<fs::path> skipped;
+    bool done = assemble(inputs, temporary, &skipped, &error);
+    if (done) {
+        fs::rename(temporary, inputs.out, code);
+        done = !code || fail(&error, "cannot rename " + temporary.string() + " to " + inputs.out.string() + ": " +
+                                         code.message());
+    }
+    if (!done) {
+        std::error_code ignored;
+        fs::remove_all(temporary, ignored);
+        return reportFailure("bundle", error, kExitFailed);
+    }
+    if (!skipped.empty()) {
+        std::printf("tailpack bundle: skipped %zu links that lead nowhere, such as %s\n", skipped.size(),
+                    skipped[0].string().c_str());
+    }
+    std::printf("tailpack bundle: %s is ready; start it with %s\n", inputs.out.string().c_str(),
+                (inputs.out / startScriptName(windows)).string().c_str());
+    return kExitDone;
+}

@@ -1,0 +1,78 @@
+#include "tools/tailpack/bundle_plan.h"
+
+#include <set>
+
+#include "diag/paths.h"
+#include "runtime/pick_folder.h"
+#include "runtime/runtime_name_override.h"
+
+namespace {
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+}
+
+bool endsWithExe(const std::string& name) {
+    return name.size() >= 4 && lowerCase(name.substr(name.size() - 4)) == ".exe";
+}
+
+// Windows folders do not tell names apart by case.
+bool sameEntry(const std::string& a, const std::string& b, bool windows) {
+    return windows ? lowerCase(a) == lowerCase(b) : a == b;
+}
+
+}  // namespace
+
+std::string planBundle(const BundleRequest& request, BundleLayout* layout) {
+    *layout = BundleLayout{};
+    std::string problem = checkEntryName(request.launcherFolder, request.windows, "the launcher folder");
+    if (!problem.empty()) return problem;
+    if (request.launcherFolder == "bin") {
+        return "the launcher folder may not be named bin: the launcher would take the master folder for its runtime";
+    }
+    for (const char* taken : {kApplicationFolder, kSettingsFolderName, startScriptName(request.windows)}) {
+        if (sameEntry(request.launcherFolder, taken, request.windows)) {
+            return "the launcher folder may not be named " + request.launcherFolder + ", the bundle uses that name";
+        }
+    }
+    if (matchesRuntimeName(request.launcherFolder, request.runtime.runtimeName)) {
+        return "the launcher folder's name \"" + request.launcherFolder +
+               "\" has the form of a runtime folder; the launcher could take it for its runtime";
+    }
+    problem = checkEntryName(request.launcherName, request.windows, "the launcher's file name");
+    if (!problem.empty()) return problem;
+    if (request.windows && !endsWithExe(request.launcherName)) {
+        return "the Windows launcher's file name must end in .exe, or it cannot open its own file";
+    }
+    problem = checkRuntimeFolderParts(request.runtime, request.windows);
+    if (!problem.empty()) return problem;
+
+    std::set<std::string> seen;
+    for (const std::string& jar : request.jarNames) {
+        problem = checkEntryName(jar, request.windows, "the jar name");
+        if (!problem.empty()) return problem;
+        std::string key = request.windows ? lowerCase(jar) : jar;
+        if (!seen.insert(key).second) return "two jars share the name " + jar;
+        layout->classPath.push_back(std::string(kApplicationFolder) + "/" + jar);
+    }
+
+    layout->launcherPath = request.launcherFolder + "/" + request.launcherName;
+    layout->runtimeFolder = runtimeFolderName(request.runtime);
+    if (request.writeOverride) layout->overridePath = std::string(kSettingsFolderName) + "/" + kOverrideFileName;
+    layout->script.windows = request.windows;
+    layout->script.launcher = layout->launcherPath;
+    layout->script.jvmOptions = request.jvmOptions;
+    layout->script.classPath = layout->classPath;
+    layout->script.mainClass = request.mainClass;
+    return checkStartScriptPlan(layout->script);
+}
+
+std::vector<std::string> vmLibraryCandidates(bool windows) {
+    if (windows) return {"bin/server/jvm.dll", "bin/client/jvm.dll"};
+    return {"lib/server/libjvm.so", "lib/client/libjvm.so"};
+}
+
+bool pathHasBinFolder(const std::string& path, bool windows) {
+    return containsBinFolder(path, windows ? PathStyle::windows : PathStyle::posix);
+}

@@ -1,0 +1,49 @@
+// The `bundle` command's layout of a distribution, worked out and checked
+// before anything is written:
+//
+//   OUT/                       the master folder
+//     LAUNCHER-FOLDER/NAME     the launcher with its tail (its folder's parent is the master folder)
+//     PREFIX-NAME-VERSION-REST the runtime folder, a copy of the given Java runtime
+//     BrindleApps/JreNameOverride   the runtime name, when one is given
+//     app/                     the application's jars
+//     start.sh | start.bat     the start script
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/tailpack/runtime_folder_name.h"
+#include "tools/tailpack/start_script.h"
+
+constexpr const char* kApplicationFolder = "app";
+
+struct BundleRequest {
+    bool windows = false;  // the launcher is a Windows image
+    std::string launcherFolder;
+    std::string launcherName;
+    RuntimeFolderParts runtime;
+    bool writeOverride = false;         // a runtime name was given
+    std::vector<std::string> jarNames;  // the file names the jars keep in the application folder
+    std::vector<std::string> jvmOptions;
+    std::string mainClass;
+};
+
+struct BundleLayout {
+    std::string launcherPath;   // under the master folder, "/" between components
+    std::string runtimeFolder;  // the folder's name
+    std::string overridePath;   // under the master folder; empty when no override is written
+    std::vector<std::string> classPath;
+    StartScriptPlan script;
+};
+
+// Empty with `layout` filled when the request makes a distribution the
+// launcher starts from; otherwise the reason.
+std::string planBundle(const BundleRequest& request, BundleLayout* layout);
+
+// Paths under a runtime folder where the launcher looks for the VM library,
+// in its order.
+std::vector<std::string> vmLibraryCandidates(bool windows);
+
+// Whether a path holds a bin folder as the launcher's test sees it, which
+// would make the launcher take the folder above its own for the runtime.
+bool pathHasBinFolder(const std::string& path, bool windows);

@@ -1,0 +1,18 @@
+// The tool's commands. Each takes the arguments after its name and returns
+// the exit code: 0 done, 2 bad usage, 1 any other failure, with one line on
+// standard error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+int runWriteCommand(const std::vector<std::string>& args);
+int runShowCommand(const std::vector<std::string>& args);
+int runBundleCommand(const std::vector<std::string>& args);
+
+// "tailpack COMMAND: message" on standard error; returns `code`.
+int reportFailure(const char* command, const std::string& message, int code);

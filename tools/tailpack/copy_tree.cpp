@@ -1,0 +1,60 @@
+#include "tools/tailpack/copy_tree.h"
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool fail(std::string* error, const std::string& reason) {
+    *error = reason;
+    return false;
+}
+
+bool copyFolder(const fs::path& from, const fs::path& to, std::vector<fs::path>& ancestors,
+                std::vector<fs::path>* skipped, std::string* error) {
+    std::error_code code;
+    if (!fs::create_directory(to, code) || code) {
+        return fail(error, "cannot create " + to.string() + ": " + code.message());
+    }
+    std::error_code listing;
+    fs::directory_iterator entry(from, listing);
+    for (; !listing && entry != fs::directory_iterator(); entry.increment(listing)) {
+        const fs::path source = entry->path();
+        const fs::path target = to / source.filename();
+        fs::file_status status = fs::status(source, code);
+        if (status.type() == fs::file_type::not_found) {
+            skipped->push_back(source);
+            continue;
+        }
+        if (code) return fail(error, "cannot read " + source.string() + ": " + code.message());
+        if (fs::is_directory(status)) {
+            fs::path real = fs::canonical(source, code);
+            if (code) return fail(error, "cannot resolve " + source.string() + ": " + code.message());
+            for (const fs::path& ancestor : ancestors) {
+                if (ancestor == real) return fail(error, source.string() + " leads back into a folder being copied");
+            }
+            ancestors.push_back(real);
+            if (!copyFolder(source, target, ancestors, skipped, error)) return false;
+            ancestors.pop_back();
+        } else if (fs::is_regular_file(status)) {
+            if (!fs::copy_file(source, target, fs::copy_options::none, code) || code) {
+                return fail(error, "cannot copy " + source.string() + ": " + code.message());
+            }
+        } else {
+            return fail(error, source.string() + " is neither a file nor a folder");
+        }
+    }
+    if (listing) return fail(error, "cannot list " + from.string() + ": " + listing.message());
+    return true;
+}
+
+}  // namespace
+
+bool copyTree(const fs::path& from, const fs::path& to, std::vector<fs::path>* skipped, std::string* error) {
+    std::error_code code;
+    fs::path real = fs::canonical(from, code);
+    if (code) return fail(error, "cannot resolve " + from.string() + ": " + code.message());
+    std::vector<fs::path> ancestors{real};
+    return copyFolder(from, to, ancestors, skipped, error);
+}

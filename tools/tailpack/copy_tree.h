@@ -1,0 +1,14 @@
+// Copies a folder tree for a distribution: symbolic links are followed, so
+// that the copy holds the files themselves; links that lead nowhere are
+// skipped, since they carry nothing.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Copies the contents of `from` into the new folder `to`. False with a reason
+// for a failed copy, a special file (device, socket, pipe) or a loop of
+// links. `skipped` receives the links that lead nowhere.
+bool copyTree(const std::filesystem::path& from, const std::filesystem::path& to,
+              std::vector<std::filesystem::path>* skipped, std::string* error);

@@ -1,0 +1,74 @@
+#include "tools/tailpack/file_io.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool fail(std::string* error, const std::string& reason) {
+    *error = reason;
+    return false;
+}
+
+std::string systemReason() { return std::strerror(errno); }
+
+}  // namespace
+
+bool readFileBytes(const fs::path& path, std::vector<unsigned char>* bytes, std::string* error) {
+    bytes->clear();
+    std::error_code code;
+    if (fs::is_directory(path, code)) return fail(error, path.string() + " is a folder, not a file");
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return fail(error, "cannot open " + path.string() + ": " + systemReason());
+    unsigned char block[1 << 16];
+    size_t read = 0;
+    while ((read = std::fread(block, 1, sizeof block, file)) > 0) bytes->insert(bytes->end(), block, block + read);
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return fail(error, "cannot read " + path.string());
+    return true;
+}
+
+fs::path temporarySibling(const fs::path& target) {
+    static std::mt19937_64 generator{std::random_device{}()};
+    fs::path name = target.filename();
+    name += ".tailpack-" + std::to_string(generator() % 1000000000ull) + ".tmp";
+    return target.parent_path() / name;
+}
+
+bool writeNewFile(const fs::path& path, const std::vector<unsigned char>& bytes, fs::perms permissions,
+                  std::string* error) {
+    // "x": fail rather than write into a file that exists.
+    FILE* file = std::fopen(path.c_str(), "wbx");
+    if (file == nullptr) return fail(error, "cannot create " + path.string() + ": " + systemReason());
+    bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    written = std::fflush(file) == 0 && written;
+    written = std::fclose(file) == 0 && written;
+    std::error_code code;
+    if (written) fs::permissions(path, permissions, code);
+    if (!written || code) {
+        fs::remove(path, code);
+        return fail(error, "cannot write " + path.string());
+    }
+    return true;
+}
+
+bool writeFileAtomically(const fs::path& target, const std::vector<unsigned char>& bytes, fs::perms permissions,
+                         std::string* error) {
+    std::error_code code;
+    if (fs::is_directory(target, code)) return fail(error, target.string() + " is a folder");
+    fs::path temporary = temporarySibling(target);
+    if (!writeNewFile(temporary, bytes, permissions, error)) return false;
+    fs::rename(temporary, target, code);
+    if (code) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        return fail(error, "cannot rename " + temporary.string() + " to " + target.string() + ": " + code.message());
+    }
+    return true;
+}

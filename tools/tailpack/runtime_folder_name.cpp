@@ -1,0 +1,99 @@
+#include "tools/tailpack/runtime_folder_name.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "runtime/pick_folder.h"
+
+namespace {
+
+constexpr size_t kRuntimeNameLimit = 99;  // the launcher's runtime name holds at most 99 characters
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool hasControlByte(const std::string& text) {
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) return true;
+    }
+    return false;
+}
+
+bool isReservedWindowsName(const std::string& name) {
+    std::string stem = name.substr(0, name.find('.'));
+    for (char& c : stem) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL") return true;
+    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '1' &&
+           stem[3] <= '9';
+}
+
+}  // namespace
+
+std::string runtimeFolderName(const RuntimeFolderParts& parts) {
+    return parts.prefix + "-" + parts.runtimeName + "-" + parts.version + "-" + parts.rest;
+}
+
+std::string checkEntryName(const std::string& name, bool windowsNames, const std::string& what) {
+    if (name.empty() || name == "." || name == "..") return what + " \"" + name + "\" is not a usable name";
+    if (name.find('/') != std::string::npos) return what + " \"" + name + "\" holds a \"/\"";
+    if (hasControlByte(name)) return what + " holds a control character";
+    if (windowsNames) {
+        if (name.find_first_of("<>:\"\\|?*") != std::string::npos) {
+            return what + " \"" + name + "\" holds a character Windows file names cannot hold (<>:\"\\|?*)";
+        }
+        if (name.back() == ' ' || name.back() == '.') return what + " \"" + name + "\" ends in a blank or a dot";
+        if (isReservedWindowsName(name)) return what + " \"" + name + "\" is a Windows device name";
+    }
+    return std::string();
+}
+
+std::string checkRuntimeFolderParts(const RuntimeFolderParts& parts, bool windowsNames) {
+    if (parts.prefix.find('-') != std::string::npos) return "the runtime folder prefix may not hold a dash";
+    if (parts.runtimeName.find('-') != std::string::npos) return "the runtime name may not hold a dash";
+    if (parts.runtimeName.size() > kRuntimeNameLimit) {
+        return "the runtime name is " + std::to_string(parts.runtimeName.size()) + " bytes long; its limit is " +
+               std::to_string(kRuntimeNameLimit);
+    }
+    // The override file is read as text on Windows: CR LF and 1A would not survive.
+    if (hasControlByte(parts.runtimeName)) return "the runtime name holds a control character";
+    if (parts.version.empty() || parts.version.size() > 10) return "the runtime version must be 1 to 10 digits";
+    for (char c : parts.version) {
+        if (!isDigit(c)) return "the runtime version \"" + parts.version + "\" is not a decimal number";
+    }
+    if (std::stoull(parts.version) > INT32_MAX) return "the runtime version is larger than 2147483647";
+
+    const std::string name = runtimeFolderName(parts);
+    std::string problem = checkEntryName(name, windowsNames, "the runtime folder name");
+    if (!problem.empty()) return problem;
+    if (name.size() >= 7 && name.compare(name.size() - 7, 7, ".plugin") == 0) {
+        return "the runtime folder name \"" + name + "\" ends in \".plugin\", which the launcher never selects";
+    }
+    // Ask the launcher's own selection rules whether it would take this folder.
+    if (!matchesRuntimeName(name, parts.runtimeName) ||
+        folderVersion(name) != static_cast<int32_t>(std::stoul(parts.version))) {
+        return "the launcher would not select a runtime folder named \"" + name + "\" for the runtime name \"" +
+               parts.runtimeName + "\"";
+    }
+    return std::string();
+}
+
+bool versionFromRelease(const std::string& releaseText, std::string* version) {
+    const char kKey[] = "JAVA_VERSION=";
+    size_t at = 0;
+    while (at < releaseText.size()) {
+        size_t end = releaseText.find('\n', at);
+        if (end == std::string::npos) end = releaseText.size();
+        std::string line = releaseText.substr(at, end - at);
+        at = end + 1;
+        if (line.compare(0, std::strlen(kKey), kKey) != 0) continue;
+        std::string value = line.substr(std::strlen(kKey));
+        if (!value.empty() && value[0] == '"') value.erase(0, 1);
+        // Versions before 9 were written 1.N.
+        if (value.compare(0, 2, "1.") == 0) value.erase(0, 2);
+        size_t digits = 0;
+        while (digits < value.size() && isDigit(value[digits])) ++digits;
+        if (digits == 0 || digits > 9) return false;
+        *version = value.substr(0, digits);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,127 @@
+#include "tools/tailpack/start_script.h"
+
+namespace {
+
+// The launcher splits its class-path value at ";" on every system.
+constexpr char kClassPathSeparator = ';';
+
+std::string shellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out + "'";
+}
+
+// A path under the script's folder, in the shell: "$here"'/rest'.
+std::string shellPathUnderHere(const std::string& relative) { return "\"$here\"" + shellQuoted("/" + relative); }
+
+// A path under the batch file's folder, for use inside quotes: "%~dp0" ends
+// in a backslash; "%" in the names is doubled for the batch expansion.
+std::string batchPathUnderHere(const std::string& relative) {
+    std::string out = "%~dp0";
+    for (char c : relative) {
+        if (c == '/') {
+            out.push_back('\\');
+        } else if (c == '%') {
+            out += "%%";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// Text inside a quoted batch-file argument: "%" doubled for the batch
+// expansion, backslashes before the closing quote doubled for the C
+// runtime's argument splitting.
+std::string batchQuoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '%') {
+            out += "%%";
+        } else {
+            out.push_back(c);
+        }
+    }
+    size_t backslashes = 0;
+    while (backslashes < text.size() && text[text.size() - 1 - backslashes] == '\\') ++backslashes;
+    out.append(backslashes, '\\');
+    return out + "\"";
+}
+
+bool holdsAny(const std::string& text, const char* characters) {
+    return text.find_first_of(characters) != std::string::npos;
+}
+
+}  // namespace
+
+const char* startScriptName(bool windows) { return windows ? "start.bat" : "start.sh"; }
+
+std::string checkStartScriptPlan(const StartScriptPlan& plan) {
+    // A batch file can carry neither a quote inside a quoted argument nor a line break.
+    const char* unsafe = plan.windows ? "\"\r\n" : "";
+    for (const std::string& option : plan.jvmOptions) {
+        if (option.empty() || option[0] != '-') {
+            return "the JVM option \"" + option +
+                   "\" does not begin with \"-\"; the launcher would take it for the main class";
+        }
+        if (option == "-cp" || option == "-classpath") {
+            return "give the class path with --jar, not as the JVM option " + option;
+        }
+        if (holdsAny(option, unsafe)) return "the JVM option \"" + option + "\" holds a quote or a line break";
+    }
+    if (plan.mainClass.empty() || plan.mainClass[0] == '-') {
+        return "the main class \"" + plan.mainClass + "\" is empty or begins with \"-\"";
+    }
+    if (holdsAny(plan.mainClass, unsafe) || holdsAny(plan.mainClass, " \t")) {
+        return "the main class \"" + plan.mainClass + "\" holds a blank, a quote or a line break";
+    }
+    // ":" separates the VM's class-path entries on Linux, so it cannot stand in one there.
+    const char* separators = plan.windows ? ";" : ";:";
+    for (const std::string& entry : plan.classPath) {
+        if (holdsAny(entry, separators) || holdsAny(entry, unsafe)) {
+            return "the class-path entry \"" + entry + "\" holds a class-path separator, a quote or a line break";
+        }
+    }
+    if (holdsAny(plan.launcher, unsafe)) return "the launcher's path holds a quote or a line break";
+    return std::string();
+}
+
+std::string startScriptText(const StartScriptPlan& plan) {
+    std::string command;
+    if (plan.windows) {
+        command = "\"" + batchPathUnderHere(plan.launcher) + "\"";
+        for (const std::string& option : plan.jvmOptions) command += " " + batchQuoted(option);
+        if (!plan.classPath.empty()) {
+            command += " -cp \"";
+            for (size_t i = 0; i < plan.classPath.size(); ++i) {
+                if (i > 0) command.push_back(kClassPathSeparator);
+                command += batchPathUnderHere(plan.classPath[i]);
+            }
+            command += "\"";
+        }
+        command += " " + batchQuoted(plan.mainClass) + " %*";
+        return "@echo off\r\n"
+               "rem Starts the application through its launcher; arguments go on to the application.\r\n" +
+               command + "\r\n";
+    }
+    command = "exec " + shellPathUnderHere(plan.launcher);
+    for (const std::string& option : plan.jvmOptions) command += " " + shellQuoted(option);
+    if (!plan.classPath.empty()) {
+        command += " -cp ";
+        for (size_t i = 0; i < plan.classPath.size(); ++i) {
+            if (i > 0) command += shellQuoted(std::string(1, kClassPathSeparator));
+            command += shellPathUnderHere(plan.classPath[i]);
+        }
+    }
+    command += " " + shellQuoted(plan.mainClass) + " \"$@\"";
+    return "#!/bin/sh\n"
+           "# Starts the application through its launcher; arguments go on to the application.\n"
+           "here=$(cd \"$(dirname \"$0\")\" && pwd) || exit 1\n" +
+           command + "\n";
+}

@@ -1,0 +1,37 @@
+#include "tools/tailpack/tail_options.h"
+
+#include "tools/tailpack/tail_values.h"
+
+void addTailOptions(std::vector<OptionSpec>* specs) {
+    for (size_t i = 0; i < kTailFieldCount; ++i) specs->push_back({fieldOptionName(i), true, false});
+    specs->push_back({"extra", true, true});
+    specs->push_back({"replace", false, false});
+    specs->push_back({"strip-signature", false, false});
+    specs->push_back({"force", false, false});
+}
+
+WriteRequest tailRequest(const ParsedArguments& parsed) {
+    WriteRequest request;
+    for (size_t i = 0; i < kTailFieldCount; ++i) request.record.values[i] = optionValue(parsed, fieldOptionName(i));
+    request.extras = optionValues(parsed, "extra");
+    request.replace = hasOption(parsed, "replace");
+    request.stripSignature = hasOption(parsed, "strip-signature");
+    request.force = hasOption(parsed, "force");
+    return request;
+}
+
+std::string tailOptionsHelp() {
+    std::string text = "Tail fields (absent ones are written empty; the limit is the longest value read whole):\n";
+    for (size_t i = 0; i < kTailFieldCount; ++i) {
+        std::string option = "  --" + fieldOptionName(i) + " V";
+        option.resize(30, ' ');
+        text += option + kTailFields[i].name + ", at most " + std::to_string(longestFieldValue(i)) + " bytes\n";
+    }
+    text +=
+        "  --extra V                   a further string after the ten fields (repeatable)\n"
+        "Input checks:\n"
+        "  --replace                   cut off a tail the input already carries and write the new one\n"
+        "  --strip-signature           remove the input's Authenticode signature first (sign again afterwards)\n"
+        "  --force                     accept an input of an unexpected kind or with unknown data after its image\n";
+    return text;
+}

@@ -1,0 +1,18 @@
+// The options that `write` and `bundle` share: one per tail field, the
+// further strings and the three overrides of the input checks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/tailpack/arguments.h"
+#include "tools/tailpack/write_plan.h"
+
+// Adds the shared options to a command's list.
+void addTailOptions(std::vector<OptionSpec>* specs);
+
+// The request the shared options describe.
+WriteRequest tailRequest(const ParsedArguments& parsed);
+
+// The shared options' lines for a command's help text.
+std::string tailOptionsHelp();

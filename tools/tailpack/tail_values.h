@@ -1,0 +1,30 @@
+// The values a tail carries: the checks that make every written value read
+// back unchanged, and the tail's bytes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "tail/tail_record.h"
+
+// The command-line option of a field, without its dashes: the field's name in
+// lower case with dashes for blanks ("App Name" gives "app-name").
+std::string fieldOptionName(size_t field);
+
+// The longest value of a field that the launcher reads whole and without its
+// too-long warning: two less than the capacity.
+size_t longestFieldValue(size_t field);
+
+// Empty when the launcher would read the value back unchanged; otherwise the
+// reason, naming the field and its limit.
+std::string checkFieldValue(size_t field, const std::string& value);
+
+// Empty when the further strings can be written and read back: none may hold
+// a NUL byte (it would split the string in two), and the last may not be
+// empty, since it could not be told from the zero bytes that may follow a tail.
+std::string checkExtraStrings(const std::vector<std::string>& extras);
+
+// The marker, the ten fields in table order and the further strings, each
+// string with its terminator.
+std::vector<unsigned char> buildTailBytes(const TailRecord& record, const std::vector<std::string>& extras);

@@ -1,0 +1,64 @@
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "tools/tailpack/commands.h"
+#include "tools/tailpack/file_io.h"
+#include "tools/tailpack/tail_options.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kWriteHelp[] =
+    "Usage: tailpack write LAUNCHER OUT [options]\n"
+    "\n"
+    "Writes a copy of LAUNCHER (the Windows or the Linux launcher) to OUT with a wrapper tail:\n"
+    "the marker, the ten fields in the launcher's order and the --extra strings. A Windows image\n"
+    "is padded with zero bytes to a multiple of 8, where a signing tool puts its table: write the\n"
+    "tail first, sign afterwards. LAUNCHER is never changed; OUT is written through a temporary\n"
+    "file beside it, so it is left as it was on any failure.\n"
+    "\n"
+    "Refused (exit code 1): a value the launcher would not read back unchanged (a NUL byte, or\n"
+    "one reaching its field's limit), an input that already carries a tail (see --replace), a\n"
+    "signed Windows image (see --strip-signature), and an input that is not a launcher of an\n"
+    "expected kind or has unknown data after its image (see --force).\n"
+    "\n";
+
+}  // namespace
+
+int reportFailure(const char* command, const std::string& message, int code) {
+    std::fprintf(stderr, "tailpack %s: %s\n", command, message.c_str());
+    return code;
+}
+
+int runWriteCommand(const std::vector<std::string>& args) {
+    std::vector<OptionSpec> specs;
+    addTailOptions(&specs);
+    ParsedArguments parsed;
+    std::string error;
+    if (!parseArguments(args, specs, &parsed, &error)) return reportFailure("write", error, kExitUsage);
+    if (parsed.help) {
+        std::printf("%s%s", kWriteHelp, tailOptionsHelp().c_str());
+        return kExitDone;
+    }
+    if (parsed.positionals.size() != 2) {
+        return reportFailure("write", "expected LAUNCHER and OUT (see tailpack write --help)", kExitUsage);
+    }
+    const fs::path input = parsed.positionals[0];
+    const fs::path output = parsed.positionals[1];
+
+    std::vector<unsigned char> bytes;
+    if (!readFileBytes(input, &bytes, &error)) return reportFailure("write", error, kExitFailed);
+    std::error_code code;
+    if (fs::exists(output, code) && fs::equivalent(input, output, code)) {
+        return reportFailure("write", "OUT is LAUNCHER itself; the input is never changed, name another file",
+                             kExitFailed);
+    }
+    std::vector<unsigned char> written;
+    if (!planWrite(bytes, tailRequest(parsed), &written, &error)) return reportFailure("write", error, kExitFailed);
+    fs::perms permissions = fs::status(input, code).permissions() | fs::perms::owner_read | fs::perms::owner_write;
+    if (!writeFileAtomically(output, written, permissions, &error)) return reportFailure("write", error, kExitFailed);
+    std::printf("tailpack write: %s written (%zu bytes)\n", output.string().c_str(), written.size());
+    return kExitDone;
+}
