@@ -1,0 +1,89 @@
+// The override file's content rules on arbitrary content: the read with
+// capacity 500, the dash rule, and the one log line (with the warning before
+// it for a content that fills the read), both from memory and from a real
+// override file in a settings folder.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "runtime/runtime_name_override.h"
+#include "tail/read_string.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+struct Expected {
+    std::string name;
+    std::string log;
+};
+
+Expected expectedFor(const std::string& content) {
+    ReferenceString read = referenceReadString(content, 0, kOverrideReadCapacity);
+    Expected expected;
+    if (read.tooLong) {
+        expected.log = "***WARNING - STRING TOO LONG FOR ALLOC 499>500! (READSTRING) [" + read.value + "]\n";
+    }
+    if (read.value == "-") {
+        expected.log += std::string(kStillPrefix) + "Ignoring JRE name -, using \n";
+    } else {
+        expected.name = read.value;
+        expected.log += std::string(kStillPrefix) + "JRE name overridden to " + read.value + "\n";
+    }
+    return expected;
+}
+
+// A master folder of this process's own, with its settings folder, removed
+// when the process ends.
+struct MasterFolder {
+    std::filesystem::path path;
+    MasterFolder() {
+        path = std::filesystem::temp_directory_path() /
+               ("launcher-fuzz-override-" + std::to_string(std::random_device()()));
+        std::filesystem::create_directories(path / "BrindleApps");
+    }
+    ~MasterFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+const std::string& masterFolder() {
+    static const MasterFolder folder;
+    static const std::string path = folder.path.string();
+    return path;
+}
+
+void writeOverride(const std::string& content) {
+    std::string path = masterFolder() + "/BrindleApps/JreNameOverride";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || std::fwrite(content.data(), 1, content.size(), file) != content.size()) {
+        fuzzFailure("cannot write the override file");
+    }
+    std::fclose(file);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string content(reinterpret_cast<const char*>(data), size);
+    Expected expected = expectedFor(content);
+
+    ByteSource memory = byteSourceFromMemory(content.data(), content.size());
+    ReadStringResult read = readString(memory, kOverrideReadCapacity);
+    fuzzCheck(runtimeNameFromOverride(read.value) == expected.name, "runtime name differs (memory)", content);
+
+    writeOverride(content);
+    std::string name, log;
+    {
+        LogCapture capture;
+        name = readRuntimeNameOverride(masterFolder());
+        log = capture.text();
+    }
+    fuzzCheck(name == expected.name, "runtime name differs (file)", content);
+    fuzzCheck(log == expected.log, "log differs", log + "\nexpected:\n" + expected.log);
+    return 0;
+}
