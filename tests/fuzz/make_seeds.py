@@ -33,6 +33,58 @@ def tails():
     yield "url-5000", IMAGE + tail_bytes([""] * 9 + ["u" * 5000])
 
 
+def pe_image(tail=b"", certificate=b""):
+    """A minimal i386 PE executable: headers, one section of 0x200 bytes, then
+    the tail and, when given, a certificate table that the security directory
+    points at."""
+    import struct
+    dos = b"MZ" + b"\x00" * 58 + struct.pack("<I", 0x40)
+    coff = struct.pack("<HHIIIHH", 0x14C, 1, 0, 0, 0, 0xE0, 0x0102)
+    body_end = 0x400 + len(tail)
+    cert_at = (body_end + 7) & ~7
+    directories = [(0, 0)] * 16
+    if certificate:
+        directories[4] = (cert_at, len(certificate))
+    optional = struct.pack("<HBBIIIIIIIIIHHHHHHIIIIHHIIIIII", 0x10B, 2, 30, 0x200, 0, 0, 0x1000, 0x1000, 0x2000,
+                           0x400000, 0x1000, 0x200, 4, 0, 0, 0, 4, 0, 0, 0x2000, 0x200, 0, 2, 0,
+                           0x100000, 0x1000, 0x100000, 0x1000, 0, 16)
+    optional += b"".join(struct.pack("<II", a, b) for a, b in directories)
+    section = struct.pack("<8sIIIIIIHHI", b".text", 0x200, 0x1000, 0x200, 0x200, 0, 0, 0, 0, 0x60000020)
+    headers = (dos + b"PE\x00\x00" + coff + optional + section).ljust(0x200, b"\x00")
+    image = headers + b"\x90" * 0x1FF + b"\x1d" + tail
+    if certificate:
+        image = image.ljust(cert_at, b"\x00") + certificate
+    return image
+
+
+def elf_image(tail=b""):
+    """A minimal x86-64 ELF program: its header and one loaded segment."""
+    import struct
+    header = b"\x7fELF" + bytes([2, 1, 1]) + b"\x00" * 9
+    header += struct.pack("<HHIQQQIHHHHHH", 2, 0x3E, 1, 0x400078, 64, 0, 0, 64, 56, 1, 64, 0, 0)
+    segment = struct.pack("<IIQQQQQQ", 1, 5, 0, 0x400000, 0x400000, 0x100, 0x100, 0x1000)
+    return (header + segment).ljust(0x100, b"\xc3") + tail
+
+
+def shows():
+    full = tail_bytes(FULL_TAIL, FURTHER, padding=5)
+    yield "pe-no-tail", pe_image()
+    yield "pe-tail", pe_image(full)
+    certificate = struct_certificate()
+    yield "pe-signed", pe_image(full, certificate)
+    yield "pe-signed-no-tail", pe_image(b"", certificate)
+    yield "elf-tail", elf_image(tail_bytes(["App", "1.0"], ["x"]))
+    yield "elf-no-tail", elf_image()
+    yield "other-tail", IMAGE + tail_bytes(["n" * 1023, "v"])
+
+
+def struct_certificate():
+    import struct
+    blob = b"0\x82" + b"\x11" * 30
+    length = 8 + len(blob)
+    return (struct.pack("<IHH", length, 0x0200, 0x0002) + blob).ljust((length + 7) & ~7, b"\x00")
+
+
 def strings():
     yield "fields", b"abc\x00def\x00\x00ghi"
     yield "empty", b""
@@ -95,6 +147,7 @@ def main():
         "fuzz_arguments": command_lines(),
         "fuzz_override": overrides(),
         "fuzz_runtime_names": folder_listings(),
+        "fuzz_tailpack_show": shows(),
     }
     for target, seeds in targets.items():
         folder = corpus / target
