@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "runtime/pick_folder.h"
+#include "tools/tailpack/arguments.h"
+#include "tools/tailpack/bundle_plan.h"
+#include "tools/tailpack/runtime_folder_name.h"
+#include "tools/tailpack/start_script.h"
+
+namespace {
+
+TEST(RuntimeFolderParts, AcceptedNamesAreSelectedByTheLaunchersRules) {
+    struct Case {
+        RuntimeFolderParts parts;
+        bool windows;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{"rt", "std", "17", "full"}, true, true},
+        {{"rt", "", "17", "full"}, true, true},  // the default runtime name
+        {{"", "std", "8", ""}, false, true},
+        {{"rt", "std", "17", "with-more-dashes"}, true, true},
+        {{"rt", "std", "0017", "x"}, false, true},
+        {{"rt", "std", "2147483647", "x"}, false, true},
+        {{"r-t", "std", "17", "full"}, false, false},
+        {{"rt", "s-td", "17", "full"}, false, false},
+        {{"rt", "std", "", "full"}, false, false},
+        {{"rt", "std", "17u5", "full"}, false, false},
+        {{"rt", "std", "+17", "full"}, false, false},
+        {{"rt", "std", "2147483648", "full"}, false, false},
+        {{"rt", "std", "17", "full.plugin"}, false, false},
+        {{"rt", "std", "17", "full.PLUGIN"}, false, true},
+        {{"rt", "st/d", "17", "full"}, false, false},
+        {{"rt", "std\n", "17", "full"}, false, false},
+        {{"rt", std::string(99, 'n'), "17", "full"}, false, true},
+        {{"rt", std::string(100, 'n'), "17", "full"}, false, false},
+        {{"rt", "std", "17", "full."}, true, false},
+        {{"rt", "std", "17", "fu:ll"}, true, false},
+        {{"rt", "std", "17", "fu:ll"}, false, true},
+    };
+    for (const Case& c : cases) {
+        std::string name = runtimeFolderName(c.parts);
+        std::string problem = checkRuntimeFolderParts(c.parts, c.windows);
+        EXPECT_EQ(problem.empty(), c.accepted) << name << ": " << problem;
+        if (problem.empty()) {
+            EXPECT_TRUE(matchesRuntimeName(name, c.parts.runtimeName)) << name;
+            EXPECT_EQ(folderVersion(name), std::stol(c.parts.version)) << name;
+        }
+    }
+}
+
+TEST(VersionFromRelease, ReadsTheMajorVersion) {
+    struct Case {
+        const char* text;
+        const char* version;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"IMPLEMENTOR=\"Debian\"\nJAVA_VERSION=\"17.0.15\"\nOS_NAME=\"Linux\"\n", "17"},
+        {"JAVA_VERSION=\"1.8.0_392\"", "8"},
+        {"JAVA_VERSION=21", "21"},
+        {"JAVA_VERSION=\"\"", nullptr},
+        {"JAVA_RUNTIME_VERSION=\"17\"", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string version;
+        bool found = versionFromRelease(c.text, &version);
+        EXPECT_EQ(found, c.version != nullptr) << c.text;
+        if (found && c.version != nullptr) {
+            EXPECT_EQ(version, c.version) << c.text;
+        }
+    }
+}
+
+TEST(EntryName, WindowsRules) {
+    EXPECT_EQ(checkEntryName("launcher.exe", true, "name"), "");
+    EXPECT_EQ(checkEntryName("a b", true, "name"), "");
+    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "a:b", "a?", "a.", "a ", "CON", "nul.txt", "com1", "a\tb"}) {
+        EXPECT_NE(checkEntryName(bad, true, "name"), "") << bad;
+    }
+    EXPECT_EQ(checkEntryName("a\\b", false, "name"), "");
+    EXPECT_EQ(checkEntryName("CON", false, "name"), "");
+    EXPECT_NE(checkEntryName("a/b", false, "name"), "");
+}
+
+BundleRequest request(bool windows) {
+    BundleRequest r;
+    r.windows = windows;
+    r.launcherFolder = "launch";
+    r.launcherName = windows ? "Demo.exe" : "demo";
+    r.runtime = {"rt", "std", "17", "full"};
+    r.writeOverride = true;
+    r.jarNames = {"app.jar", "util.jar"};
+    r.jvmOptions = {"-Xmx64m"};
+    r.mainClass = "demo.Main";
+    return r;
+}
+
+TEST(PlanBundle, LaysOutTheMasterFolder) {
+    BundleLayout layout;
+    ASSERT_EQ(planBundle(request(false), &layout), "");
+    EXPECT_EQ(layout.launcherPath, "launch/demo");
+    EXPECT_EQ(layout.runtimeFolder, "rt-std-17-full");
+    EXPECT_EQ(layout.overridePath, "BrindleApps/JreNameOverride");
+    EXPECT_EQ(layout.classPath, (std::vector<std::string>{"app/app.jar", "app/util.jar"}));
+    BundleRequest noName = request(true);
+    noName.writeOverride = false;
+    noName.runtime.runtimeName = "";
+    ASSERT_EQ(planBundle(noName, &layout), "");
+    EXPECT_EQ(layout.overridePath, "");
+    EXPECT_EQ(layout.runtimeFolder, "rt--17-full");
+}
+
+TEST(PlanBundle, RefusesLayoutsTheLauncherWouldMisread) {
+    struct Case {
+        const char* why;
+        void (*change)(BundleRequest&);
+    };
+    const Case cases[] = {
+        {"launcher in a bin folder", [](BundleRequest& r) { r.launcherFolder = "bin"; }},
+        {"launcher folder like a runtime folder", [](BundleRequest& r) { r.launcherFolder = "x-std-99-y"; }},
+        {"launcher folder is the jar folder", [](BundleRequest& r) { r.launcherFolder = "APP"; }},
+        {"launcher folder is the settings folder", [](BundleRequest& r) { r.launcherFolder = "BrindleApps"; }},
+        {"Windows launcher without .exe", [](BundleRequest& r) { r.launcherName = "Demo"; }},
+        {"jar names collide",
+         [](BundleRequest& r) {
+             r.jarNames = {"a.jar", "A.JAR"};
+         }},
+        {"jar name with ;", [](BundleRequest& r) { r.jarNames = {"a;b.jar"}; }},
+        {"JVM option without dash", [](BundleRequest& r) { r.jvmOptions = {"Xmx64m"}; }},
+        {"class path as JVM option", [](BundleRequest& r) { r.jvmOptions = {"-cp"}; }},
+        {"main class is an option", [](BundleRequest& r) { r.mainClass = "-jar"; }},
+        {"empty main class", [](BundleRequest& r) { r.mainClass = ""; }},
+        {"quote in a batch argument", [](BundleRequest& r) { r.jvmOptions = {"-Dx=\"y\""}; }},
+        {"runtime name with dash", [](BundleRequest& r) { r.runtime.runtimeName = "a-b"; }},
+    };
+    for (const Case& c : cases) {
+        BundleRequest r = request(true);
+        c.change(r);
+        BundleLayout layout;
+        EXPECT_NE(planBundle(r, &layout), "") << c.why;
+    }
+    BundleRequest linuxColon = request(false);
+    linuxColon.jarNames = {"a:b.jar"};
+    BundleLayout layout;
+    EXPECT_NE(planBundle(linuxColon, &layout), "");
+}
+
+TEST(StartScript, ShellScriptQuotesEveryValue) {
+    StartScriptPlan plan;
+    plan.launcher = "launch/it's";
+    plan.jvmOptions = {"-Dx=a b", "-Dy=$HOME'\"`"};
+    plan.classPath = {"app/a.jar", "app/b c.jar"};
+    plan.mainClass = "demo.Main";
+    EXPECT_EQ(
+        startScriptText(plan),
+        "#!/bin/sh\n"
+        "# Starts the application through its launcher; arguments go on to the application.\n"
+        "here=$(cd \"$(dirname \"$0\")\" && pwd) || exit 1\n"
+        "exec \"$here\"'/launch/it'\\''s' '-Dx=a b' '-Dy=$HOME'\\''\"`' -cp \"$here\"'/app/a.jar'';'\"$here\"'/app/b "
+        "c.jar' 'demo.Main' \"$@\"\n");
+}
+
+TEST(StartScript, BatchFileQuotesAndDoublesPercent) {
+    StartScriptPlan plan;
+    plan.windows = true;
+    plan.launcher = "launch/Demo.exe";
+    plan.jvmOptions = {"-Dp=100%", "-Ddir=C:\\x\\"};
+    plan.classPath = {"app/a.jar", "app/b.jar"};
+    plan.mainClass = "demo.Main";
+    EXPECT_EQ(startScriptText(plan),
+              "@echo off\r\n"
+              "rem Starts the application through its launcher; arguments go on to the application.\r\n"
+              "\"%~dp0launch\\Demo.exe\" \"-Dp=100%%\" \"-Ddir=C:\\x\\\\\" -cp \"%~dp0app\\a.jar;%~dp0app\\b.jar\" "
+              "\"demo.Main\" %*\r\n");
+}
+
+TEST(ParseArguments, FormsAndUsageErrors) {
+    const std::vector<OptionSpec> specs = {{"name", true, false}, {"extra", true, true}, {"flag", false, false}};
+    ParsedArguments parsed;
+    std::string error;
+    ASSERT_TRUE(parseArguments({"in", "--name", "-x", "--extra=a=b", "--extra", "", "--flag", "--", "--out"}, specs,
+                               &parsed, &error))
+        << error;
+    EXPECT_EQ(parsed.positionals, (std::vector<std::string>{"in", "--out"}));
+    EXPECT_EQ(optionValue(parsed, "name"), "-x");
+    EXPECT_EQ(optionValues(parsed, "extra"), (std::vector<std::string>{"a=b", ""}));
+    EXPECT_TRUE(hasOption(parsed, "flag"));
+    EXPECT_FALSE(parsed.help);
+    ASSERT_TRUE(parseArguments({"-h"}, specs, &parsed, &error));
+    EXPECT_TRUE(parsed.help);
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"--nope"}, {"-x"}, {"--name"}, {"--name", "a", "--name", "b"}, {"--flag=1"},
+    };
+    for (const auto& args : bad) EXPECT_FALSE(parseArguments(args, specs, &parsed, &error)) << args[0];
+}
+
+}  // namespace
