@@ -1,4 +1,160 @@
 #include "jvm/launch_java.h"
 
-// Placeholder until the JNI launch lands: every launch with a main class fails.
-int launchJava(const LaunchConfig&) { return 1; }
+#include <string>
+#include <vector>
+
+#include "diag/log.h"
+#include "jvm/jni_binding.h"
+#include "jvm/load_jvm_library.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr const char* kClassPathOption = "-Djava.class.path=";
+
+// The class-path option, or the empty string for an empty list.
+std::string classPathOption(const std::vector<std::string>& classPath) {
+    std::string option;
+    for (const std::string& entry : classPath) {
+        option += option.empty() ? kClassPathOption : platform().classPathSeparator;
+        option += entry;
+    }
+    return option;
+}
+
+// The VM's option strings: the class-path option first when there is one,
+// then the JVM options in command-line order.
+std::vector<std::string> vmOptionStrings(const LaunchConfig& config) {
+    std::vector<std::string> options;
+    std::string classPath = classPathOption(config.classPath);
+    if (!classPath.empty()) options.push_back(classPath);
+    for (const char* option : config.jvmOptions) options.emplace_back(option);
+    return options;
+}
+
+std::vector<jni::JavaVMOption> vmOptions(std::vector<std::string>& strings) {
+    std::vector<jni::JavaVMOption> options;
+    for (std::string& text : strings) options.push_back(jni::JavaVMOption{&text[0], nullptr});
+    return options;
+}
+
+void logLaunchLists(const LaunchConfig& config) {
+    logMessage("[JNILaunch] ------- JNI Launch call -------\n");
+    for (size_t i = 0; i < config.jvmOptions.size(); ++i) {
+        logMessage("[JNILaunch] JVM Argument %d = %s\n", static_cast<int>(i), config.jvmOptions[i]);
+    }
+    for (size_t i = 0; i < config.classPath.size(); ++i) {
+        logMessage("[JNILaunch] CP Argument %d = %s\n", static_cast<int>(i), config.classPath[i].c_str());
+    }
+    for (size_t i = 0; i < config.appArguments.size(); ++i) {
+        logMessage("[JNILaunch] App Argument %d = %s\n", static_cast<int>(i), config.appArguments[i]);
+    }
+}
+
+std::string slashedClassName(const char* mainClass) {
+    std::string name = mainClass;
+    for (char& c : name) {
+        if (c == '.') c = '/';
+    }
+    return name;
+}
+
+// Has the VM print a pending exception with its stack trace, which also clears it.
+void describePendingException(jni::JNIEnv* env) {
+    if (env->functions->ExceptionOccurred(env) != nullptr) env->functions->ExceptionDescribe(env);
+}
+
+// The String[] for main; nullptr (with the VM's error pending) when the VM
+// cannot make it.
+jni::jobjectArray buildArgumentArray(jni::JNIEnv* env, const std::vector<const char*>& arguments) {
+    jni::jclass stringClass = env->functions->FindClass(env, "java/lang/String");
+    if (stringClass == nullptr) return nullptr;
+    jni::jsize count = static_cast<jni::jsize>(arguments.size());
+    jni::jobjectArray array = env->functions->NewObjectArray(env, count, stringClass, nullptr);
+    if (array == nullptr) return nullptr;
+    for (jni::jsize i = 0; i < count; ++i) {
+        logMessage("[JNILauncher] Set argument %d to %s\n", static_cast<int>(i), arguments[i]);
+        // The VM reads modified UTF-8, not the system code page.
+        std::string text = platform().toModifiedUtf8(arguments[i]);
+        jni::jstring value = env->functions->NewStringUTF(env, text.c_str());
+        if (value == nullptr) return nullptr;
+        env->functions->SetObjectArrayElement(env, array, i, value);
+    }
+    return array;
+}
+
+// Runs main on the created VM; the result is the launch's.
+int runMain(jni::JavaVM* vm, jni::JNIEnv* env, const LaunchConfig& config) {
+    std::string className = slashedClassName(config.mainClass);
+    logMessage("[JNILauncher] Searching for clazz %s\n", className.c_str());
+    jni::jclass mainClass = env->functions->FindClass(env, className.c_str());
+    if (mainClass == nullptr) {
+        logMessage("[JNILauncher] Searching for clazz failed!\n");
+        return 1;
+    }
+    logMessage("[JNILauncher] Searching for main method %s\n", className.c_str());
+    jni::jmethodID mainMethod = env->functions->GetStaticMethodID(env, mainClass, "main", "([Ljava/lang/String;)V");
+    if (mainMethod == nullptr) {
+        describePendingException(env);
+        logMessage("[JNILauncher] Searching for main method failed!\n");
+        return 1;
+    }
+    jni::jobjectArray arguments = buildArgumentArray(env, config.appArguments);
+    if (arguments == nullptr) {
+        describePendingException(env);
+        logMessage("[JNILauncher] Unable to build the argument array!\n");
+        return 1;
+    }
+    logMessage("[JNILauncher] About to execute static void method.\n");
+    logMessage("[Utils] Closing logging file.\n");
+    env->functions->CallStaticVoidMethod(env, mainClass, mainMethod, arguments);
+    logMessage("[JNILauncher] Run complete.\n");
+    describePendingException(env);
+    logMessage("[JNILauncher] Destroying runtime.\n");
+    // Waits for the application's other non-daemon threads.
+    vm->functions->DestroyJavaVM(vm);
+    logMessage("[JNILauncher] Done!\n");
+    return 0;
+}
+
+}  // namespace
+
+int launchJava(const LaunchConfig& config) {
+    // Options from the environment would reach the VM behind the launcher's back.
+    platform().removeEnvironmentVariable("_JAVA_OPTIONS");
+    platform().removeEnvironmentVariable("JAVA_TOOL_OPTIONS");
+
+    void* library = loadJvmLibrary(config.runtimeFolder);
+    if (library == nullptr) {
+        logMessage("[JNILaunch] [ERROR] Unable to load JRE library!\n");
+        return 1;
+    }
+    auto createJavaVM = reinterpret_cast<jni::CreateJavaVMFunction>(platform().findSymbol(library, "JNI_CreateJavaVM"));
+    if (createJavaVM == nullptr) {
+        logMessage("[JNILaunch] [ERROR] JNI_CreateJavaVM not found in JRE library!\n");
+        return 1;
+    }
+
+    logLaunchLists(config);
+    // Both outlive the VM: it is destroyed before this function returns.
+    std::vector<std::string> optionStrings = vmOptionStrings(config);
+    std::vector<jni::JavaVMOption> options = vmOptions(optionStrings);
+    jni::JavaVMInitArgs args{};
+    args.version = jni::JNI_VERSION_1_4;
+    args.nOptions = static_cast<jni::jint>(options.size());
+    args.options = options.empty() ? nullptr : options.data();
+    args.ignoreUnrecognized = jni::JNI_TRUE;
+    for (size_t i = 0; i < options.size(); ++i) {
+        logMessage("[JNILaunch] JNI Option %d=%s\n", static_cast<int>(i), options[i].optionString);
+    }
+
+    logMessage("[JNILaunch] Creating VM...\n");
+    jni::JavaVM* vm = nullptr;
+    jni::JNIEnv* env = nullptr;
+    if (createJavaVM(&vm, reinterpret_cast<void**>(&env), &args) != jni::JNI_OK) {
+        logMessage("[JNILauncher] Create Java VM Failed!\n");
+        return 1;
+    }
+    logMessage("[JNILaunch] Created VM.\n");
+    return runMain(vm, env, config);
+}

@@ -1,0 +1,66 @@
+#include "jvm/load_jvm_library.h"
+
+#include "diag/log.h"
+#include "diag/paths.h"
+#include "diag/system_error.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Only decides the "Located DLL" line: the loads below run the same way
+// whatever the probes found.
+void probeLibraries(PathStyle style) {
+    const char* libraryFile = platform().jvmLibraryFile;
+    std::string probe = joinPath("server", libraryFile, style);
+    bool found = fileExists(probe);
+    if (!found) {
+        probe = joinPath("client", libraryFile, style);
+        found = fileExists(probe);
+    }
+    if (found) logMessage("[Utils] Located DLL (%s)\n", probe.c_str());
+}
+
+void* loadFromLibraryFolder(const std::string& libraryFolder, PathStyle style) {
+    const char* libraryFile = platform().jvmLibraryFile;
+    std::string libraryPath = buildJvmLibraryPath(libraryFolder, "server", libraryFile, style);
+    void* library = platform().loadLibrary(libraryPath.c_str());
+    if (library == nullptr) {
+        reportLibraryError("Utils", "LoadLibrary");
+        libraryPath = buildJvmLibraryPath(libraryFolder, "client", libraryFile, style);
+        library = platform().loadLibrary(libraryPath.c_str());
+    }
+    if (library != nullptr) {
+        logMessage("[Extractor] Successfully loaded DLL (%s). JVM looks good.\n", libraryPath.c_str());
+    } else {
+        reportLibraryError("Utils", "LoadLibrary");
+        logMessage("[Extractor] [SEVERE] Unable to load existing JVM dll.\n");
+    }
+    return library;
+}
+
+}  // namespace
+
+void* loadJvmLibrary(const std::string& runtimeFolder) {
+    const PathStyle style = platform().pathStyle;
+    // Looked up first, as the system's own entry may be missing altogether.
+    const bool dllDirectory = platform().dllDirectorySupported();
+
+    std::string libraryFolder = joinPath(runtimeFolder, platform().jvmLibraryFolder, style);
+    logMessage("[JNILaunch] Bin folder is %s\n", libraryFolder.c_str());
+
+    // The VM library's own dependencies are found from its folder while it loads.
+    std::string savedDirectory;
+    const bool haveSavedDirectory = platform().currentDirectory(&savedDirectory);
+    platform().setCurrentDirectory(libraryFolder.c_str());
+    if (dllDirectory) platform().setDllDirectory(libraryFolder.c_str());
+
+    probeLibraries(style);
+    void* library = loadFromLibraryFolder(libraryFolder, style);
+
+    // The search directory first, so the default order is back before the VM
+    // is created; the current directory is what relative class-path entries
+    // are resolved against later.
+    if (dllDirectory) platform().setDllDirectory(nullptr);
+    if (haveSavedDirectory) platform().setCurrentDirectory(savedDirectory.c_str());
+    return library;
+}

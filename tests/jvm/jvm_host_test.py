@@ -1,0 +1,254 @@
+"""The Linux launcher against the machine's own OpenJDK: the Java fixtures are
+compiled with its javac at test time, and the launcher runs them in its own
+process through JNI."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+import zipfile
+from pathlib import Path
+
+from harness import Fixture, host_build, run_native, tail_bytes
+from jvm_cases import END_LINES, after, invocation_lines, launcher_lines, load_lines
+
+LAUNCHER = host_build() / "launcher"
+
+SOURCES = {
+    "app/Main.java": """
+package app;
+public class Main {
+    public static void main(String[] args) {
+        System.out.println("app: " + args.length + " arguments");
+        for (int i = 0; i < args.length; i++) System.out.println("app: argument " + i + " = " + args[i]);
+        System.out.println("app: x = " + System.getProperty("x"));
+        System.out.println("app: class path = " + System.getProperty("java.class.path"));
+        System.out.println("app: injected = " + System.getProperty("injected"));
+        System.out.println("app: tool = " + System.getProperty("tool"));
+        System.out.println("app: _JAVA_OPTIONS = " + System.getenv("_JAVA_OPTIONS"));
+        System.out.println("app: JAVA_TOOL_OPTIONS = " + System.getenv("JAVA_TOOL_OPTIONS"));
+        System.out.println("app: " + lib.Helper.greeting());
+        System.out.flush();
+    }
+}
+""",
+    "app/Throws.java": """
+package app;
+public class Throws {
+    public static void main(String[] args) {
+        System.out.println("app: about to throw");
+        System.out.flush();
+        throw new IllegalStateException("thrown by the fixture");
+    }
+}
+""",
+    "app/Exit42.java": """
+package app;
+public class Exit42 {
+    public static void main(String[] args) {
+        System.out.println("app: exiting with 42");
+        System.out.flush();
+        System.exit(42);
+    }
+}
+""",
+    "app/NoMain.java": """
+package app;
+public class NoMain {
+    public static void main(int notTheEntry) {}
+    public static void run(String[] args) {}
+}
+""",
+    "app/Lingers.java": """
+package app;
+public class Lingers {
+    public static void main(String[] args) {
+        Thread worker = new Thread(() -> {
+            try { Thread.sleep(1500); } catch (InterruptedException e) { return; }
+            System.out.println("app: worker finished");
+            System.out.flush();
+        });
+        worker.setDaemon(false);
+        worker.start();
+        System.out.println("app: main returns");
+        System.out.flush();
+    }
+}
+""",
+    "lib/Helper.java": """
+package lib;
+public class Helper {
+    public static String greeting() { return "helper from the second jar"; }
+}
+""",
+}
+
+
+def find_jdk() -> Path:
+    javac = shutil.which("javac")
+    if javac:
+        return Path(os.path.realpath(javac)).parent.parent
+    if os.environ.get("JAVA_HOME"):
+        return Path(os.environ["JAVA_HOME"])
+    raise RuntimeError("no JDK: neither javac on PATH nor JAVA_HOME (scripts/setup installs openjdk-17-jdk-headless)")
+
+
+class LinuxJavaLaunch(Fixture):
+    @classmethod
+    def setUpClass(cls):
+        cls.jdk = find_jdk()
+        cls.build = Path(tempfile.mkdtemp(prefix="launcher-java-"))
+        src = cls.build / "src"
+        for name, text in SOURCES.items():
+            (src / name).parent.mkdir(parents=True, exist_ok=True)
+            (src / name).write_text(text)
+        classes = cls.build / "classes"
+        subprocess.run([str(cls.jdk / "bin" / "javac"), "-d", str(classes),
+                        *[str(src / name) for name in SOURCES]], check=True)
+        # app.jar holds the application, lib.jar the class it calls.
+        for jar, package in (("app.jar", "app"), ("lib.jar", "lib")):
+            with zipfile.ZipFile(cls.build / jar, "w") as archive:
+                for file in sorted((classes / package).glob("*.class")):
+                    archive.write(file, f"{package}/{file.name}")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.build, True)
+
+    def jdk_runtime(self, folder="jdk"):
+        """A runtime folder that is the JDK, with the launcher in its bin folder;
+        the JDK's other entries are links to its own."""
+        runtime = self.mkdir(folder)
+        for entry in self.jdk.iterdir():
+            if entry.name != "bin":
+                (runtime / entry.name).symlink_to(entry)
+        return self.place_launcher(LAUNCHER, f"{folder}/bin/launcher", tail_bytes(["Demo", "1.0"]))
+
+    def work(self):
+        """The current directory of a launch, holding the jars as relative entries."""
+        work = self.mkdir("work/jars")
+        shutil.copyfile(self.build / "app.jar", work / "app.jar")
+        shutil.copyfile(self.build / "lib.jar", work / "lib.jar")
+        return self.dir / "work"
+
+    def launch(self, exe, args, env=None):
+        return run_native(exe, args, cwd=self.work(), env=env)
+
+    def test_runs_main_with_arguments_options_and_class_path(self):
+        exe = self.jdk_runtime()
+        options = ["-Dx=from the command line", "-Xmx64m"]
+        class_path = ["jars/app.jar", "jars/lib.jar"]
+        args = options + ["-cp", ";".join(class_path), "app.Main", "one", "two words", ""]
+        result = self.launch(exe, args)
+        self.assertEqual(result.code, 0, result)
+        library_folder = str(self.dir / "jdk" / "lib")
+        expected = (load_lines(library_folder, "/", "libjvm.so", found="server")
+                    + invocation_lines(options, class_path, ["one", "two words", ""], ":", "app.Main")
+                    + END_LINES)
+        self.assertEqual(after(launcher_lines(result.stdout), f"[JNILaunch] Bin folder is {library_folder}"),
+                         expected)
+        app = [line for line in result.lines if line.startswith("app: ")]
+        self.assertEqual(app, [
+            "app: 3 arguments",
+            "app: argument 0 = one",
+            "app: argument 1 = two words",
+            "app: argument 2 = ",
+            "app: x = from the command line",
+            "app: class path = jars/app.jar:jars/lib.jar",
+            "app: injected = null",
+            "app: tool = null",
+            "app: _JAVA_OPTIONS = null",
+            "app: JAVA_TOOL_OPTIONS = null",
+            "app: helper from the second jar",
+        ])
+        # main's output comes between the launcher's lines around the call.
+        self.assertLess(result.lines.index("[Utils] Closing logging file."), result.lines.index("app: 3 arguments"))
+        self.assertLess(result.lines.index("app: helper from the second jar"),
+                        result.lines.index("[JNILauncher] Run complete."))
+
+    def test_master_folder_with_the_jdk_as_runtime_folder(self):
+        (self.mkdir("Tool") / "rt-std-17-full").symlink_to(self.jdk)
+        self.write("Tool/BrindleApps/JreNameOverride", b"std")
+        exe = self.place_launcher(LAUNCHER, "Tool/launch/launcher", tail_bytes(["Demo", "1.0"]))
+        result = self.launch(exe, ["-cp", "jars/app.jar;jars/lib.jar", "app.Main", "via the master folder"])
+        self.assertEqual(result.code, 0, result)
+        runtime = self.dir / "Tool" / "rt-std-17-full"
+        self.assertIn("[Launcher] Located existing JRE runtime = rt-std-17-full", result.lines)
+        self.assertIn(f"[JNILaunch] Bin folder is {runtime}/lib", result.lines)
+        self.assertIn(f"[Extractor] Successfully loaded DLL ({runtime}/lib/server/libjvm.so). JVM looks good.",
+                      result.lines)
+        self.assertIn("app: argument 0 = via the master folder", result.lines)
+        self.assertEqual(result.lines[-1], "[JNILauncher] Done!")
+
+    def test_endings_and_exit_codes(self):
+        cases = [
+            ("app.Throws", 0, END_LINES),
+            ("app.Exit42", 42, ["[Utils] Closing logging file."]),
+            ("app.Absent", 1, ["[JNILauncher] Searching for clazz failed!"]),
+            ("app.NoMain", 1, ["[JNILauncher] Searching for main method failed!"]),
+        ]
+        exe = self.jdk_runtime()
+        for main_class, code, last_lines in cases:
+            with self.subTest(main_class=main_class):
+                result = self.launch(exe, ["-cp", "jars/app.jar", main_class])
+                self.assertEqual(result.code, code, result)
+                lines = launcher_lines(result.stdout)
+                self.assertEqual(lines[-len(last_lines):], last_lines)
+                stderr = result.stderr.decode("utf-8", "replace")
+                if main_class == "app.Throws":
+                    # The VM's own description, with the stack trace.
+                    self.assertIn('Exception in thread "main" java.lang.IllegalStateException: thrown by the fixture',
+                                  stderr)
+                    self.assertIn("\tat app.Throws.main(Throws.java:", stderr)
+                    self.assertIn("app: about to throw", result.lines)
+                elif main_class == "app.NoMain":
+                    self.assertIn("java.lang.NoSuchMethodError", stderr)
+                    self.assertNotIn("[JNILauncher] About to execute static void method.", lines)
+                elif main_class == "app.Exit42":
+                    self.assertEqual(result.lines[-1], "app: exiting with 42")
+                else:
+                    self.assertNotIn("[JNILauncher] Searching for main method app/Absent", lines)
+
+    def test_non_daemon_thread_outlives_main(self):
+        exe = self.jdk_runtime()
+        result = self.launch(exe, ["-cp", "jars/app.jar", "app.Lingers"])
+        self.assertEqual(result.code, 0, result)
+        lines = result.lines
+        self.assertLess(lines.index("app: main returns"), lines.index("[JNILauncher] Run complete."))
+        # DestroyJavaVM waits for the worker: its line comes before the last one.
+        self.assertLess(lines.index("[JNILauncher] Destroying runtime."), lines.index("[JNILauncher] Done!"))
+        self.assertLess(lines.index("app: worker finished"), lines.index("[JNILauncher] Done!"))
+        self.assertEqual(lines[-1], "[JNILauncher] Done!")
+
+    def test_environment_options_have_no_effect(self):
+        exe = self.jdk_runtime()
+        env = {"_JAVA_OPTIONS": "-Dinjected=yes", "JAVA_TOOL_OPTIONS": "-Dtool=yes"}
+        result = self.launch(exe, ["-cp", "jars/app.jar;jars/lib.jar", "app.Main"], env=env)
+        self.assertEqual(result.code, 0, result)
+        for line in ["app: injected = null", "app: tool = null", "app: _JAVA_OPTIONS = null",
+                     "app: JAVA_TOOL_OPTIONS = null"]:
+            self.assertIn(line, result.lines)
+        self.assertNotIn(b"Picked up", result.stderr)
+
+    def test_runtime_without_a_vm_library(self):
+        self.mkdir("empty/lib")
+        exe = self.place_launcher(LAUNCHER, "empty/bin/launcher", tail_bytes(["Demo"]))
+        result = self.launch(exe, ["app.Main"])
+        self.assertEqual(result.code, 1, result)
+        library_folder = str(self.dir / "empty" / "lib")
+        lines = after(result.lines, f"[JNILaunch] Bin folder is {library_folder}")
+        self.assertEqual(lines[:3], [
+            f"[JNILaunch] Bin folder is {library_folder}",
+            "[Utils] File does NOT exist: server/libjvm.so",
+            "[Utils] File does NOT exist: client/libjvm.so",
+        ])
+        for report, variant in zip(lines[3:5], ("server", "client")):
+            self.assertRegex(report, r"^\[Utils\] LoadLibrary failed with error -?\d+: ")
+            self.assertIn(f"{library_folder}/{variant}/libjvm.so: cannot open shared object file", report)
+        self.assertEqual(lines[5:], ["[Extractor] [SEVERE] Unable to load existing JVM dll.",
+                                     "[JNILaunch] [ERROR] Unable to load JRE library!"])
+
+
+if __name__ == "__main__":
+    unittest.main()

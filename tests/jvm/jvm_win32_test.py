@@ -1,0 +1,221 @@
+"""The Windows launcher's Java launch under Wine, against the test VM
+(tests/testvm): a jvm.dll that prints what it receives and traps on every JNI
+slot the launcher has no business calling."""
+
+import shutil
+import unittest
+
+from harness import Fixture, run_wine, tail_bytes, to_windows_path, win32_build
+from jvm_cases import END_LINES, after, launcher_lines, load_lines
+
+LAUNCHER = win32_build() / "launcher.exe"
+TEST_VM = win32_build() / "testvm" / "jvm.dll"
+NO_EXPORT_VM = win32_build() / "testvm" / "noexport" / "jvm.dll"
+NOT_FOUND = "[Utils] LoadLibrary failed with error 126: Module not found.\r"
+
+
+def vm_lines(result):
+    return [line for line in result.lines if line.startswith("[TestVM] ")]
+
+
+class WindowsJavaLaunch(Fixture):
+    def runtime(self, variants=("server",), dll=TEST_VM, folder="rt"):
+        """A runtime folder with the launcher in its bin folder and `dll` as
+        the VM library of each variant; returns the launcher."""
+        for variant in variants:
+            target = self.mkdir(f"{folder}/bin/{variant}") / "jvm.dll"
+            if isinstance(dll, bytes):
+                target.write_bytes(dll)
+            else:
+                shutil.copyfile(dll, target)
+        self.mkdir("work")
+        return self.place_launcher(LAUNCHER, f"{folder}/bin/run.exe", tail_bytes(["Demo", "1.0"]))
+
+    def launch(self, exe, args, env=None):
+        return run_wine(exe, args, cwd=self.dir / "work", env=env)
+
+    def bin_folder(self, folder="rt"):
+        return to_windows_path(self.dir / folder / "bin")
+
+    def test_full_launch_makes_exactly_the_named_calls_in_order(self):
+        exe = self.runtime()
+        args = ["-Xmx256m", "-Dx=1", "-cp", "app.jar;lib\\util.jar", "demo.Main", "one", "two"]
+        result = self.launch(exe, args, env={"TESTVM_CONTROL": "passed"})
+        self.assertEqual(result.code, 0, result)
+        bin_folder = self.bin_folder()
+        work = to_windows_path(self.dir / "work")
+        expected = load_lines(bin_folder, "\\", "jvm.dll", found="server") + [
+            "[JNILaunch] ------- JNI Launch call -------",
+            "[JNILaunch] JVM Argument 0 = -Xmx256m",
+            "[JNILaunch] JVM Argument 1 = -Dx=1",
+            "[JNILaunch] CP Argument 0 = app.jar",
+            "[JNILaunch] CP Argument 1 = lib\\util.jar",
+            "[JNILaunch] App Argument 0 = one",
+            "[JNILaunch] App Argument 1 = two",
+            "[JNILaunch] JNI Option 0=-Djava.class.path=app.jar;lib\\util.jar",
+            "[JNILaunch] JNI Option 1=-Xmx256m",
+            "[JNILaunch] JNI Option 2=-Dx=1",
+            "[JNILaunch] Creating VM...",
+            # The library loaded with the bin folder as current and DLL
+            # directory; both are back before the VM is created.
+            "[TestVM] loaded with current directory " + bin_folder,
+            "[TestVM] DLL directory while loading: " + bin_folder,
+            "[TestVM] JNI_CreateJavaVM version 0x00010004, 3 options, ignoreUnrecognized 1",
+            "[TestVM] option 0 = -Djava.class.path=app.jar;lib\\util.jar (extraInfo null)",
+            "[TestVM] option 1 = -Xmx256m (extraInfo null)",
+            "[TestVM] option 2 = -Dx=1 (extraInfo null)",
+            "[TestVM] current directory at creation: " + work,
+            "[TestVM] DLL directory at creation: ",
+            "[TestVM] environment _JAVA_OPTIONS is unset",
+            "[TestVM] environment JAVA_TOOL_OPTIONS is unset",
+            "[TestVM] environment TESTVM_CONTROL = passed",
+            "[TestVM] created",
+            "[JNILaunch] Created VM.",
+            "[JNILauncher] Searching for clazz demo/Main",
+            "[TestVM] FindClass demo/Main",
+            "[JNILauncher] Searching for main method demo/Main",
+            "[TestVM] GetStaticMethodID main ([Ljava/lang/String;)V",
+            "[TestVM] FindClass java/lang/String",
+            "[TestVM] NewObjectArray 2 of java/lang/String",
+            "[JNILauncher] Set argument 0 to one",
+            "[TestVM] NewStringUTF one",
+            "[TestVM] SetObjectArrayElement 0",
+            "[JNILauncher] Set argument 1 to two",
+            "[TestVM] NewStringUTF two",
+            "[TestVM] SetObjectArrayElement 1",
+            "[JNILauncher] About to execute static void method.",
+            "[Utils] Closing logging file.",
+            "[TestVM] main called with 2 arguments",
+            "[TestVM] main argument 0 = one",
+            "[TestVM] main argument 1 = two",
+            "[TestVM] main returns",
+            "[JNILauncher] Run complete.",
+            "[TestVM] ExceptionOccurred: none",
+            "[JNILauncher] Destroying runtime.",
+            "[TestVM] DestroyJavaVM",
+            "[JNILauncher] Done!",
+        ]
+        self.assertEqual(after(result.lines, f"[JNILaunch] Bin folder is {bin_folder}"), expected)
+
+    def test_library_variants(self):
+        not_a_library = b"This is a text file, not a library.\r\n"
+        cases = [
+            ("server only", ("server",), TEST_VM, "server", "server", [], 0),
+            ("client only", ("client",), TEST_VM, "client", "client", [NOT_FOUND], 0),
+            ("neither", (), TEST_VM, None, None, [NOT_FOUND, NOT_FOUND], 1),
+            ("not a library", ("server",), not_a_library, "server", None,
+             ["[Utils] LoadLibrary failed with error 193: Bad EXE format for %1.\r", NOT_FOUND], 1),
+        ]
+        for name, variants, dll, found, loaded, reports, code in cases:
+            with self.subTest(name):
+                folder = "rt-" + name.replace(" ", "-")
+                exe = self.runtime(variants, dll, folder)
+                result = self.launch(exe, ["demo.Main"])
+                self.assertEqual(result.code, code, result)
+                lines = launcher_lines(result.stdout)
+                bin_folder = self.bin_folder(folder)
+                expected = load_lines(bin_folder, "\\", "jvm.dll", found, loaded, reports)
+                got = after(lines, f"[JNILaunch] Bin folder is {bin_folder}")
+                if loaded is None:
+                    self.assertEqual(got, expected + ["[JNILaunch] [ERROR] Unable to load JRE library!"])
+                    self.assertEqual(vm_lines(result), [])
+                else:
+                    self.assertEqual(got[:len(expected)], expected)
+                    self.assertEqual(got[-1], "[JNILauncher] Done!")
+
+    def test_library_without_the_create_export(self):
+        exe = self.runtime(dll=NO_EXPORT_VM)
+        result = self.launch(exe, ["demo.Main"])
+        self.assertEqual(result.code, 1, result)
+        self.assertEqual(result.lines[-2:], [
+            f"[Extractor] Successfully loaded DLL ({self.bin_folder()}\\server\\jvm.dll). JVM looks good.",
+            "[JNILaunch] [ERROR] JNI_CreateJavaVM not found in JRE library!",
+        ])
+
+    def test_options_with_and_without_class_path(self):
+        cases = [
+            (["-Xmx1g", "-Da=b"], ["-Xmx1g", "-Da=b"]),
+            (["-Xss1m", "-cp", "only.jar"], ["-Djava.class.path=only.jar", "-Xss1m"]),
+            ([], []),
+        ]
+        for args, received in cases:
+            with self.subTest(args=args):
+                exe = self.runtime(folder=f"rt{len(args)}")
+                result = self.launch(exe, args + ["demo.Main"])
+                self.assertEqual(result.code, 0, result)
+                vm = vm_lines(result)
+                self.assertIn(f"[TestVM] JNI_CreateJavaVM version 0x00010004, {len(received)} options, "
+                              "ignoreUnrecognized 1", vm)
+                self.assertEqual([line for line in vm if line.startswith("[TestVM] option ")],
+                                 [f"[TestVM] option {i} = {o} (extraInfo null)" for i, o in enumerate(received)])
+                self.assertEqual([line for line in result.lines if line.startswith("[JNILaunch] JNI Option")],
+                                 [f"[JNILaunch] JNI Option {i}={o}" for i, o in enumerate(received)])
+
+    def test_environment_options_are_removed_before_the_vm_sees_them(self):
+        exe = self.runtime()
+        env = {"_JAVA_OPTIONS": "-Dinjected=1", "JAVA_TOOL_OPTIONS": "-Dtool=1", "TESTVM_CONTROL": "kept"}
+        result = self.launch(exe, ["demo.Main"], env=env)
+        self.assertEqual(result.code, 0, result)
+        vm = vm_lines(result)
+        self.assertIn("[TestVM] environment _JAVA_OPTIONS is unset", vm)
+        self.assertIn("[TestVM] environment JAVA_TOOL_OPTIONS is unset", vm)
+        self.assertIn("[TestVM] environment TESTVM_CONTROL = kept", vm)
+
+    def test_endings_and_exit_codes(self):
+        cases = [
+            ("app.Returns", [], 0, END_LINES),
+            ("app.Exit42", [], 42, ["[Utils] Closing logging file."]),
+            ("app.Throws", [], 0, END_LINES),
+            ("app.Missing", [], 1, ["[JNILauncher] Searching for clazz failed!"]),
+            ("app.NoMain", [], 1, ["[JNILauncher] Searching for main method failed!"]),
+            ("app.NoArray", [], 1, ["[JNILauncher] Unable to build the argument array!"]),
+            ("app.Returns", ["-Dtestvm.create=fail"], 1, ["[JNILauncher] Create Java VM Failed!"]),
+        ]
+        for main_class, options, code, last_lines in cases:
+            with self.subTest(main_class=main_class, options=options):
+                exe = self.runtime(folder="rt-" + main_class + "".join(options))
+                result = self.launch(exe, options + [main_class, "x"])
+                self.assertEqual(result.code, code, result)
+                lines = launcher_lines(result.stdout)
+                self.assertEqual(lines[-len(last_lines):], last_lines)
+                vm = vm_lines(result)
+                self.assertFalse([line for line in vm if "TRAP" in line or "WRONG" in line], vm)
+                described = [line for line in vm if line.startswith("[TestVM] ExceptionDescribe")]
+                destroyed = "[TestVM] DestroyJavaVM" in vm
+                if main_class == "app.Exit42":
+                    self.assertEqual(vm[-1], "[TestVM] System.exit(42)")
+                if main_class in ("app.Throws", "app.NoMain", "app.NoArray"):
+                    self.assertEqual(described,
+                                     ["[TestVM] ExceptionDescribe: java.lang.IllegalStateException from the test VM"])
+                else:
+                    self.assertEqual(described, [])
+                self.assertEqual(destroyed, code == 0)
+
+    def test_non_ascii_argument_reaches_main_as_modified_utf8(self):
+        exe = self.runtime()
+        text = "r\u00e9sum\u00e9\u20ac.txt"
+        result = self.launch(exe, ["demo.Main", text])
+        self.assertEqual(result.code, 0, result)
+        # The launcher logs the command line's own bytes (the ANSI code page,
+        # 1252 under Wine's default locale); main gets the UTF-8 bytes.
+        code_page = text.encode("cp1252").decode("latin-1")
+        self.assertIn(f"[JNILauncher] Set argument 0 to {code_page}", result.lines)
+        utf8 = text.encode("utf-8").decode("latin-1")
+        self.assertIn(f"[TestVM] NewStringUTF {utf8}", result.lines)
+        self.assertIn(f"[TestVM] main argument 0 = {utf8}", result.lines)
+
+    def test_master_folder_runtime(self):
+        self.mkdir("Tool/rt-std-17-full/bin/server")
+        shutil.copyfile(TEST_VM, self.dir / "Tool/rt-std-17-full/bin/server/jvm.dll")
+        self.write("Tool/BrindleApps/JreNameOverride", b"std")
+        exe = self.place_launcher(LAUNCHER, "Tool/launch/run.exe", tail_bytes(["Demo"]))
+        result = run_wine(exe, ["app.Main", "a"], cwd=self.dir / "Tool")
+        self.assertEqual(result.code, 0, result)
+        bin_folder = to_windows_path(self.dir / "Tool/rt-std-17-full/bin")
+        self.assertIn(f"[JNILaunch] Bin folder is {bin_folder}", result.lines)
+        self.assertIn("[TestVM] main argument 0 = a", result.lines)
+        self.assertEqual(result.lines[-1], "[JNILauncher] Done!")
+
+
+if __name__ == "__main__":
+    unittest.main()

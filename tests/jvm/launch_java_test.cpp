@@ -1,0 +1,347 @@
+#include "jvm/launch_java.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/jvm/fake_jni.h"
+#include "tests/unit/platform_fake.h"
+
+namespace {
+
+const char* const kServer = "C:\\rt\\bin\\server\\jvm.dll";
+
+// A runtime whose server library loads, with the fake VM behind it.
+void installRuntime() {
+    installFakes(PathStyle::windows, "C:\\Work");
+    fakeFiles().existing.insert(kServer);
+    fakeFiles().loadable.insert(kServer);
+}
+
+struct Launch {
+    int result;
+    std::vector<std::string> lines;
+};
+
+// Keeps the strings alive for the LaunchConfig's pointers.
+struct Config {
+    std::vector<std::string> jvmOptions;
+    std::vector<std::string> classPath;
+    std::string mainClass = "demo.Main";
+    std::vector<std::string> appArguments;
+    std::string runtimeFolder = "C:\\rt";
+};
+
+Launch launch(const Config& c) {
+    LaunchConfig config;
+    config.mainClass = c.mainClass.c_str();
+    for (const auto& o : c.jvmOptions) config.jvmOptions.push_back(o.c_str());
+    config.classPath = c.classPath;
+    for (const auto& a : c.appArguments) config.appArguments.push_back(a.c_str());
+    config.runtimeFolder = c.runtimeFolder;
+    CapturedLog log;
+    Launch run;
+    run.result = launchJava(config);
+    run.lines = log.lines();
+    return run;
+}
+
+// The lines from the first one equal to `first` onwards.
+std::vector<std::string> from(const std::vector<std::string>& lines, const std::string& first) {
+    auto start = std::find(lines.begin(), lines.end(), first);
+    return std::vector<std::string>(start, lines.end());
+}
+
+// The JNI calls among the events.
+std::vector<std::string> jniCalls() {
+    std::vector<std::string> calls;
+    for (const auto& e : fakeEvents()) {
+        if (e.rfind("cwd ", 0) != 0 && e.rfind("dlldir ", 0) != 0 && e.rfind("load ", 0) != 0 &&
+            e.rfind("unset ", 0) != 0 && e.rfind("findSymbol ", 0) != 0) {
+            calls.push_back(e);
+        }
+    }
+    return calls;
+}
+
+bool called(const std::string& call) {
+    return std::find(fakeEvents().begin(), fakeEvents().end(), call) != fakeEvents().end();
+}
+
+TEST(LaunchJava, RunsMainWithEveryLineInOrder) {
+    ScopedPlatform scoped;
+    installRuntime();
+    Config c;
+    c.jvmOptions = {"-Xmx256m", "-Dx=1"};
+    c.classPath = {"app.jar", "lib\\util.jar"};
+    c.appArguments = {"one", "two"};
+    Launch run = launch(c);
+    EXPECT_EQ(run.result, 0);
+    std::vector<std::string> expected = {
+        "[JNILaunch] Bin folder is C:\\rt\\bin",
+        "[Utils] File exists: server\\jvm.dll",
+        "[Utils] Located DLL (server\\jvm.dll)",
+        "[Extractor] Successfully loaded DLL (C:\\rt\\bin\\server\\jvm.dll). JVM looks good.",
+        "[JNILaunch] ------- JNI Launch call -------",
+        "[JNILaunch] JVM Argument 0 = -Xmx256m",
+        "[JNILaunch] JVM Argument 1 = -Dx=1",
+        "[JNILaunch] CP Argument 0 = app.jar",
+        "[JNILaunch] CP Argument 1 = lib\\util.jar",
+        "[JNILaunch] App Argument 0 = one",
+        "[JNILaunch] App Argument 1 = two",
+        "[JNILaunch] JNI Option 0=-Djava.class.path=app.jar;lib\\util.jar",
+        "[JNILaunch] JNI Option 1=-Xmx256m",
+        "[JNILaunch] JNI Option 2=-Dx=1",
+        "[JNILaunch] Creating VM...",
+        "[JNILaunch] Created VM.",
+        "[JNILauncher] Searching for clazz demo/Main",
+        "[JNILauncher] Searching for main method demo/Main",
+        "[JNILauncher] Set argument 0 to one",
+        "[JNILauncher] Set argument 1 to two",
+        "[JNILauncher] About to execute static void method.",
+        "[Utils] Closing logging file.",
+        "[JNILauncher] Run complete.",
+        "[JNILauncher] Destroying runtime.",
+        "[JNILauncher] Done!",
+    };
+    EXPECT_EQ(run.lines, expected);
+    std::vector<std::string> calls = {
+        "JNI_CreateJavaVM",           "FindClass demo/Main", "GetStaticMethodID main ([Ljava/lang/String;)V",
+        "FindClass java/lang/String", "NewObjectArray 2",    "NewStringUTF one",
+        "SetObjectArrayElement 0",    "NewStringUTF two",    "SetObjectArrayElement 1",
+        "CallStaticVoidMethod",       "ExceptionOccurred",   "DestroyJavaVM",
+    };
+    EXPECT_EQ(jniCalls(), calls);
+    const FakeVmRecord& vm = fakeVmRecord();
+    EXPECT_EQ(vm.version, 0x00010004);
+    EXPECT_EQ(vm.ignoreUnrecognized, 1);
+    std::vector<std::string> options = {"-Djava.class.path=app.jar;lib\\util.jar", "-Xmx256m", "-Dx=1"};
+    EXPECT_EQ(vm.options, options);
+    EXPECT_EQ(vm.extraInfos, std::vector<const void*>(3, nullptr));
+    EXPECT_EQ(vm.arrayElements, (std::vector<std::string>{"one", "two"}));
+}
+
+TEST(LaunchJava, EnvironmentIsClearedBeforeTheLibraryLoads) {
+    ScopedPlatform scoped;
+    installRuntime();
+    launch(Config{});
+    ASSERT_GE(fakeEvents().size(), 3u);
+    EXPECT_EQ(fakeEvents()[0], "unset _JAVA_OPTIONS");
+    EXPECT_EQ(fakeEvents()[1], "unset JAVA_TOOL_OPTIONS");
+    EXPECT_EQ(fakeEvents()[2], "cwd C:\\rt\\bin");
+}
+
+struct OptionCase {
+    const char* name;
+    PathStyle style;
+    std::vector<std::string> jvmOptions;
+    std::vector<std::string> classPath;
+    std::vector<std::string> vmOptions;
+};
+
+void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
+
+class LaunchJavaOptions : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(LaunchJavaOptions, ClassPathComesFirst) {
+    const OptionCase& c = GetParam();
+    ScopedPlatform scoped;
+    installRuntime();
+    if (c.style == PathStyle::posix) {
+        installFakes(PathStyle::posix, "/work");
+        fakeFiles().loadable.insert("/rt/lib/server/libjvm.so");
+    }
+    Config config;
+    config.jvmOptions = c.jvmOptions;
+    config.classPath = c.classPath;
+    if (c.style == PathStyle::posix) config.runtimeFolder = "/rt";
+    Launch run = launch(config);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(fakeVmRecord().options, c.vmOptions);
+    std::vector<std::string> logged;
+    for (size_t i = 0; i < c.vmOptions.size(); ++i) {
+        logged.push_back("[JNILaunch] JNI Option " + std::to_string(i) + "=" + c.vmOptions[i]);
+    }
+    std::vector<std::string> between =
+        from(run.lines, "[JNILaunch] JNI Option 0=" + (c.vmOptions.empty() ? "" : c.vmOptions[0]));
+    if (c.vmOptions.empty()) {
+        EXPECT_TRUE(between.empty());
+        EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), "[JNILaunch] Creating VM..."), run.lines.end());
+    } else {
+        ASSERT_GE(between.size(), logged.size() + 1);
+        EXPECT_EQ(std::vector<std::string>(between.begin(), between.begin() + logged.size()), logged);
+        EXPECT_EQ(between[logged.size()], "[JNILaunch] Creating VM...");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LaunchJavaOptions,
+    testing::ValuesIn(std::vector<OptionCase>{
+        {"NoOptionsAtAll", PathStyle::windows, {}, {}, {}},
+        {"OptionsWithoutClassPath", PathStyle::windows, {"-Xss1m", "-Da=b"}, {}, {"-Xss1m", "-Da=b"}},
+        {"ClassPathOnly", PathStyle::windows, {}, {"a.jar", "b.jar"}, {"-Djava.class.path=a.jar;b.jar"}},
+        {"OneEntryHasNoSeparator", PathStyle::windows, {"-Xmx1g"}, {"a.jar"}, {"-Djava.class.path=a.jar", "-Xmx1g"}},
+        {"LinuxJoinsWithColons",
+         PathStyle::posix,
+         {"-Xmx1g"},
+         {"a.jar", "lib/b.jar"},
+         {"-Djava.class.path=a.jar:lib/b.jar", "-Xmx1g"}},
+    }),
+    [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+
+TEST(LaunchJava, NoFixedLimitsOnOptionsClassPathOrClassName) {
+    ScopedPlatform scoped;
+    installRuntime();
+    Config c;
+    for (int i = 0; i < 150; ++i) c.jvmOptions.push_back("-Dp" + std::to_string(i) + "=v");
+    std::string expectedClassPath = "-Djava.class.path=";
+    for (int i = 0; i < 3000; ++i) {
+        c.classPath.push_back("lib\\entry" + std::to_string(i) + ".jar");
+        expectedClassPath += (i == 0 ? "" : ";") + c.classPath.back();
+    }
+    c.mainClass = std::string(1500, 'a') + ".Main";
+    Launch run = launch(c);
+    EXPECT_EQ(run.result, 0);
+    ASSERT_EQ(fakeVmRecord().options.size(), 151u);
+    EXPECT_GT(expectedClassPath.size(), 50000u);
+    EXPECT_EQ(fakeVmRecord().options[0], expectedClassPath);
+    EXPECT_EQ(fakeVmRecord().options[150], "-Dp149=v");
+    EXPECT_TRUE(called("FindClass " + std::string(1500, 'a') + "/Main"));
+}
+
+TEST(LaunchJava, ClassNamesWithDotsOrSlashes) {
+    for (const auto& names : std::vector<std::pair<std::string, std::string>>{
+             {"com.example.Main", "com/example/Main"}, {"com/example/Main", "com/example/Main"}, {"Main", "Main"}}) {
+        ScopedPlatform scoped;
+        installRuntime();
+        Config c;
+        c.mainClass = names.first;
+        Launch run = launch(c);
+        EXPECT_EQ(run.result, 0);
+        EXPECT_TRUE(called("FindClass " + names.second)) << names.first;
+        std::vector<std::string> searching = from(run.lines, "[JNILauncher] Searching for clazz " + names.second);
+        ASSERT_GE(searching.size(), 2u) << names.first;
+        EXPECT_EQ(searching[1], "[JNILauncher] Searching for main method " + names.second);
+    }
+}
+
+TEST(LaunchJava, NoArgumentsGiveAnEmptyArray) {
+    ScopedPlatform scoped;
+    installRuntime();
+    Launch run = launch(Config{});
+    EXPECT_EQ(run.result, 0);
+    EXPECT_TRUE(called("NewObjectArray 0"));
+    EXPECT_TRUE(fakeVmRecord().arrayElements.empty());
+    for (const auto& line : run.lines) EXPECT_EQ(line.find("Set argument"), std::string::npos) << line;
+}
+
+TEST(LaunchJava, ArgumentsReachTheVmConvertedWhileTheLogShowsThemAsGiven) {
+    ScopedPlatform scoped;
+    installRuntime();
+    platform().toModifiedUtf8 = [](const char* text) { return "<" + std::string(text) + ">"; };
+    Config c;
+    c.appArguments = {"r\xE9sum\xE9.txt", "plain"};
+    Launch run = launch(c);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(fakeVmRecord().arrayElements, (std::vector<std::string>{"<r\xE9sum\xE9.txt>", "<plain>"}));
+    std::vector<std::string> set = from(run.lines, "[JNILauncher] Set argument 0 to r\xE9sum\xE9.txt");
+    ASSERT_GE(set.size(), 2u);
+    EXPECT_EQ(set[1], "[JNILauncher] Set argument 1 to plain");
+    // The logged application arguments are the command line's own text too.
+    EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), "[JNILaunch] App Argument 0 = r\xE9sum\xE9.txt"),
+              run.lines.end());
+}
+
+TEST(LaunchJava, ExceptionFromMainIsDescribedAndTheLaunchStillSucceeds) {
+    ScopedPlatform scoped;
+    installRuntime();
+    fakeVmBehaviour().mainThrows = true;
+    Launch run = launch(Config{});
+    EXPECT_EQ(run.result, 0);
+    std::vector<std::string> tail = {"CallStaticVoidMethod", "ExceptionOccurred", "ExceptionDescribe", "DestroyJavaVM"};
+    std::vector<std::string> calls = jniCalls();
+    ASSERT_GE(calls.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(calls.end() - tail.size(), calls.end()), tail);
+    std::vector<std::string> end = {"[JNILauncher] Run complete.", "[JNILauncher] Destroying runtime.",
+                                    "[JNILauncher] Done!"};
+    EXPECT_EQ(from(run.lines, "[JNILauncher] Run complete."), end);
+}
+
+struct FailureCase {
+    const char* name;
+    void (*arrange)();
+    std::string lastLine;
+    std::vector<std::string> lastCalls;  // the final JNI calls
+    std::vector<std::string> neverCalled;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class LaunchJavaFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(LaunchJavaFailure, EndsWithOneAndTheLine) {
+    const FailureCase& c = GetParam();
+    ScopedPlatform scoped;
+    installRuntime();
+    c.arrange();
+    Config config;
+    config.appArguments = {"a", "b"};
+    Launch run = launch(config);
+    EXPECT_EQ(run.result, 1);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), c.lastLine);
+    std::vector<std::string> calls = jniCalls();
+    ASSERT_GE(calls.size(), c.lastCalls.size());
+    EXPECT_EQ(std::vector<std::string>(calls.end() - c.lastCalls.size(), calls.end()), c.lastCalls);
+    for (const auto& never : c.neverCalled) EXPECT_FALSE(called(never)) << never;
+    EXPECT_FALSE(called("DestroyJavaVM"));
+    for (const auto& e : fakeEvents()) EXPECT_EQ(e.find("WRONG"), std::string::npos) << e;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LaunchJavaFailure,
+                         testing::ValuesIn(std::vector<FailureCase>{
+                             {"NoLibrary",
+                              [] { fakeFiles().loadable.clear(); },
+                              "[JNILaunch] [ERROR] Unable to load JRE library!",
+                              {},
+                              {"findSymbol JNI_CreateJavaVM", "JNI_CreateJavaVM"}},
+                             {"NoCreateExport",
+                              [] { fakeVmBehaviour().exportsCreate = false; },
+                              "[JNILaunch] [ERROR] JNI_CreateJavaVM not found in JRE library!",
+                              {},
+                              {"JNI_CreateJavaVM"}},
+                             {"CreationFails",
+                              [] { fakeVmBehaviour().createResult = -1; },
+                              "[JNILauncher] Create Java VM Failed!",
+                              {"JNI_CreateJavaVM"},
+                              {"FindClass demo/Main"}},
+                             {"MainClassMissing",
+                              [] { fakeVmBehaviour().mainClassFound = false; },
+                              "[JNILauncher] Searching for clazz failed!",
+                              {"FindClass demo/Main"},
+                              {"GetStaticMethodID main ([Ljava/lang/String;)V", "ExceptionDescribe"}},
+                             {"MainMethodMissing",
+                              [] { fakeVmBehaviour().mainMethodFound = false; },
+                              "[JNILauncher] Searching for main method failed!",
+                              {"GetStaticMethodID main ([Ljava/lang/String;)V", "ExceptionOccurred",
+                               "ExceptionDescribe"},
+                              {"FindClass java/lang/String", "CallStaticVoidMethod"}},
+                             {"StringClassMissing",
+                              [] { fakeVmBehaviour().stringClassFound = false; },
+                              "[JNILauncher] Unable to build the argument array!",
+                              {"FindClass java/lang/String", "ExceptionOccurred", "ExceptionDescribe"},
+                              {"NewObjectArray 2", "CallStaticVoidMethod"}},
+                             {"ArrayNotCreated",
+                              [] { fakeVmBehaviour().arrayCreated = false; },
+                              "[JNILauncher] Unable to build the argument array!",
+                              {"NewObjectArray 2", "ExceptionOccurred", "ExceptionDescribe"},
+                              {"NewStringUTF a", "CallStaticVoidMethod"}},
+                             {"StringNotCreated",
+                              [] { fakeVmBehaviour().failingString = 1; },
+                              "[JNILauncher] Unable to build the argument array!",
+                              {"SetObjectArrayElement 0", "NewStringUTF b", "ExceptionOccurred", "ExceptionDescribe"},
+                              {"SetObjectArrayElement 1", "CallStaticVoidMethod"}},
+                         }),
+                         [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,168 @@
+#include "jvm/load_jvm_library.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/jvm/fake_jni.h"
+#include "tests/unit/platform_fake.h"
+
+namespace {
+
+const char* const kNotFound = "[Utils] LoadLibrary failed with error 126: The specified module could not be found.\r";
+
+struct LoadCase {
+    const char* name;
+    PathStyle style;
+    const char* runtimeFolder;
+    std::vector<std::string> existing;  // files present (absolute)
+    std::vector<std::string> loadable;  // libraries that load
+    bool dllDirectory;
+    bool loads;
+    std::vector<std::string> lines;   // the log, an empty string for each report's own line break
+    std::vector<std::string> events;  // what the loading did to the process
+};
+
+const std::vector<LoadCase>& loadCases() {
+    static const std::vector<LoadCase> cases = {
+        {"BothLibrariesTakesServer",
+         PathStyle::windows,
+         "C:\\App\\runtime",
+         {"C:\\App\\runtime\\bin\\server\\jvm.dll", "C:\\App\\runtime\\bin\\client\\jvm.dll"},
+         {"C:\\App\\runtime\\bin\\server\\jvm.dll", "C:\\App\\runtime\\bin\\client\\jvm.dll"},
+         true,
+         true,
+         {"[JNILaunch] Bin folder is C:\\App\\runtime\\bin", "[Utils] File exists: server\\jvm.dll",
+          "[Utils] Located DLL (server\\jvm.dll)",
+          "[Extractor] Successfully loaded DLL (C:\\App\\runtime\\bin\\server\\jvm.dll). JVM looks good."},
+         {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\server\\jvm.dll",
+          "dlldir default", "cwd C:\\Work"}},
+        {"ClientOnly",
+         PathStyle::windows,
+         "C:\\App\\runtime",
+         {"C:\\App\\runtime\\bin\\client\\jvm.dll"},
+         {"C:\\App\\runtime\\bin\\client\\jvm.dll"},
+         true,
+         true,
+         {"[JNILaunch] Bin folder is C:\\App\\runtime\\bin", "[Utils] File does NOT exist: server\\jvm.dll",
+          "[Utils] File exists: client\\jvm.dll", "[Utils] Located DLL (client\\jvm.dll)", kNotFound, "",
+          "[Extractor] Successfully loaded DLL (C:\\App\\runtime\\bin\\client\\jvm.dll). JVM looks good."},
+         {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\server\\jvm.dll",
+          "load C:\\App\\runtime\\bin\\client\\jvm.dll", "dlldir default", "cwd C:\\Work"}},
+        {"NeitherLibrary",
+         PathStyle::windows,
+         "C:\\App\\runtime",
+         {},
+         {},
+         true,
+         false,
+         {"[JNILaunch] Bin folder is C:\\App\\runtime\\bin", "[Utils] File does NOT exist: server\\jvm.dll",
+          "[Utils] File does NOT exist: client\\jvm.dll", kNotFound, "", kNotFound, "",
+          "[Extractor] [SEVERE] Unable to load existing JVM dll."},
+         {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\server\\jvm.dll",
+          "load C:\\App\\runtime\\bin\\client\\jvm.dll", "dlldir default", "cwd C:\\Work"}},
+        {"ServerPresentButBrokenStillTriesClient",
+         PathStyle::windows,
+         "C:\\App\\runtime",
+         {"C:\\App\\runtime\\bin\\server\\jvm.dll", "C:\\App\\runtime\\bin\\client\\jvm.dll"},
+         {"C:\\App\\runtime\\bin\\client\\jvm.dll"},
+         true,
+         true,
+         {"[JNILaunch] Bin folder is C:\\App\\runtime\\bin", "[Utils] File exists: server\\jvm.dll",
+          "[Utils] Located DLL (server\\jvm.dll)", kNotFound, "",
+          "[Extractor] Successfully loaded DLL (C:\\App\\runtime\\bin\\client\\jvm.dll). JVM looks good."},
+         {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\server\\jvm.dll",
+          "load C:\\App\\runtime\\bin\\client\\jvm.dll", "dlldir default", "cwd C:\\Work"}},
+        {"ProbesDecideOnlyTheLocatedLine",
+         PathStyle::windows,
+         "C:\\App\\runtime",
+         {},
+         {"C:\\App\\runtime\\bin\\server\\jvm.dll"},
+         true,
+         true,
+         {"[JNILaunch] Bin folder is C:\\App\\runtime\\bin", "[Utils] File does NOT exist: server\\jvm.dll",
+          "[Utils] File does NOT exist: client\\jvm.dll",
+          "[Extractor] Successfully loaded DLL (C:\\App\\runtime\\bin\\server\\jvm.dll). JVM looks good."},
+         {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\server\\jvm.dll",
+          "dlldir default", "cwd C:\\Work"}},
+        {"NoDllDirectoryEntryLeavesItAlone",
+         PathStyle::windows,
+         "C:\\App\\runtime",
+         {"C:\\App\\runtime\\bin\\server\\jvm.dll"},
+         {"C:\\App\\runtime\\bin\\server\\jvm.dll"},
+         false,
+         true,
+         {"[JNILaunch] Bin folder is C:\\App\\runtime\\bin", "[Utils] File exists: server\\jvm.dll",
+          "[Utils] Located DLL (server\\jvm.dll)",
+          "[Extractor] Successfully loaded DLL (C:\\App\\runtime\\bin\\server\\jvm.dll). JVM looks good."},
+         {"cwd C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\server\\jvm.dll", "cwd C:\\Work"}},
+        {"TrailingSeparatorAndForwardSlashes",
+         PathStyle::windows,
+         "C:/App/runtime\\",
+         {"C:\\App\\runtime\\bin\\server\\jvm.dll"},
+         {"C:\\App\\runtime\\bin\\server\\jvm.dll"},
+         true,
+         true,
+         {"[JNILaunch] Bin folder is C:\\App\\runtime\\bin", "[Utils] File exists: server\\jvm.dll",
+          "[Utils] Located DLL (server\\jvm.dll)",
+          "[Extractor] Successfully loaded DLL (C:\\App\\runtime\\bin\\server\\jvm.dll). JVM looks good."},
+         {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\server\\jvm.dll",
+          "dlldir default", "cwd C:\\Work"}},
+        {"LinuxLibFolder",
+         PathStyle::posix,
+         "/opt/jdk",
+         {"/opt/jdk/lib/server/libjvm.so"},
+         {"/opt/jdk/lib/server/libjvm.so"},
+         false,
+         true,
+         {"[JNILaunch] Bin folder is /opt/jdk/lib", "[Utils] File exists: server/libjvm.so",
+          "[Utils] Located DLL (server/libjvm.so)",
+          "[Extractor] Successfully loaded DLL (/opt/jdk/lib/server/libjvm.so). JVM looks good."},
+         {"cwd /opt/jdk/lib", "load /opt/jdk/lib/server/libjvm.so", "cwd /work"}},
+        {"LinuxClientOnly",
+         PathStyle::posix,
+         "/opt/jdk/",
+         {"/opt/jdk/lib/client/libjvm.so"},
+         {"/opt/jdk/lib/client/libjvm.so"},
+         false,
+         true,
+         {"[JNILaunch] Bin folder is /opt/jdk/lib", "[Utils] File does NOT exist: server/libjvm.so",
+          "[Utils] File exists: client/libjvm.so", "[Utils] Located DLL (client/libjvm.so)", kNotFound, "",
+          "[Extractor] Successfully loaded DLL (/opt/jdk/lib/client/libjvm.so). JVM looks good."},
+         {"cwd /opt/jdk/lib", "load /opt/jdk/lib/server/libjvm.so", "load /opt/jdk/lib/client/libjvm.so", "cwd /work"}},
+    };
+    return cases;
+}
+
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
+class LoadJvmLibrary : public testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadJvmLibrary, LogsLoadsAndRestores) {
+    const LoadCase& c = GetParam();
+    ScopedPlatform scoped;
+    installFakes(c.style, c.style == PathStyle::windows ? "C:\\Work" : "/work");
+    fakeFiles().existing.insert(c.existing.begin(), c.existing.end());
+    fakeFiles().loadable.insert(c.loadable.begin(), c.loadable.end());
+    if (!c.dllDirectory) platform().dllDirectorySupported = [] { return false; };
+    CapturedLog log;
+    void* library = loadJvmLibrary(c.runtimeFolder);
+    EXPECT_EQ(library, c.loads ? fakeLibraryHandle() : nullptr);
+    EXPECT_EQ(log.lines(), c.lines);
+    EXPECT_EQ(fakeEvents(), c.events);
+    EXPECT_EQ(fakeFiles().currentDirectory, c.style == PathStyle::windows ? "C:\\Work" : "/work");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadJvmLibrary, testing::ValuesIn(loadCases()),
+                         [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+TEST(LoadJvmLibraryDirectory, UnreadableCurrentDirectoryIsNotRestoredToGarbage) {
+    ScopedPlatform scoped;
+    installFakes(PathStyle::windows, "C:\\Work");
+    fakeFiles().currentDirectoryReadable = false;
+    CapturedLog log;
+    EXPECT_EQ(loadJvmLibrary("C:\\rt"), nullptr);
+    std::vector<std::string> expected = {"cwd C:\\rt\\bin", "dlldir C:\\rt\\bin", "load C:\\rt\\bin\\server\\jvm.dll",
+                                         "load C:\\rt\\bin\\client\\jvm.dll", "dlldir default"};
+    EXPECT_EQ(fakeEvents(), expected);
+}
+
+}  // namespace

@@ -1,0 +1,369 @@
+// A stand-in for a Windows Java runtime's jvm.dll, for the launcher's tests
+// under Wine. It exports JNI_CreateJavaVM as a real runtime does, implements
+// only the JNI functions the launcher is meant to call and prints everything
+// it receives. Every other slot of both tables traps: it names the slot and
+// ends the process with kTrapExitCode, so a call through a wrong slot index
+// can never pass unnoticed. Handles the launcher hands back are checked too.
+//
+// The main class's simple name chooses what happens:
+//   Throws...   main returns with an exception pending
+//   Exit<N>...  main ends the process with code N, as System.exit does
+//   Missing...  FindClass does not find the class
+//   NoMain...   the class has no main method
+//   NoArray...  NewObjectArray fails
+//   anything else: main returns normally.
+// The VM option "-Dtestvm.create=fail" makes JNI_CreateJavaVM fail; the main
+// class is not known before the VM exists.
+//
+// It declares what it needs of JNI itself, apart from the launcher's own
+// declarations; its slot numbers are checked against the JDK's jni.h on the
+// host (tests/jvm/jni_slot_check.cpp).
+#include <windows.h>
+
+#include <array>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <utility>
+
+#include "tests/testvm/testvm_slots.h"
+
+#define TESTVM_JNICALL __attribute__((stdcall))
+
+namespace {
+
+constexpr int kTrapExitCode = 86;
+constexpr int kWrongCallExitCode = 87;
+
+struct VmOption {
+    char* optionString;
+    void* extraInfo;
+};
+
+struct VmInitArgs {
+    int32_t version;
+    int32_t nOptions;
+    VmOption* options;
+    uint8_t ignoreUnrecognized;
+};
+
+using Slots = std::array<void*, testvm::envSlotCount>;
+using VmSlots = std::array<void*, testvm::vmSlotCount>;
+
+struct Env {
+    const void* const* functions;
+};
+
+struct Vm {
+    const void* const* functions;
+};
+
+enum class Behaviour { returns, throws, exits, missing, noMain, noArray };
+
+// Everything the VM knows; there is one VM per process.
+struct VmState {
+    Env env{};
+    Vm vm{};
+    bool created = false;
+    bool destroyed = false;
+    bool exceptionPending = false;
+    Behaviour behaviour = Behaviour::returns;
+    int exitCode = 0;
+    std::string mainClassName;
+    int32_t arrayLength = -1;
+    std::deque<std::string> strings;        // the objects NewStringUTF made
+    std::deque<const std::string*> array;   // the argument array's elements
+    char loadDirectory[MAX_PATH * 4] = "";  // current directory while the DLL loaded
+    char loadDllDirectory[MAX_PATH * 4] = "";
+};
+
+VmState& state() {
+    static VmState s;
+    return s;
+}
+
+// The objects behind the handles the VM gives out.
+char mainClassObject;
+char stringClassObject;
+char mainMethodObject;
+char arrayObject;
+char exceptionObject;
+
+void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+void say(const char* format, ...) {
+    std::fputs("[TestVM] ", stdout);
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+}
+
+[[noreturn]] void trap(const char* table, size_t slot) {
+    say("TRAP: %s slot %u called", table, static_cast<unsigned>(slot));
+    ExitProcess(kTrapExitCode);
+}
+
+[[noreturn]] void wrongCall(const char* what) {
+    say("WRONG CALL: %s", what);
+    ExitProcess(kWrongCallExitCode);
+}
+
+// Never returns, so the callee-cleans convention needs no parameter list.
+template <size_t Slot>
+void TESTVM_JNICALL envTrap() {
+    trap("JNIEnv", Slot);
+}
+
+template <size_t Slot>
+void TESTVM_JNICALL vmTrap() {
+    trap("JavaVM", Slot);
+}
+
+template <size_t... Index>
+Slots envTraps(std::index_sequence<Index...>) {
+    return Slots{reinterpret_cast<void*>(&envTrap<Index>)...};
+}
+
+template <size_t... Index>
+VmSlots vmTraps(std::index_sequence<Index...>) {
+    return VmSlots{reinterpret_cast<void*>(&vmTrap<Index>)...};
+}
+
+void checkEnv(Env* env, const char* function) {
+    if (env != &state().env) wrongCall((std::string(function) + " with a JNIEnv the VM did not give out").c_str());
+    if (!state().created || state().destroyed) wrongCall((std::string(function) + " without a live VM").c_str());
+}
+
+std::string simpleName(const std::string& className) {
+    size_t slash = className.rfind('/');
+    return slash == std::string::npos ? className : className.substr(slash + 1);
+}
+
+bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+void chooseBehaviour(const std::string& className) {
+    std::string name = simpleName(className);
+    VmState& s = state();
+    if (startsWith(name, "Throws")) {
+        s.behaviour = Behaviour::throws;
+    } else if (startsWith(name, "Exit")) {
+        s.behaviour = Behaviour::exits;
+        s.exitCode = std::atoi(name.c_str() + 4);
+    } else if (startsWith(name, "Missing")) {
+        s.behaviour = Behaviour::missing;
+    } else if (startsWith(name, "NoMain")) {
+        s.behaviour = Behaviour::noMain;
+    } else if (startsWith(name, "NoArray")) {
+        s.behaviour = Behaviour::noArray;
+    }
+}
+
+void* TESTVM_JNICALL findClass(Env* env, const char* name) {
+    checkEnv(env, "FindClass");
+    say("FindClass %s", name);
+    VmState& s = state();
+    if (std::strcmp(name, "java/lang/String") == 0) return &stringClassObject;
+    if (!s.mainClassName.empty()) wrongCall("FindClass of a second application class");
+    s.mainClassName = name;
+    chooseBehaviour(s.mainClassName);
+    if (s.behaviour == Behaviour::missing) {
+        s.exceptionPending = true;
+        return nullptr;
+    }
+    return &mainClassObject;
+}
+
+void* TESTVM_JNICALL exceptionOccurred(Env* env) {
+    checkEnv(env, "ExceptionOccurred");
+    say("ExceptionOccurred: %s", state().exceptionPending ? "pending" : "none");
+    return state().exceptionPending ? &exceptionObject : nullptr;
+}
+
+void TESTVM_JNICALL exceptionDescribe(Env* env) {
+    checkEnv(env, "ExceptionDescribe");
+    say("ExceptionDescribe: %s",
+        state().exceptionPending ? "java.lang.IllegalStateException from the test VM" : "nothing pending");
+    state().exceptionPending = false;
+}
+
+void* TESTVM_JNICALL getStaticMethodID(Env* env, void* clazz, const char* name, const char* signature) {
+    checkEnv(env, "GetStaticMethodID");
+    if (clazz != &mainClassObject) wrongCall("GetStaticMethodID on a class the VM did not give out");
+    say("GetStaticMethodID %s %s", name, signature);
+    bool isMain = std::strcmp(name, "main") == 0 && std::strcmp(signature, "([Ljava/lang/String;)V") == 0;
+    if (!isMain || state().behaviour == Behaviour::noMain) {
+        state().exceptionPending = true;
+        return nullptr;
+    }
+    return &mainMethodObject;
+}
+
+void callStaticVoidMethod(Env* env, void* clazz, void* method, ...) {
+    checkEnv(env, "CallStaticVoidMethod");
+    va_list args;
+    va_start(args, method);
+    void* array = va_arg(args, void*);
+    va_end(args);
+    if (clazz != &mainClassObject) wrongCall("CallStaticVoidMethod on a class the VM did not give out");
+    if (method != &mainMethodObject) wrongCall("CallStaticVoidMethod with a method the VM did not give out");
+    if (array != &arrayObject) wrongCall("CallStaticVoidMethod with an argument that is not the array");
+    VmState& s = state();
+    say("main called with %d arguments", static_cast<int>(s.array.size()));
+    for (size_t i = 0; i < s.array.size(); ++i) {
+        say("main argument %u = %s", static_cast<unsigned>(i), s.array[i] != nullptr ? s.array[i]->c_str() : "<null>");
+    }
+    if (s.behaviour == Behaviour::exits) {
+        say("System.exit(%d)", s.exitCode);
+        std::exit(s.exitCode);
+    }
+    if (s.behaviour == Behaviour::throws) {
+        say("main throws");
+        s.exceptionPending = true;
+        return;
+    }
+    say("main returns");
+}
+
+void* TESTVM_JNICALL newStringUTF(Env* env, const char* bytes) {
+    checkEnv(env, "NewStringUTF");
+    say("NewStringUTF %s", bytes);
+    state().strings.emplace_back(bytes);
+    return &state().strings.back();
+}
+
+void* TESTVM_JNICALL newObjectArray(Env* env, int32_t length, void* elementClass, void* initial) {
+    checkEnv(env, "NewObjectArray");
+    if (elementClass != &stringClassObject) wrongCall("NewObjectArray of a class other than java/lang/String");
+    if (initial != nullptr) wrongCall("NewObjectArray with an initial element");
+    say("NewObjectArray %d of java/lang/String", static_cast<int>(length));
+    VmState& s = state();
+    if (s.arrayLength >= 0) wrongCall("NewObjectArray called twice");
+    if (s.behaviour == Behaviour::noArray || length < 0) {
+        s.exceptionPending = true;
+        return nullptr;
+    }
+    s.arrayLength = length;
+    s.array.assign(static_cast<size_t>(length), nullptr);
+    return &arrayObject;
+}
+
+void TESTVM_JNICALL setObjectArrayElement(Env* env, void* array, int32_t index, void* value) {
+    checkEnv(env, "SetObjectArrayElement");
+    VmState& s = state();
+    if (array != &arrayObject) wrongCall("SetObjectArrayElement on an array the VM did not give out");
+    if (index < 0 || index >= s.arrayLength) wrongCall("SetObjectArrayElement outside the array");
+    const std::string* text = nullptr;
+    for (const std::string& made : s.strings) {
+        if (&made == value) text = &made;
+    }
+    if (text == nullptr) wrongCall("SetObjectArrayElement with an object the VM did not give out");
+    say("SetObjectArrayElement %d", static_cast<int>(index));
+    s.array[static_cast<size_t>(index)] = text;
+}
+
+int32_t TESTVM_JNICALL destroyJavaVM(Vm* vm) {
+    if (vm != &state().vm) wrongCall("DestroyJavaVM with a JavaVM the VM did not give out");
+    if (state().destroyed) wrongCall("DestroyJavaVM twice");
+    say("DestroyJavaVM");
+    state().destroyed = true;
+    return 0;
+}
+
+const void* const* envTable() {
+    static Slots slots = [] {
+        Slots table = envTraps(std::make_index_sequence<testvm::envSlotCount>());
+        table[testvm::FindClassSlot] = reinterpret_cast<void*>(&findClass);
+        table[testvm::ExceptionOccurredSlot] = reinterpret_cast<void*>(&exceptionOccurred);
+        table[testvm::ExceptionDescribeSlot] = reinterpret_cast<void*>(&exceptionDescribe);
+        table[testvm::GetStaticMethodIDSlot] = reinterpret_cast<void*>(&getStaticMethodID);
+        table[testvm::CallStaticVoidMethodSlot] = reinterpret_cast<void*>(&callStaticVoidMethod);
+        table[testvm::NewStringUTFSlot] = reinterpret_cast<void*>(&newStringUTF);
+        table[testvm::NewObjectArraySlot] = reinterpret_cast<void*>(&newObjectArray);
+        table[testvm::SetObjectArrayElementSlot] = reinterpret_cast<void*>(&setObjectArrayElement);
+        return table;
+    }();
+    return slots.data();
+}
+
+const void* const* vmTable() {
+    static VmSlots slots = [] {
+        VmSlots table = vmTraps(std::make_index_sequence<testvm::vmSlotCount>());
+        table[testvm::DestroyJavaVMSlot] = reinterpret_cast<void*>(&destroyJavaVM);
+        return table;
+    }();
+    return slots.data();
+}
+
+void sayVariable(const char* name) {
+    char value[4096];
+    SetLastError(0);
+    DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+    if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+        say("environment %s is unset", name);
+    } else {
+        say("environment %s = %s", name, length < sizeof value ? value : "<long>");
+    }
+}
+
+void sayDllDirectory(const char* when) {
+    char directory[MAX_PATH * 4] = "";
+    DWORD length = GetDllDirectoryA(sizeof directory, directory);
+    say("DLL directory %s: %s", when, length < sizeof directory ? directory : "<long>");
+}
+
+}  // namespace
+
+extern "C" __declspec(dllexport) int32_t TESTVM_JNICALL JNI_CreateJavaVM(Vm** vm, void** env, void* rawArgs) {
+    VmState& s = state();
+    say("loaded with current directory %s", s.loadDirectory);
+    say("DLL directory while loading: %s", s.loadDllDirectory);
+    const auto* args = static_cast<const VmInitArgs*>(rawArgs);
+    if (vm == nullptr || env == nullptr || args == nullptr) wrongCall("JNI_CreateJavaVM without its three pointers");
+    if (s.created) wrongCall("JNI_CreateJavaVM called twice");
+    say("JNI_CreateJavaVM version 0x%08lx, %d options, ignoreUnrecognized %d",
+        static_cast<unsigned long>(args->version), static_cast<int>(args->nOptions),
+        static_cast<int>(args->ignoreUnrecognized));
+    bool fail = false;
+    for (int32_t i = 0; i < args->nOptions; ++i) {
+        const VmOption& option = args->options[i];
+        say("option %d = %s (extraInfo %s)", static_cast<int>(i), option.optionString,
+            option.extraInfo == nullptr ? "null" : "set");
+        if (std::strcmp(option.optionString, "-Dtestvm.create=fail") == 0) fail = true;
+    }
+    char directory[MAX_PATH * 4] = "";
+    GetCurrentDirectoryA(sizeof directory, directory);
+    say("current directory at creation: %s", directory);
+    sayDllDirectory("at creation");
+    sayVariable("_JAVA_OPTIONS");
+    sayVariable("JAVA_TOOL_OPTIONS");
+    // A variable nobody removes, showing that the environment does get through.
+    sayVariable("TESTVM_CONTROL");
+    if (fail) {
+        say("creation fails");
+        return -1;
+    }
+    s.env.functions = envTable();
+    s.vm.functions = vmTable();
+    s.created = true;
+    *vm = &s.vm;
+    *env = &s.env;
+    say("created");
+    return 0;
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        // Printing from here is not safe; JNI_CreateJavaVM reports it.
+        VmState& s = state();
+        GetCurrentDirectoryA(sizeof s.loadDirectory, s.loadDirectory);
+        GetDllDirectoryA(sizeof s.loadDllDirectory, s.loadDllDirectory);
+    }
+    return TRUE;
+}
