@@ -1,0 +1,299 @@
+"""The built launcher.exe as an image: headers, imports, resources and version
+stamping, read with the project's PE reader (the host's pe_report) and
+cross-checked with objdump and icoutils; the DLL search and the stamped
+launcher under Wine."""
+
+import json
+import os
+import shutil
+import struct
+import subprocess
+import unittest
+import xml.etree.ElementTree as ElementTree
+from pathlib import Path
+
+from harness import ROOT, Fixture, host_build, run_wine, tail_bytes, win32_build
+
+LAUNCHER = win32_build() / "launcher.exe"
+FIXTURES = Path(os.environ.get("LAUNCHER_IMAGE_FIXTURES", win32_build() / "image-fixtures"))
+ICON_SOURCE = ROOT / "resources" / "launcher.ico"
+
+# Every string of the version block and the width its slot is padded to.
+WIDTHS = {
+    "CompanyName": 40, "FileDescription": 100, "FileVersion": 11, "InternalName": 40,
+    "LegalCopyright": 40, "OriginalFilename": 40, "ProductName": 40, "ProductVersion": 11,
+}
+
+# DLLs that Windows always maps from its own folder (its KnownDLLs), whatever
+# lies beside a program.
+KNOWN_DLLS = {
+    "advapi32.dll", "comdlg32.dll", "gdi32.dll", "imagehlp.dll", "kernel32.dll", "msvcrt.dll",
+    "ole32.dll", "oleaut32.dll", "psapi.dll", "rpcrt4.dll", "setupapi.dll", "shell32.dll",
+    "shlwapi.dll", "user32.dll", "ws2_32.dll",
+}
+
+PLANTED_LINE = "planted winmm.dll loaded"
+PLANTED_MARKER = "planted-winmm-loaded"
+PLANT_OVERRIDE = {"LAUNCHER_WINEDLLOVERRIDES": "winmm=n,b"}
+
+OBJDUMP = shutil.which("i686-w64-mingw32-objdump") or "objdump"
+
+
+def host_tool(name) -> Path:
+    tool = host_build() / name
+    if not tool.exists():
+        raise AssertionError(f"{tool} is missing: build the host configuration first")
+    return tool
+
+
+def pe_report(path) -> dict:
+    proc = subprocess.run([str(host_tool("pe_report")), str(path)], stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, check=True)
+    return json.loads(proc.stdout.decode("utf-8"))
+
+
+def run_tool(*command):
+    return subprocess.run([str(c) for c in command], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+
+def stamp(source, target, *options):
+    return run_tool(host_tool("tailpack"), "stamp", source, target, *options)
+
+
+def wrestool(*args) -> bytes:
+    proc = run_tool("wrestool", *args)
+    if proc.returncode != 0:
+        raise AssertionError(proc.stderr.decode("latin-1"))
+    return proc.stdout
+
+
+def version_strings(report) -> dict:
+    (block,) = report["version_blocks"]
+    return {s["key"]: s for s in block["strings"]}
+
+
+def ico_images(data: bytes) -> list:
+    """(width, height, bit depth, image bytes) of each image of an .ico file."""
+    reserved, kind, count = struct.unpack_from("<HHH", data, 0)
+    assert (reserved, kind) == (0, 1), (reserved, kind)
+    images = []
+    for i in range(count):
+        width, height, _, _, _, bits, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+        images.append((width or 256, height or 256, bits, data[offset:offset + size]))
+    return images
+
+
+class LauncherImage(unittest.TestCase):
+    """What the build leaves in launcher.exe."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.report = pe_report(LAUNCHER)
+        cls.data = LAUNCHER.read_bytes()
+
+    def test_headers(self):
+        r = self.report
+        self.assertEqual(r["machine"], 0x14C)
+        self.assertFalse(r["pe32_plus"])
+        self.assertEqual(r["subsystem"], 2)
+        self.assertEqual(r["stack_reserve"], 1024 * 1024)
+        self.assertEqual((r["symbol_table_offset"], r["symbol_count"]), (0, 0))
+        # Stripped: nothing follows the last section's data, so a tail appended
+        # to the file directly follows it.
+        self.assertEqual(r["image_end"], r["file_size"])
+        self.assertEqual(r["characteristics"] & 0x000C, 0x000C, "line numbers and local symbols not stripped")
+
+    def test_headers_as_objdump_sees_them(self):
+        private = run_tool(OBJDUMP, "-p", LAUNCHER).stdout.decode("latin-1")
+        self.assertIn("file format pei-i386", private)
+        self.assertRegex(private, r"Subsystem\s+00000002\s+\(Windows GUI\)")
+        self.assertRegex(private, r"SizeOfStackReserve\s+00100000\n")
+        self.assertIn("symbols stripped", private)
+        self.assertEqual([n.lower() for n in self.dlls_from_objdump(private)],
+                         [n.lower() for n in self.report["imports"]])
+        symbols = run_tool(OBJDUMP, "-t", LAUNCHER).stdout.decode("latin-1")
+        self.assertIn("no symbols", symbols)
+        sections = run_tool(OBJDUMP, "-h", LAUNCHER).stdout.decode("latin-1")
+        self.assertNotIn(".debug", sections)
+
+    @staticmethod
+    def dlls_from_objdump(private):
+        return [line.split("DLL Name:")[1].strip() for line in private.splitlines() if "DLL Name:" in line]
+
+    def test_imports_only_known_system_dlls(self):
+        imports = [name.lower() for name in self.report["imports"]]
+        self.assertIn("kernel32.dll", imports)
+        self.assertNotIn("winmm.dll", imports)
+        self.assertEqual(set(imports) - KNOWN_DLLS, set())
+        self.assertEqual(self.report["delayed_imports"], [])
+
+    def test_icon_group_1000(self):
+        group = self.report["icon_group_1000"]
+        self.assertIsNotNone(group, "no icon group 1000")
+        self.assertEqual([(i["width"], i["height"]) for i in group],
+                         [(16, 16), (24, 24), (32, 32), (48, 48), (256, 256)])
+        for image in group:
+            with self.subTest(size=image["width"]):
+                self.assertEqual(image["bits"], 32)
+                self.assertEqual(image["bytes"], image["data_bytes"])
+                self.assertEqual((image["data_width"], image["data_height"]), (image["width"], image["height"]))
+                if image["width"] == 256:
+                    self.assertTrue(image["png"])
+                else:
+                    self.assertFalse(image["png"])
+                    self.assertEqual(image["data_bits"], 32)
+        # The images are the committed icon's, byte for byte.
+        resources = {r["name"]: r for r in self.report["resources"] if r["type"] == 3}
+        committed = ico_images(ICON_SOURCE.read_bytes())
+        for entry, (width, _, _, image_bytes) in zip(group, committed):
+            with self.subTest(committed=width):
+                r = resources[entry["id"]]
+                self.assertEqual(self.data[r["offset"]:r["offset"] + r["size"]], image_bytes)
+
+    def test_icon_group_as_icoutils_see_it(self):
+        listing = wrestool("-l", LAUNCHER).decode("latin-1")
+        self.assertIn("--type=14 --name=1000 ", listing)
+        extracted = wrestool("-x", "--type=14", "--name=1000", LAUNCHER)
+        images = ico_images(extracted)
+        self.assertEqual([(w, h, bits) for w, h, bits, _ in images],
+                         [(16, 16, 32), (24, 24, 32), (32, 32, 32), (48, 48, 32), (256, 256, 32)])
+        self.assertTrue(images[4][3].startswith(b"\x89PNG\r\n\x1a\n"))
+        self.assertEqual([i[3] for i in images], [i[3] for i in ico_images(ICON_SOURCE.read_bytes())])
+
+    def test_version_strings_are_padded(self):
+        strings = version_strings(self.report)
+        self.assertEqual(set(strings), set(WIDTHS))
+        for key, width in WIDTHS.items():
+            with self.subTest(key=key):
+                self.assertEqual(strings[key]["slot_units"], width)
+                self.assertEqual(len(strings[key]["value"]), width)
+        self.assertEqual(strings["OriginalFilename"]["value"].rstrip(" "), "launcher.exe")
+
+    def test_version_strings_as_wrestool_sees_them(self):
+        raw = wrestool("-x", "--raw", "--type=16", "--name=1", LAUNCHER)
+        for key, s in version_strings(self.report).items():
+            with self.subTest(key=key):
+                padded = (key + "\0").encode("utf-16-le")
+                self.assertIn(padded, raw)
+                self.assertIn((s["value"] + "\0").encode("utf-16-le"), raw)
+
+    def test_manifest_runs_as_invoker_without_ui_access(self):
+        (text,) = self.report["manifests"]
+        self.assertEqual(wrestool("-x", "--raw", "--type=24", "--name=1", LAUNCHER).decode("utf-8"), text)
+        root = ElementTree.fromstring(text)
+        levels = root.findall(".//{urn:schemas-microsoft-com:asm.v3}requestedExecutionLevel")
+        self.assertEqual(len(levels), 1)
+        self.assertEqual(levels[0].attrib, {"level": "asInvoker", "uiAccess": "false"})
+
+
+class Stamping(Fixture):
+    """tailpack stamp on the built launcher."""
+
+    NEW = {
+        "--product-name": ("ProductName", "Acme Draw"),
+        "--file-description": ("FileDescription", "Acme Draw \u2013 vector drawing for everyone"),
+        "--product-version": ("ProductVersion", "3.1.4"),
+        "--file-version": ("FileVersion", "3.1.4.1592"),
+        "--company-name": ("CompanyName", "Acme Werkzeug GmbH"),
+        "--legal-copyright": ("LegalCopyright", "\u00a9 2024 Acme"),
+        "--original-filename": ("OriginalFilename", "acmedraw.exe"),
+        "--internal-name": ("InternalName", "acmedraw"),
+    }
+
+    def stamp_all(self, source, target):
+        options = [part for option, (_, value) in self.NEW.items() for part in (option, value)]
+        return stamp(source, target, *options)
+
+    def test_stamp_writes_every_string_and_nothing_else(self):
+        out = self.dir / "acmedraw.exe"
+        proc = self.stamp_all(LAUNCHER, out)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        before, after = LAUNCHER.read_bytes(), out.read_bytes()
+        original = pe_report(LAUNCHER)
+        strings = version_strings(pe_report(out))
+        for key, value in self.NEW.values():
+            with self.subTest(key=key):
+                self.assertEqual(strings[key]["value"], value.ljust(WIDTHS[key]))
+        # Only the value slots (and the CheckSum that covers them) differ.
+        allowed = set(range(original["checksum_offset"], original["checksum_offset"] + 4))
+        for s in version_strings(original).values():
+            allowed.update(range(s["offset"], s["offset"] + 2 * s["slot_units"]))
+        self.assertEqual(len(before), len(after))
+        changed = {i for i, (a, b) in enumerate(zip(before, after)) if a != b}
+        self.assertTrue(changed)
+        self.assertEqual(changed - allowed, set())
+        # objdump still reads it, and wrestool shows the new strings.
+        self.assertIn("file format pei-i386", run_tool(OBJDUMP, "-p", out).stdout.decode("latin-1"))
+        raw = wrestool("-x", "--raw", "--type=16", "--name=1", out)
+        for key, value in self.NEW.values():
+            with self.subTest(wrestool=key):
+                self.assertIn((key + "\0").encode("utf-16-le"), raw)
+                self.assertIn((value.ljust(WIDTHS[key]) + "\0").encode("utf-16-le"), raw)
+
+    def test_stamped_launcher_still_starts(self):
+        stamped = self.dir / "stamped.exe"
+        self.assertEqual(self.stamp_all(LAUNCHER, stamped).returncode, 0)
+        results = []
+        for name, source in (("plain", LAUNCHER), ("stamped", stamped)):
+            exe = self.place_launcher(source, f"{name}/Tool/launch/run.exe", tail_bytes(["Acme Draw", "3.1.4"]))
+            results.append(run_wine(exe, ["demo.Main"]))
+        plain, stamped_run = results
+        self.assertGreater(len(plain.lines), 3, plain)
+        self.assertEqual(stamped_run.code, plain.code, stamped_run)
+        self.assertEqual([line.replace("stamped", "plain") for line in stamped_run.lines], plain.lines)
+
+    def test_too_long_value_is_refused(self):
+        out = self.dir / "out.exe"
+        proc = stamp(LAUNCHER, out, "--product-version", "10.20.30.400")
+        self.assertEqual(proc.returncode, 1)
+        self.assertIn(b"its slot holds 11", proc.stderr)
+        self.assertFalse(out.exists())
+
+    @unittest.skipUnless(shutil.which("osslsigncode") and shutil.which("openssl"), "osslsigncode and openssl needed")
+    def test_signed_launcher_is_refused(self):
+        key, cert, signed = self.dir / "key.pem", self.dir / "cert.pem", self.dir / "signed.exe"
+        made = run_tool("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=image test",
+                        "-days", "2", "-keyout", key, "-out", cert)
+        self.assertEqual(made.returncode, 0, made.stderr)
+        signing = run_tool("osslsigncode", "sign", "-certs", cert, "-key", key, "-in", LAUNCHER, "-out", signed)
+        self.assertEqual(signing.returncode, 0, signing.stdout + signing.stderr)
+        out = self.dir / "out.exe"
+        proc = stamp(signed, out, "--product-name", "Acme")
+        self.assertEqual(proc.returncode, 1)
+        self.assertIn(b"signed", proc.stderr)
+        self.assertIn(b"then write the tail, then sign", proc.stderr)
+        self.assertFalse(out.exists())
+
+
+class PlantedWinmm(Fixture):
+    """A winmm.dll beside the launcher is never loaded; beside a program that
+    imports winmm statically, the same DLL is (the control: the test sees a
+    load when there is one)."""
+
+    def plant(self, folder):
+        shutil.copy(FIXTURES / "winmm.dll", self.mkdir(folder) / "winmm.dll")
+
+    def test_control_static_import_loads_the_planted_dll(self):
+        self.plant("control")
+        importer = self.dir / "control" / "winmm_importer.exe"
+        shutil.copy(FIXTURES / "winmm_importer.exe", importer)
+        result = run_wine(importer, env=PLANT_OVERRIDE)
+        self.assertEqual(result.code, 0, result)
+        self.assertIn(b"winmm importer ran (1)", result.stdout)
+        self.assertIn(PLANTED_LINE.encode(), result.stdout)
+        self.assertTrue((self.dir / "control" / PLANTED_MARKER).exists())
+
+    def test_launcher_does_not_load_a_planted_winmm(self):
+        self.plant("Tool/launch")
+        exe = self.place_launcher(LAUNCHER, "Tool/launch/run.exe", tail_bytes(["Acme Draw"]))
+        result = run_wine(exe, ["demo.Main"], env=PLANT_OVERRIDE)
+        # It ran and logged (every line reads the clock that comes from winmm) ...
+        self.assertIn("----- Starting Launcher -----", result.lines, result)
+        self.assertIn("[Launcher]\t Arg[1]=demo.Main", result.lines, result)
+        # ... without the DLL beside it.
+        self.assertNotIn(PLANTED_LINE.encode(), result.stdout)
+        self.assertFalse((self.dir / "Tool" / "launch" / PLANTED_MARKER).exists())
+
+
+if __name__ == "__main__":
+    unittest.main()
