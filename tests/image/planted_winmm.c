@@ -2,9 +2,8 @@
    writes a line to standard output and creates "planted-winmm-loaded" beside
    itself. The image tests plant it beside programs to see who loads it. */
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <string.h>
+#include <windows.h>
 
 static void announce(HINSTANCE self) {
     char path[MAX_PATH];

@@ -2,8 +2,7 @@
    table: the image tests' control that a winmm.dll planted beside a program
    that imports it statically is loaded. */
 #include <stdio.h>
-#include <windows.h>
-#include <mmsystem.h>
+#include <windows.h> /* with mmsystem.h: not lean */
 
 int main(void) {
     DWORD now = timeGetTime();
