@@ -77,20 +77,25 @@ bool createThread(ThreadEntry entry, void* param, ThreadHandle* out) {
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, 1u << 20);
     auto* start = new ThreadStart{entry, param};
-    auto* thread = new pthread_t;
-    int rc = pthread_create(thread, &attr, threadTrampoline, start);
+    pthread_t thread;
+    int rc = pthread_create(&thread, &attr, threadTrampoline, start);
     pthread_attr_destroy(&attr);
     if (rc != 0) {
         delete start;
-        delete thread;
         errno = rc;
         return false;
     }
-    out->value = thread;
+    // The handle carries the thread id itself, so nothing is left to release.
+    static_assert(sizeof(pthread_t) <= sizeof(void*), "a thread id fits the handle");
+    std::memcpy(&out->value, &thread, sizeof thread);
     return true;
 }
 
-void waitThread(ThreadHandle thread) { pthread_join(*static_cast<pthread_t*>(thread.value), nullptr); }
+void waitThread(ThreadHandle handle) {
+    pthread_t thread;
+    std::memcpy(&thread, &handle.value, sizeof thread);
+    pthread_join(thread, nullptr);
+}
 
 void exitProcess(int code) { std::exit(code); }
 
