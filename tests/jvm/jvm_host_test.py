@@ -85,6 +85,11 @@ public class Helper {
 }
 
 
+# For a launcher built with the sanitizers: the VM handles SIGSEGV itself and
+# keeps its memory until the process ends, which are not the launcher's faults.
+VM_SANITIZER_OPTIONS = {"ASAN_OPTIONS": "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"}
+
+
 def find_jdk() -> Path:
     javac = shutil.which("javac")
     if javac:
@@ -133,7 +138,7 @@ class LinuxJavaLaunch(Fixture):
         return self.dir / "work"
 
     def launch(self, exe, args, env=None):
-        return run_native(exe, args, cwd=self.work(), env=env)
+        return run_native(exe, args, cwd=self.work(), env={**VM_SANITIZER_OPTIONS, **(env or {})})
 
     def test_runs_main_with_arguments_options_and_class_path(self):
         exe = self.jdk_runtime()
