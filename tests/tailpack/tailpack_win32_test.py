@@ -1,0 +1,143 @@
+"""The host tailpack against launcher.exe, run under Wine: a packed launcher
+signed with a throw-away certificate still finds its tail and reads all ten
+fields, a signed file is refused unless its signature is stripped, and a
+bundle starts the test VM through its batch file."""
+
+import json
+import shutil
+import subprocess
+import unittest
+
+from harness import FIELD_NAMES, Fixture, run_wine, to_windows_path, win32_build
+from tailpack_tool import OPTIONS, digest, pe_checksum, show_json, stored_checksum, tailpack
+
+LAUNCHER = win32_build() / "launcher.exe"
+TEST_VM = win32_build() / "testvm" / "jvm.dll"
+
+VALUES = ["Signed Demo", "2.0.1", "17", "3", "700", "30820122300D" + "A1" * 500, "1", "temp_user", "/S",
+          "https://example.invalid/update"]
+EXTRAS = ["D", "1", "/REPAIR", "/REINSTALL"]
+
+
+def tool_args():
+    args = []
+    for option, value in zip(OPTIONS, VALUES):
+        args += [option, value]
+    for extra in EXTRAS:
+        args += ["--extra", extra]
+    return args
+
+
+class Signing(Fixture):
+    def setUp(self):
+        super().setUp()
+        self.key, self.cert = self.dir / "key.pem", self.dir / "cert.pem"
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", self.key,
+                        "-out", self.cert, "-days", "2", "-subj", "/CN=tailpack test signer",
+                        "-addext", "extendedKeyUsage=codeSigning", "-addext", "keyUsage=digitalSignature"],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def sign(self, unsigned, signed):
+        proc = subprocess.run(["osslsigncode", "sign", "-certs", self.cert, "-key", self.key, "-n", "tailpack test",
+                               "-in", unsigned, "-out", signed], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.assertEqual(proc.returncode, 0, proc.stdout)
+
+    def verify(self, path):
+        return subprocess.run(["osslsigncode", "verify", "-CAfile", self.cert, "-in", path],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+
+    def assert_reads_all_fields(self, exe, values):
+        result = run_wine(exe)
+        self.assertIn("[Launcher] Found tail marker", result.lines, result)
+        for name, value in zip(FIELD_NAMES, values):
+            shown = value if len(value) <= 99 else value[:99] + "..."
+            self.assertIn(f"[Launcher] {name} = {shown}", result.lines)
+        self.assertNotIn("STRING TOO LONG", "\n".join(result.lines))
+
+    def test_signing_after_packing_keeps_the_tail_readable(self):
+        packed, signed = self.dir / "packed.exe", self.dir / "signed.exe"
+        proc = tailpack("write", LAUNCHER, packed, *tool_args())
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual(packed.stat().st_size % 8, 0)
+        self.sign(packed, signed)
+        verified = self.verify(signed)
+        self.assertEqual(verified.returncode, 0, verified.stdout)
+        self.assertIn(b"Signature verification: ok", verified.stdout)
+
+        shown = show_json(signed)
+        self.assertTrue(shown["signed"])
+        self.assertEqual(shown["offset"], LAUNCHER.stat().st_size)
+        self.assertEqual([shown["fields"][name] for name in FIELD_NAMES], VALUES)
+        self.assertEqual(shown["extra"], EXTRAS)  # the certificate table is not read as strings
+        # The independent checksum agrees with the one the signing tool stored.
+        self.assertEqual(pe_checksum(signed.read_bytes()), stored_checksum(signed.read_bytes()))
+
+        self.assert_reads_all_fields(signed, VALUES)
+
+    def test_writing_onto_a_signed_file_is_refused_and_stripping_allows_it(self):
+        packed, signed = self.dir / "packed.exe", self.dir / "signed.exe"
+        tailpack("write", LAUNCHER, packed, *tool_args())
+        self.sign(packed, signed)
+        before = digest(signed)
+
+        again = self.dir / "again.exe"
+        proc = tailpack("write", signed, again, "--replace", "--app-name", "Changed")
+        self.assertEqual(proc.returncode, 1)
+        self.assertIn(b"Authenticode signature", proc.stderr)
+        self.assertIn(b"sign afterwards", proc.stderr)
+        self.assertFalse(again.exists())
+
+        values = ["Changed"] + [""] * 9
+        proc = tailpack("write", signed, again, "--strip-signature", "--replace", "--app-name", "Changed")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual(digest(signed), before)
+        data = again.read_bytes()
+        shown = show_json(again)
+        self.assertFalse(shown["signed"])
+        self.assertEqual(shown["fields"]["App Name"], "Changed")
+        self.assertEqual(shown["extra"], [])
+        self.assertEqual(len(data), shown["offset"] + (128 + len("Changed") + 10 + 7) // 8 * 8)
+        self.assertEqual(stored_checksum(data), pe_checksum(data))
+        self.assertNotEqual(self.verify(again).returncode, 0)
+        self.assert_reads_all_fields(again, values)
+
+        resigned = self.dir / "resigned.exe"
+        self.sign(again, resigned)
+        self.assertEqual(self.verify(resigned).returncode, 0)
+        self.assert_reads_all_fields(resigned, values)
+
+
+class WindowsBundle(Fixture):
+    def test_bundle_starts_the_test_vm_through_its_batch_file(self):
+        self.assertTrue(TEST_VM.exists(), f"the test VM {TEST_VM} is not built")
+        runtime = self.mkdir("runtime/bin/server")
+        shutil.copy(TEST_VM, runtime / "jvm.dll")
+        jar = self.write("lib/app.jar", b"PK")
+        dist = self.dir / "dist"
+        proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.dir / "runtime", "--runtime-version", "17",
+                        "--runtime-name", "std", "--jar", jar, "--jvm-option", "-Xmx64m", "--jvm-option",
+                        "-Dp=100% & more", "--main-class", "demo.Main", "--app-name", "Bundled",
+                        "--launcher-name", "Demo.exe")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual(sorted(p.name for p in dist.iterdir()),
+                         ["BrindleApps", "app", "launch", "rt-std-17-full", "start.bat"])
+        self.assertTrue((dist / "rt-std-17-full" / "bin" / "server" / "jvm.dll").is_file())
+        self.assertEqual(json.loads(tailpack("show", "--json", dist / "launch" / "Demo.exe").stdout)["kind"],
+                         "windows-i386")
+
+        result = run_wine("cmd", ["/c", to_windows_path(dist / "start.bat"), "one", "two words"])
+        home = to_windows_path(dist)
+        self.assertEqual(result.code, 0, result)
+        self.assertIn("[Launcher] App Name = Bundled", result.lines)
+        self.assertIn("JRE name overridden to std", result.lines)
+        self.assertIn("[Launcher] Located existing JRE runtime = rt-std-17-full", result.lines)
+        self.assertIn(f"[TestVM] option 0 = -Djava.class.path={home}\\app\\app.jar (extraInfo null)", result.lines)
+        self.assertIn("[TestVM] option 1 = -Xmx64m (extraInfo null)", result.lines)
+        self.assertIn("[TestVM] option 2 = -Dp=100% & more (extraInfo null)", result.lines)
+        self.assertIn("[TestVM] FindClass demo/Main", result.lines)
+        self.assertIn("[TestVM] main argument 0 = one", result.lines)
+        self.assertIn("[TestVM] main argument 1 = two words", result.lines)
+
+
+if __name__ == "__main__":
+    unittest.main()
