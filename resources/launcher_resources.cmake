@@ -7,4 +7,3 @@ target_sources(launcher PRIVATE ${LAUNCHER_RESOURCE_DIR}/launcher.rc)
 # know that they are inputs too.
 set_source_files_properties(${LAUNCHER_RESOURCE_DIR}/launcher.rc PROPERTIES
   OBJECT_DEPENDS "${LAUNCHER_RESOURCE_DIR}/launcher.ico;${LAUNCHER_RESOURCE_DIR}/launcher.manifest")
-target_include_directories(launcher PRIVATE ${LAUNCHER_RESOURCE_DIR})
