@@ -15,13 +15,14 @@ using TimeGetTimeFn = DWORD(WINAPI*)();
 using SetDllDirectoryFn = BOOL(WINAPI*)(LPCSTR);
 
 // winmm is not one of the system's known DLLs, so a static import would be
-// resolved from the application folder first; load it by its full system path.
+// resolved from the application folder first; load it by its full system path,
+// with its own dependencies searched from the system folder as well.
 TimeGetTimeFn findTimeGetTime() {
     char systemDir[MAX_PATH];
     UINT length = GetSystemDirectoryA(systemDir, MAX_PATH);
     if (length == 0 || length >= MAX_PATH - 12) return nullptr;
     std::string path = std::string(systemDir, length) + "\\winmm.dll";
-    HMODULE winmm = LoadLibraryA(path.c_str());
+    HMODULE winmm = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (winmm == nullptr) return nullptr;
     return reinterpret_cast<TimeGetTimeFn>(reinterpret_cast<void*>(GetProcAddress(winmm, "timeGetTime")));
 }
