@@ -12,6 +12,10 @@ from tailpack_tool import (CAPACITIES, JDK, OPTIONS, digest, field_args, field_l
 
 LAUNCHER = host_build() / "launcher"
 
+# For a launcher built with the sanitizers: the VM handles SIGSEGV itself and
+# keeps its memory until the process ends, which are not the launcher's faults.
+VM_SANITIZER_OPTIONS = {"ASAN_OPTIONS": "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"}
+
 
 class Usage(Fixture):
     def test_help_on_the_tool_and_every_command(self):
@@ -210,7 +214,7 @@ public class Hello {
         self.assertEqual(show_json(dist / "launch" / "hello")["fields"]["App Name"], "Hello")
         self.assertEqual(sorted(p.name for p in self.dir.iterdir() if ".tailpack-" in p.name), [])
 
-        result = run_native(dist / "start.sh", ["one", "two words", "$x"], cwd=self.dir)
+        result = run_native(dist / "start.sh", ["one", "two words", "$x"], cwd=self.dir, env=VM_SANITIZER_OPTIONS)
         self.assertEqual(result.code, 0, result)
         self.assertIn("[Launcher] App Name = Hello", result.lines)
         self.assertIn("JRE name overridden to std", result.lines)
@@ -230,7 +234,7 @@ public class Hello {
                         "--jar", jars[1], "--prefix", "java", "--rest", "jdk-debian")
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertFalse((dist / "BrindleApps").exists())
-        result = run_native(dist / "start.sh")
+        result = run_native(dist / "start.sh", env=VM_SANITIZER_OPTIONS)
         self.assertEqual(result.code, 0, result)
         self.assertIn("No JRE name override!", result.lines)
         self.assertIn("[Launcher] Located existing JRE runtime = java--17-jdk-debian", result.lines)
