@@ -141,6 +141,21 @@ TEST(PlanWrite, ZeroPaddingOfASigningToolIsNotTrailingData) {
     EXPECT_EQ(o.output, plan(odd, request()).output);
 }
 
+TEST(PlanWrite, DataAfterTheCertificateTableGoesOnlyWithForce) {
+    const Bytes image = fixture::peImage();
+    const Bytes input = concat(fixture::signedCopy(image), fixture::bytesOf("appended later"));
+    WriteRequest strip = request();
+    strip.stripSignature = true;
+    Outcome refused = plan(input, strip);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("14 bytes of unknown data follow the certificate table"), std::string::npos)
+        << refused.error;
+    strip.force = true;
+    Outcome o = plan(input, strip);
+    ASSERT_TRUE(o.ok) << o.error;
+    EXPECT_EQ(o.output, plan(image, request()).output);
+}
+
 TEST(PlanWrite, RefusesAMarkerInsideTheImageEvenWithForce) {
     Bytes image = fixture::peImage();
     const Bytes marker = buildTailMarker();

@@ -62,6 +62,8 @@ bool writeFileAtomically(const fs::path& target, const std::vector<unsigned char
                          std::string* error) {
     std::error_code code;
     if (fs::is_directory(target, code)) return fail(error, target.string() + " is a folder");
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, code)) return fail(error, "the folder " + folder.string() + " does not exist");
     fs::path temporary = temporarySibling(target);
     if (!writeNewFile(temporary, bytes, permissions, error)) return false;
     fs::rename(temporary, target, code);

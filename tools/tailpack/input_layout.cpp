@@ -81,6 +81,8 @@ InputLayout analyzeInput(const std::vector<unsigned char>& file, const std::vect
             layout.certificate.present = false;
         } else if (layout.certificate.present) {
             layout.contentEnd = layout.certificate.offset;
+            layout.afterCertificateSize =
+                file.size() - (static_cast<uint64_t>(layout.certificate.offset) + layout.certificate.size);
         }
     }
     layout.hasTail = findMarkerOffset(file, marker, &layout.tailOffset);

@@ -32,6 +32,7 @@ struct InputLayout {
     // neither tail nor the zero padding a signing tool puts before its table.
     uint64_t trailingOffset = 0;
     uint64_t trailingSize = 0;
+    uint64_t afterCertificateSize = 0;  // bytes after the certificate table, which signing tools put last
 };
 
 InputLayout analyzeInput(const std::vector<unsigned char>& file, const std::vector<unsigned char>& marker);

@@ -36,6 +36,11 @@ bool cutInput(const std::vector<unsigned char>& input, const InputLayout& layout
                     "the input carries an Authenticode signature, which a tail appended after it would break; "
                     "write the tail first and sign afterwards, or pass --strip-signature to remove the signature");
     }
+    if (layout.certificate.present && layout.afterCertificateSize > 0 && !request.force) {
+        return fail(error, std::to_string(layout.afterCertificateSize) +
+                               " bytes of unknown data follow the certificate table; pass --force to remove them "
+                               "with the signature");
+    }
     if (layout.hasTail && !request.replace) {
         return fail(error, "the input already carries a wrapper tail (" + at(layout.tailOffset) +
                                "); pass --replace to replace it");
