@@ -27,11 +27,6 @@ const char kWriteHelp[] =
 
 }  // namespace
 
-int reportFailure(const char* command, const std::string& message, int code) {
-    std::fprintf(stderr, "tailpack %s: %s\n", command, message.c_str());
-    return code;
-}
-
 int runWriteCommand(const std::vector<std::string>& args) {
     std::vector<OptionSpec> specs;
     addTailOptions(&specs);
