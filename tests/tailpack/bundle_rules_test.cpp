@@ -175,10 +175,10 @@ TEST(StartScript, BatchFileQuotesAndDoublesPercent) {
 }
 
 TEST(ParseArguments, FormsAndUsageErrors) {
-    const std::vector<OptionSpec> specs = {{"name", true, false}, {"extra", true, true}, {"flag", false, false}};
+    const std::vector<OptionRule> rules = {{"name", true, false}, {"extra", true, true}, {"flag", false, false}};
     ParsedArguments parsed;
     std::string error;
-    ASSERT_TRUE(parseArguments({"in", "--name", "-x", "--extra=a=b", "--extra", "", "--flag", "--", "--out"}, specs,
+    ASSERT_TRUE(parseArguments({"in", "--name", "-x", "--extra=a=b", "--extra", "", "--flag", "--", "--out"}, rules,
                                &parsed, &error))
         << error;
     EXPECT_EQ(parsed.positionals, (std::vector<std::string>{"in", "--out"}));
@@ -186,13 +186,13 @@ TEST(ParseArguments, FormsAndUsageErrors) {
     EXPECT_EQ(optionValues(parsed, "extra"), (std::vector<std::string>{"a=b", ""}));
     EXPECT_TRUE(hasOption(parsed, "flag"));
     EXPECT_FALSE(parsed.help);
-    ASSERT_TRUE(parseArguments({"-h"}, specs, &parsed, &error));
+    ASSERT_TRUE(parseArguments({"-h"}, rules, &parsed, &error));
     EXPECT_TRUE(parsed.help);
 
     const std::vector<std::vector<std::string>> bad = {
         {"--nope"}, {"-x"}, {"--name"}, {"--name", "a", "--name", "b"}, {"--flag=1"},
     };
-    for (const auto& args : bad) EXPECT_FALSE(parseArguments(args, specs, &parsed, &error)) << args[0];
+    for (const auto& args : bad) EXPECT_FALSE(parseArguments(args, rules, &parsed, &error)) << args[0];
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 namespace {
 
-const OptionSpec* findSpec(const std::vector<OptionSpec>& specs, const std::string& name) {
-    for (const OptionSpec& spec : specs) {
-        if (spec.name == name) return &spec;
+const OptionRule* findSpec(const std::vector<OptionRule>& rules, const std::string& name) {
+    for (const OptionRule& rule : rules) {
+        if (rule.name == name) return &rule;
     }
     return nullptr;
 }
@@ -16,7 +16,7 @@ bool fail(std::string* error, const std::string& reason) {
 
 }  // namespace
 
-bool parseArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs, ParsedArguments* parsed,
+bool parseArguments(const std::vector<std::string>& args, const std::vector<OptionRule>& rules, ParsedArguments* parsed,
                     std::string* error) {
     *parsed = ParsedArguments{};
     bool optionsEnded = false;
@@ -37,11 +37,11 @@ bool parseArguments(const std::vector<std::string>& args, const std::vector<Opti
         if (arg.compare(0, 2, "--") != 0) return fail(error, "unknown option " + arg);
         size_t equals = arg.find('=');
         std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-        const OptionSpec* spec = findSpec(specs, name);
-        if (spec == nullptr) return fail(error, "unknown option --" + name);
-        if (!spec->repeatable && parsed->options.count(name) > 0) return fail(error, "--" + name + " given twice");
+        const OptionRule* rule = findSpec(rules, name);
+        if (rule == nullptr) return fail(error, "unknown option --" + name);
+        if (!rule->repeatable && parsed->options.count(name) > 0) return fail(error, "--" + name + " given twice");
         std::string value;
-        if (spec->takesValue) {
+        if (rule->takesValue) {
             if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
             } else if (i + 1 < args.size()) {

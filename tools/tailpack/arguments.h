@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct OptionSpec {
+struct OptionRule {
     std::string name;  // without the leading dashes
     bool takesValue = false;
     bool repeatable = false;
@@ -21,7 +21,7 @@ struct ParsedArguments {
 
 // False with a usage error for an unknown option, a missing value, a value
 // given to a flag, or an option that is not repeatable given twice.
-bool parseArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs, ParsedArguments* parsed,
+bool parseArguments(const std::vector<std::string>& args, const std::vector<OptionRule>& rules, ParsedArguments* parsed,
                     std::string* error);
 
 bool hasOption(const ParsedArguments& parsed, const std::string& name);

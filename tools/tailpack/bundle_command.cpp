@@ -145,7 +145,7 @@ std::string readVersion(const fs::path& runtime) {
 }  // namespace
 
 int runBundleCommand(const std::vector<std::string>& args) {
-    std::vector<OptionSpec> specs = {
+    std::vector<OptionRule> rules = {
         {"runtime", true, false},
         {"runtime-name", true, false},
         {"runtime-version", true, false},
@@ -157,10 +157,10 @@ int runBundleCommand(const std::vector<std::string>& args) {
         {"launcher-folder", true, false},
         {"launcher-name", true, false},
     };
-    addTailOptions(&specs);
+    addTailOptions(&rules);
     ParsedArguments parsed;
     std::string error;
-    if (!parseArguments(args, specs, &parsed, &error)) return reportFailure("bundle", error, kExitUsage);
+    if (!parseArguments(args, rules, &parsed, &error)) return reportFailure("bundle", error, kExitUsage);
     if (parsed.help) {
         std::printf("%s%s", kBundleHelp, tailOptionsHelp().c_str());
         return kExitDone;

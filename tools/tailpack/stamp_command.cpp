@@ -109,11 +109,11 @@ bool stampVersionStrings(std::vector<unsigned char>* file, const std::vector<Sta
 }
 
 int runStampCommand(int argc, char** argv) {
-    std::vector<OptionSpec> specs;
-    for (const StampOption& option : kStampOptions) specs.push_back({option.option, true, false});
+    std::vector<OptionRule> rules;
+    for (const StampOption& option : kStampOptions) rules.push_back({option.option, true, false});
     ParsedArguments parsed;
     std::string error;
-    if (!parseArguments(std::vector<std::string>(argv, argv + argc), specs, &parsed, &error)) return usageError(error);
+    if (!parseArguments(std::vector<std::string>(argv, argv + argc), rules, &parsed, &error)) return usageError(error);
     if (parsed.help) {
         std::fputs(kUsage, stdout);
         return 0;

@@ -2,12 +2,12 @@
 
 #include "tools/tailpack/tail_values.h"
 
-void addTailOptions(std::vector<OptionSpec>* specs) {
-    for (size_t i = 0; i < kTailFieldCount; ++i) specs->push_back({fieldOptionName(i), true, false});
-    specs->push_back({"extra", true, true});
-    specs->push_back({"replace", false, false});
-    specs->push_back({"strip-signature", false, false});
-    specs->push_back({"force", false, false});
+void addTailOptions(std::vector<OptionRule>* rules) {
+    for (size_t i = 0; i < kTailFieldCount; ++i) rules->push_back({fieldOptionName(i), true, false});
+    rules->push_back({"extra", true, true});
+    rules->push_back({"replace", false, false});
+    rules->push_back({"strip-signature", false, false});
+    rules->push_back({"force", false, false});
 }
 
 WriteRequest tailRequest(const ParsedArguments& parsed) {

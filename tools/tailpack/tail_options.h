@@ -9,7 +9,7 @@
 #include "tools/tailpack/write_plan.h"
 
 // Adds the shared options to a command's list.
-void addTailOptions(std::vector<OptionSpec>* specs);
+void addTailOptions(std::vector<OptionRule>* rules);
 
 // The request the shared options describe.
 WriteRequest tailRequest(const ParsedArguments& parsed);

@@ -28,11 +28,11 @@ const char kWriteHelp[] =
 }  // namespace
 
 int runWriteCommand(const std::vector<std::string>& args) {
-    std::vector<OptionSpec> specs;
-    addTailOptions(&specs);
+    std::vector<OptionRule> rules;
+    addTailOptions(&rules);
     ParsedArguments parsed;
     std::string error;
-    if (!parseArguments(args, specs, &parsed, &error)) return reportFailure("write", error, kExitUsage);
+    if (!parseArguments(args, rules, &parsed, &error)) return reportFailure("write", error, kExitUsage);
     if (parsed.help) {
         std::printf("%s%s", kWriteHelp, tailOptionsHelp().c_str());
         return kExitDone;
