@@ -1,0 +1,94 @@
+"""Faults of what lies around the launcher, shared by the Linux and the
+Windows runs: each gives its exact lines and exit code."""
+
+from harness import MARKER, tail_bytes
+
+NO_CLASS = "[ERROR] No class specified. Exiting..."
+FIELD_NAMES = ["App Name", "App Version", "JRE Version", "GU Version", "Min Splash MS", "Signature Public Key",
+               "Can Override Splash", "Install Type", "Silent Parameter", "Update URL"]
+
+
+def field_lines(values):
+    values = list(values) + [""] * (10 - len(values))
+    return [f"[Launcher] {n} = {v if len(v) <= 99 else v[:99] + '...'}" for n, v in zip(FIELD_NAMES, values)]
+
+
+class FaultCases:
+    """Mixed into a harness Fixture; the subclass says how to run its launcher."""
+
+    launcher = None
+    name = None
+    sep = None
+
+    def run_launcher(self, exe, args=()):
+        raise NotImplementedError
+
+    def native(self, path):
+        raise NotImplementedError
+
+    def place(self, relative, tail):
+        return self.place_launcher(self.launcher, relative, tail)
+
+    def start_lines(self, exe, args=()):
+        return ["----- Starting Launcher -----",
+                *(f"[Launcher]\t Arg[{i}]={a}" for i, a in enumerate([self.native(exe), *args]))]
+
+    def test_tail_cut_inside_the_marker(self):
+        for cut in (1, 64, 127):
+            with self.subTest(cut=cut):
+                exe = self.place(f"Tool{cut}/jre/bin/{self.name}", MARKER[:cut])
+                result = self.run_launcher(exe, ["Main"])
+                self.assertEqual(result.code, 1, result)
+                self.assertEqual(result.lines, self.start_lines(exe, ["Main"]) + ["Could not find marker: Tail"])
+
+    def test_tail_cut_inside_a_field(self):
+        # The field being read keeps what was read; every later field reads empty.
+        cases = [
+            (MARKER + b"App\0" + b"1.", ["App", "1."], []),
+            (MARKER + b"Demo\0\0\0\0" + b"70", ["Demo", "", "", "", "70"], []),
+            (MARKER + b"n" * 1500, ["n" * 1023, "n" * 477],
+             [f"***WARNING - STRING TOO LONG FOR ALLOC 1023>1024! (READSTRING) [{'n' * 1023}]"]),
+        ]
+        for i, (tail, values, warnings) in enumerate(cases):
+            with self.subTest(case=i):
+                exe = self.place(f"Tool{i}/jre/bin/{self.name}", tail)
+                tool = self.native(self.dir / f"Tool{i}")
+                result = self.run_launcher(exe)
+                self.assertEqual(result.code, 1, result)
+                self.assertEqual(result.lines, self.start_lines(exe) + [
+                    "[Launcher] Found tail marker", *warnings, *field_lines(values),
+                    f"[Launcher] ExePath is {self.native(exe)}",
+                    f"[Launcher] Master dir from exe path is {tool}",
+                    f"[Launcher] Master folder is {tool}",
+                    f"[Launcher] Located existing bin JRE runtime = {tool}{self.sep}jre",
+                    f"[Launcher] JRE path is {tool}{self.sep}jre",
+                    NO_CLASS,
+                ])
+
+    def test_override_file_that_is_a_folder(self):
+        exe = self.place(f"Tool/launch/{self.name}", tail_bytes())
+        self.mkdir("Tool/BrindleApps/JreNameOverride")
+        self.mkdir("Tool/rt-std-17-full")
+        self.mkdir("Tool/x--7-y")
+        tool = self.native(self.dir / "Tool")
+        result = self.run_launcher(exe)
+        self.assertEqual(result.code, 1, result)
+        self.assertEqual(result.lines[-8:], [
+            f"[Launcher] Master folder is {tool}",
+            "No JRE name override!",
+            "[Launcher] JRE name is is ",
+            "[PickFolder] Folder x--7-y matches  with version 7",
+            "[PickFolder] Set latest to 7 x--7-y",
+            "[Launcher] Located existing JRE runtime = x--7-y",
+            f"[Launcher] JRE path is {tool}{self.sep}x--7-y",
+            NO_CLASS,
+        ])
+
+    def unlisted_master_lines(self, tool):
+        """The end of a run whose master folder cannot be listed but whose override file can be read."""
+        return [
+            f"[Launcher] Master folder is {tool}",
+            "JRE name overridden to std",
+            "[Launcher] JRE name is is std",
+            f"[Launcher] [ERROR] No JRE runtime found in {tool}",
+        ]

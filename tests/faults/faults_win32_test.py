@@ -1,0 +1,82 @@
+"""Faults around launcher.exe under Wine."""
+
+import os
+import pwd
+import subprocess
+import unittest
+
+from harness import WINE_RUN, Fixture, Result, run_wine, tail_bytes, to_windows_path, win32_build
+from faults_cases import FaultCases
+
+FAULT_SPAWN = win32_build() / "fault_spawn.exe"
+
+
+class WindowsFaults(FaultCases, Fixture):
+    launcher = win32_build() / "launcher.exe"
+    name = "run.exe"
+    sep = "\\"
+
+    def run_launcher(self, exe, args=()):
+        return run_wine(exe, args)
+
+    def native(self, path):
+        return to_windows_path(path)
+
+    def test_own_file_locked_against_reading(self):
+        """Argument 0 names a launcher file that another process holds open
+        without sharing; the image that runs is a copy beside it."""
+        exe = self.place("Tool/jre/bin/run.exe", tail_bytes())
+        runner = self.place("Tool/jre/bin/runner.exe", tail_bytes())
+        result = run_wine(FAULT_SPAWN, ["lock", to_windows_path(exe), to_windows_path(runner),
+                                        f"{to_windows_path(exe)} Main"])
+        self.assertEqual(result.code, 1, result)
+        self.assertEqual(result.lines, self.start_lines(exe, ["Main"]) + [
+            f"Failed to extract wrapper tail - couldn't open file {to_windows_path(exe)}"])
+
+    def test_own_file_vanished(self):
+        """The launcher's file is renamed away after its process was created and before it runs."""
+        exe = self.place("Tool/jre/bin/run.exe", tail_bytes())
+        result = run_wine(FAULT_SPAWN, ["vanish", to_windows_path(exe), f"{to_windows_path(exe)} Main"])
+        self.assertEqual(result.code, 1, result)
+        self.assertEqual(result.lines, self.start_lines(exe, ["Main"]) + [
+            f"Failed to extract wrapper tail - couldn't open file {to_windows_path(exe)}"])
+
+    def run_unprivileged(self, exe):
+        """Runs the launcher as nobody when the tests run as root (Wine maps
+        file access to Unix permissions, which do not bind root), in a Wine
+        prefix of that user's own."""
+        if os.geteuid() != 0:
+            return self.run_launcher(exe)
+        nobody = pwd.getpwnam("nobody")
+        home = self.dir / "nobody"
+        home.mkdir()
+        os.chown(home, nobody.pw_uid, nobody.pw_gid)
+        self.dir.chmod(0o755)
+        env = dict(os.environ, HOME=str(home), LAUNCHER_WINEPREFIX=str(home / "prefix"))
+
+        def drop():
+            os.setgroups([])
+            os.setgid(nobody.pw_gid)
+            os.setuid(nobody.pw_uid)
+
+        def stop_wineserver():
+            subprocess.run(["wineserver", "-k"], env=dict(env, WINEPREFIX=str(home / "prefix")), preexec_fn=drop,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        self.addCleanup(stop_wineserver)
+        proc = subprocess.run([str(WINE_RUN), str(exe)], env=env, preexec_fn=drop, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=300)
+        return Result(proc, text_mode=True)
+
+    def test_unreadable_master_folder(self):
+        exe = self.place("Tool/launch/run.exe", tail_bytes())
+        self.mkdir("Tool/rt-std-17-full")
+        self.write("Tool/BrindleApps/JreNameOverride", b"std")
+        tool = self.dir / "Tool"
+        tool.chmod(0o311)  # it can be passed through, not listed
+        self.addCleanup(tool.chmod, 0o755)
+        result = self.run_unprivileged(exe)
+        self.assertEqual(result.code, 1, result)
+        self.assertEqual(result.lines[-4:], self.unlisted_master_lines(to_windows_path(tool)))
+
+if __name__ == "__main__":
+    unittest.main()
