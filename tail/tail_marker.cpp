@@ -1,6 +1,6 @@
 #include "tail/tail_marker.h"
 
-#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -40,31 +40,49 @@ std::vector<unsigned char> buildTailMarker() {
     return marker;
 }
 
+namespace {
+
+// One step of the prefix automaton: the length of the longest marker prefix
+// that ends with `byte`, given the `matched` bytes before it.
+size_t advance(const std::vector<unsigned char>& marker, const std::vector<size_t>& table, size_t matched,
+               unsigned char byte) {
+    while (matched > 0 && byte != marker[matched]) matched = table[matched - 1];
+    return byte == marker[matched] ? matched + 1 : matched;
+}
+
+}  // namespace
+
 bool findTailMarker(ByteSource& source, const std::vector<unsigned char>& marker) {
     if (marker.empty()) return true;
     const std::vector<size_t> table = prefixTable(marker);
-    const unsigned char first = marker[0];
+    const std::boyer_moore_horspool_searcher<std::vector<unsigned char>::const_iterator> searcher(marker.begin(),
+                                                                                                  marker.end());
     size_t matched = 0;
     for (;;) {
+        if (!refill(source)) return false;
         if (matched == 0) {
-            // Skip to the next possible start a block at a time.
-            if (!refill(source)) return false;
-            const void* hit = std::memchr(source.data, first, source.size);
-            if (hit == nullptr) {
-                source.data += source.size;
-                source.size = 0;
-                continue;
+            // A whole block at once: the first complete copy inside it, if any.
+            const unsigned char* begin = source.data;
+            const unsigned char* end = begin + source.size;
+            auto hit = searcher(begin, end);
+            if (hit.first != end) {
+                size_t used = static_cast<size_t>(hit.second - begin);
+                source.data += used;
+                source.size -= used;
+                return true;
             }
-            size_t skipped = static_cast<size_t>(static_cast<const unsigned char*>(hit) - source.data) + 1;
-            source.data += skipped;
-            source.size -= skipped;
-            matched = 1;
-        } else {
-            int byte = nextByte(source);
-            if (byte < 0) return false;
-            while (matched > 0 && static_cast<unsigned char>(byte) != marker[matched]) matched = table[matched - 1];
-            if (static_cast<unsigned char>(byte) == marker[matched]) ++matched;
+            // None: a copy may still begin in the block's last bytes and run on into the next block.
+            size_t carried = source.size < marker.size() - 1 ? source.size : marker.size() - 1;
+            for (const unsigned char* at = end - carried; at < end; ++at)
+                matched = advance(marker, table, matched, *at);
+            source.data = end;
+            source.size = 0;
+            continue;
         }
+        // A copy that began in an earlier block: follow it byte by byte until it completes or breaks off.
+        int byte = nextByte(source);
+        if (byte < 0) return false;
+        matched = advance(marker, table, matched, static_cast<unsigned char>(byte));
         if (matched == marker.size()) return true;
     }
 }

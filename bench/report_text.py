@@ -1,0 +1,142 @@
+"""The wording of docs/benchmarks.md around the measured figures."""
+
+import datetime
+
+SIZES = [(300_000, "300 KB"), (10_000_000, "10 MB"), (200_000_000, "200 MB")]
+COUNTS = [10, 1000, 100000]
+
+
+def ms(b):
+    """A Google Benchmark figure in milliseconds."""
+    factor = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+    return b["real_time"] * factor
+
+
+def verdict(ok):
+    return "met" if ok else "**missed**"
+
+
+def report(args, tail, pick, linux, wine, machine):
+    out = []
+    w = out.append
+    w("# Benchmarks\n")
+    w(f"Measured {datetime.date.today().isoformat()} on {machine}, by `scripts/bench` "
+      f"(host build in Release; each Google Benchmark figure runs for at least {args.min_time} s; "
+      f"whole-process figures take {args.runs} runs). The test command never runs these.\n")
+    w("![Tail scan throughput and runtime folder selection time](benchmarks.png)\n")
+
+    w("## Tail scan\n")
+    w("Launcher files of 300 KB, 10 MB and 200 MB of pseudo-random bytes (the marker's first byte, 1D, "
+      "turns up once in 256 bytes, more often than in a real image) with a complete tail at the very end, "
+      "read from the page cache. Three ways in one run of `bench_tail_scan`:\n")
+    w("- launcher: `parseWrapperTail` over `byteSourceFromFile`, as `readWrapperTail` reads (without the log lines);")
+    w("- fgetc loop: one `fgetc` and one `feof` per byte, the marker matched with the reset rule, "
+      "then the ten fields read the same way;")
+    w("- plain read: `fread` of the whole file in 64 KiB blocks, nothing else.\n")
+    w("| File | launcher | fgetc loop | plain read | faster than fgetc (goal ≥ 10×) | cost over plain read (goal ≤ 2×) |")
+    w("|---|---|---|---|---|---|")
+    tail_ok = True
+    for size, label in SIZES:
+        l, f, p = (ms(tail[f"BM_{k}/{size}"]) for k in ("LauncherScan", "FgetcScan", "PlainRead"))
+        ok = f / l >= 10 and l / p <= 2
+        tail_ok &= ok
+        w(f"| {label} | {l:.3f} ms | {f:.1f} ms | {p:.3f} ms | {f / l:.0f}× ({verdict(f / l >= 10)}) | "
+          f"{l / p:.2f}× ({verdict(l / p <= 2)}) |")
+    w("")
+    w("Where the time goes: reading the file (the kernel's copy out of the page cache) is the floor. The scan "
+      "looks for the whole 128-byte marker in each 64 KiB block at once with Boyer-Moore-Horspool "
+      "(`std::boyer_moore_horspool_searcher`), which inspects about one byte in every few dozen; only a copy that "
+      "may run over a block's end is followed byte by byte into the next block (the marker's prefix table keeps "
+      "the first complete copy exact). The fields are then copied a run at a time up to each terminator. "
+      "An earlier version skipped to each 1D byte with `memchr` and followed every hit byte by byte: on these files "
+      "it cost 2.7× the plain read at 10 MB; the block-wise search brought that down to the figures above. "
+      "The fgetc loop pays a locked call per byte. A crafted file could make Horspool compare more per step "
+      "(at most the marker's 128 bytes per position); the launcher reads only its own file, so that is left so.\n")
+
+    w("## Runtime folder selection\n")
+    w("Master folders of 10, 1,000 and 100,000 entries (empty files; every tenth is a runtime folder "
+      "`rt-std-N-full` of the wanted name, the others do not match), with the log going to /dev/null. "
+      "`bench_pick_folder` measures `PickFolder` whole, the directory listing alone "
+      "(`openDir`/`readDir`/`closeDir`), and the matching and logging alone over names held in memory.\n")
+    w("| Entries | PickFolder | listing alone | matching and logging alone | PickFolder per entry |")
+    w("|---|---|---|---|---|")
+    per_entry = {}
+    for n in COUNTS:
+        a, b, c = (ms(pick[f"BM_{k}/{n}"]) for k in ("PickFolder", "ListOnly", "MatchAndLog"))
+        per_entry[n] = a / n * 1000
+        w(f"| {n:,} | {a:.3f} ms | {b:.3f} ms | {c:.3f} ms | {per_entry[n]:.2f} µs |")
+    big = ms(pick["BM_PickFolder/100000"])
+    growth = per_entry[100000] / per_entry[1000]
+    w("")
+    w(f"Goal: linear, under 100 ms for 100,000 entries: {big:.1f} ms ({verdict(big < 100)}); the time per entry "
+      f"at 100,000 entries is {growth:.2f}× that at 1,000 ({verdict(growth < 1.5)} for linear; the 10-entry "
+      "figure is the fixed cost of opening the folder). Where the time goes: the listing itself and the log lines of "
+      "the matching entries (each line is written and flushed at once, one system call per line); "
+      "the name rules cost little in comparison.\n")
+
+    w("## Start-up on Linux with the real JDK\n")
+    w(f"A master folder with the launcher ({linux['launcher_bytes']:,} bytes with its tail), the override file "
+      "(std), five entries and `rt-std-17-full`, a link to the JDK. Hello World through the launcher "
+      "(tail, override, selection, JNI) against the same class started by the JDK's `java`:\n")
+    w("| Command | median | σ |")
+    w("|---|---|---|")
+    w(f"| launcher | {linux['hello_launcher_ms']:.1f} ms | {linux['hello_launcher_sd']:.1f} ms |")
+    w(f"| java | {linux['hello_java_ms']:.1f} ms | {linux['hello_java_sd']:.1f} ms |")
+    ratio = linux["hello_ratio_median"]
+    w("")
+    w(f"Paired runs (one launcher run and one `java` run in turn, alternating which goes first, "
+      f"{linux['hello_pairs']} pairs): median ratio launcher/java **{ratio:.3f}** (goal ≤ 1.03: {verdict(ratio <= 1.03)}).\n")
+    w(f"Command: `{linux['hello_command']}` (in the fixture folder), and the same pair in turn for the ratio.\n")
+    own = linux["own_ms_median"]
+    w("The launcher's own time before `JNI_CreateJavaVM`, from its log prefixes (the sum of the prefixes up to "
+      f"and including \"{'[JNILaunch] Creating VM...'}\", with a stand-in VM library, `bench/stop_vm.cpp`, "
+      f"that ends the process in `JNI_CreateJavaVM`): median **{own} ms**, at most {linux['own_ms_max']} ms in "
+      f"{linux['own_runs']} runs (goal < 2 ms: {verdict(own < 2)}); the same sum in a real Hello World run: "
+      f"{linux['hello_own_ms']} ms. The prefixes count milliseconds, and not the writing of the lines themselves; "
+      f"the whole process up to that call, start-up of the C++ runtime included, takes "
+      f"{linux['stop_process_ms']:.2f} ms (hyperfine median) where `/bin/true` takes "
+      f"{linux['true_process_ms']:.2f} ms.\n")
+    w(f"Command: `{linux['stop_command']}`.\n")
+    w("Where the time goes: nearly all of a launch is the VM's own start (creating the VM, loading the class "
+      "library, running `main`), which both commands share; the launcher adds reading its tail, one small file, "
+      "one folder listing and loading the VM library by its path, where `java` instead finds its runtime from its "
+      "own location and parses its options.\n")
+
+    w("## Start-up on Windows under Wine with the test VM\n")
+    if wine is None:
+        w("Not measured: no Windows build with the test VM was given to `scripts/bench`.\n")
+    else:
+        wo = wine["wine_own_ms_median"]
+        rest = wine["wine_rest_ms_median"]
+        w(f"`launcher.exe` as built ({wine['wine_launcher_bytes']:,} bytes with its tail) in the same master folder "
+          "layout, the test VM (`tests/testvm`, "
+          f"{wine['wine_vm_bytes']:,} bytes) as `rt-std-17-full\\bin\\server\\jvm.dll`. The launcher's time "
+          f"before `JNI_CreateJavaVM` from its log prefixes: median **{wo} ms**, at most {wine['wine_own_ms_max']} ms "
+          f"in {wine['wine_runs']} runs (goal < 5 ms: {verdict(wo < 5)}).\n")
+        w("Where the time goes (means over the runs, from the prefixes of the lines that follow each step):\n")
+        w("| Step | ms |")
+        w("|---|---|")
+        w(f"| loading the VM library (`LoadLibraryA`: Wine maps the DLL, resolves its imports and runs its "
+          f"C runtime's start) | {wine['wine_load_ms_mean']:.2f} |")
+        w(f"| starting the worker thread (`CreateThread` under Wine) up to the bin folder line | "
+          f"{wine['wine_thread_ms_mean']:.2f} |")
+        w(f"| everything else (tail, override file, listing, probes, the lines) | "
+          f"{wine['wine_own_ms_mean'] - wine['wine_load_ms_mean'] - wine['wine_thread_ms_mean']:.2f} |")
+        w("")
+        w(f"Without the VM library's own load, which belongs to the library and the system's loader (a real "
+          f"runtime's jvm.dll is several megabytes and takes longer still), the launcher's part is median "
+          f"**{rest} ms** ({verdict(rest < 5)} against 5 ms). The order of the steps is fixed (the worker thread is "
+          "created after the folders are known, the library is loaded on it), so neither of the two large steps can be "
+          "moved or skipped. The same test VM stripped of its symbols "
+          f"({wine['wine_stripped_vm_bytes']:,} bytes) loads in {wine['wine_stripped_load_ms_mean']:.2f} ms: the "
+          "load's cost follows the library, not the launcher.\n")
+        w(f"Command: `scripts/wine-run {wine['wine_command']}`. Wine's own start of a process (hundreds of "
+          "milliseconds) comes before the first line and is not the launcher's.\n")
+
+    w("## Reproducing\n")
+    w("    scripts/bench            # all of the above; writes this file and benchmarks.png")
+    w("    scripts/bench --quick    # shorter runs\n")
+    w("It installs `hyperfine` and `gnuplot-nox` from Debian's packages when they are missing, builds "
+      "`build/bench` (host, Release) and `build/bench-win32` (the Windows launcher and the test VM), and runs "
+      "`bench/report.py`.")
+    return "\n".join(out) + "\n"
