@@ -38,6 +38,18 @@ std::vector<jni::JavaVMOption> vmOptions(std::vector<std::string>& strings) {
     return options;
 }
 
+// The options the VM is created with. A failed step leaves the VM alive, and
+// the VM may keep pointers into its options, so they are never released.
+struct VmStartOptions {
+    std::vector<std::string> strings;
+    std::vector<jni::JavaVMOption> options;
+};
+
+VmStartOptions& vmStartOptions() {
+    static auto* kept = new VmStartOptions;
+    return *kept;
+}
+
 void logLaunchLists(const LaunchConfig& config) {
     logMessage("[JNILaunch] ------- JNI Launch call -------\n");
     for (size_t i = 0; i < config.jvmOptions.size(); ++i) {
@@ -136,9 +148,10 @@ int launchJava(const LaunchConfig& config) {
     }
 
     logLaunchLists(config);
-    // Both outlive the VM: it is destroyed before this function returns.
-    std::vector<std::string> optionStrings = vmOptionStrings(config);
-    std::vector<jni::JavaVMOption> options = vmOptions(optionStrings);
+    VmStartOptions& kept = vmStartOptions();
+    kept.strings = vmOptionStrings(config);
+    kept.options = vmOptions(kept.strings);
+    std::vector<jni::JavaVMOption>& options = kept.options;
     jni::JavaVMInitArgs args{};
     args.version = jni::JNI_VERSION_1_4;
     args.nOptions = static_cast<jni::jint>(options.size());

@@ -12,8 +12,9 @@
 #include "tail/tail_marker.h"
 
 LauncherState& launcherState() {
-    static LauncherState state;
-    return state;
+    // Never destroyed: exit runs while the VM's threads may still read it.
+    static auto* state = new LauncherState;
+    return *state;
 }
 
 namespace {

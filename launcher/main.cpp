@@ -1,4 +1,9 @@
 // Process entry of the launcher.
 #include "launcher/launch_sequence.h"
 
-int main(int argc, char** argv) { return runLauncher(argc, argv, launcherState()); }
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+    platform().prepareProcess();
+    return runLauncher(argc, argv, launcherState());
+}

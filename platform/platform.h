@@ -46,6 +46,11 @@ struct PlatformApi {
     // Windows, ":" elsewhere).
     const char* classPathSeparator;
 
+    // Process-wide settings made once at start, before the first log line: a
+    // write to a standard stream whose reader has gone must fail rather than
+    // end the process (as it does on Windows).
+    void (*prepareProcess)();
+
     // Milliseconds since an arbitrary fixed point, wrapping at 2^32
     // (timeGetTime on Windows, the monotonic clock cut to 32 bits elsewhere).
     uint32_t (*clockMs)();
@@ -53,7 +58,7 @@ struct PlatformApi {
     // Opens a regular file for reading, or returns nullptr. `text` asks for the
     // C runtime's text-mode translation where the system has one (CR LF reads
     // as LF, 1A ends the file on Windows); other systems read bytes unchanged.
-    // A folder is never opened.
+    // Folders, pipes and devices are refused without blocking.
     FILE* (*openFile)(const char* path, bool text);
 
     // Fills `out` with the process's current directory; false if it cannot be

@@ -11,8 +11,10 @@ namespace {
 const char* const kDefaultRuntimeName = "";
 }
 
+bool meansDefaultRuntimeName(const std::string& content) { return content == "-"; }
+
 std::string runtimeNameFromOverride(const std::string& content) {
-    return content == "-" ? std::string(kDefaultRuntimeName) : content;
+    return meansDefaultRuntimeName(content) ? std::string(kDefaultRuntimeName) : content;
 }
 
 std::string readRuntimeNameOverride(const std::string& masterFolder) {
@@ -28,11 +30,10 @@ std::string readRuntimeNameOverride(const std::string& masterFolder) {
     ReadStringResult content = readString(source, kOverrideReadCapacity);
     if (content.tooLong) printStringTooLong(content, kOverrideReadCapacity);
     std::fclose(file);
-    if (content.value == "-") {
+    if (meansDefaultRuntimeName(content.value)) {
         logMessage("Ignoring JRE name -, using %s\n", kDefaultRuntimeName);
         return kDefaultRuntimeName;
     }
-    std::string name = runtimeNameFromOverride(content.value);
-    logMessage("JRE name overridden to %s\n", name.c_str());
-    return name;
+    logMessage("JRE name overridden to %s\n", content.value.c_str());
+    return content.value;
 }

@@ -7,8 +7,12 @@ constexpr const char* kSettingsFolderName = "BrindleApps";
 constexpr const char* kOverrideFileName = "JreNameOverride";
 constexpr size_t kOverrideReadCapacity = 500;
 
-// The runtime name for an override file's content: a lone "-" means the
-// default (empty) name; anything else, the empty content included, is the name.
+// Whether an override file's content asks for the default (empty) runtime
+// name: only a lone "-" does; anything else, the empty content included, is
+// the name itself.
+bool meansDefaultRuntimeName(const std::string& content);
+
+// The runtime name for an override file's content.
 std::string runtimeNameFromOverride(const std::string& content);
 
 // Reads the override file under `masterFolder` and logs which of the three

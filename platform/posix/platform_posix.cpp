@@ -1,6 +1,8 @@
 // POSIX implementation of the platform table (the Linux launcher).
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -28,15 +30,30 @@ uint32_t clockMs() {
     return static_cast<uint32_t>(ms);
 }
 
+void ignoreSignal(int) {}
+
+void prepareProcess() {
+    // A handler rather than SIG_IGN: an ignored signal would be inherited by
+    // the processes the Java application starts.
+    struct sigaction action {};
+    action.sa_handler = ignoreSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGPIPE, &action, nullptr);
+}
+
 FILE* openFile(const char* path, bool /*text*/) {
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return nullptr;
+    // Opened without blocking, so that a named pipe cannot stall the start.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
     struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        errno = EISDIR;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
         return nullptr;
     }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) close(fd);
     return file;
 }
 
@@ -113,8 +130,10 @@ SystemError lastError() {
 }
 
 SystemError lastLibraryError() {
+    // dlopen has no error code of its own (errno is left unspecified); its
+    // text says what went wrong.
     SystemError error;
-    error.code = errno;
+    error.code = 0;
     error.text = lastDlError;
     error.hasText = !lastDlError.empty();
     return error;
@@ -152,7 +171,6 @@ int closeDir(DirStream* stream) {
 void removeEnvironmentVariable(const char* name) { unsetenv(name); }
 
 void* loadLibrary(const char* path) {
-    errno = 0;
     void* library = dlopen(path, RTLD_NOW | RTLD_GLOBAL);
     if (library == nullptr) {
         const char* text = dlerror();
@@ -173,6 +191,7 @@ PlatformApi systemPlatform() {
     api.jvmLibraryFolder = "lib";
     api.jvmLibraryFile = "libjvm.so";
     api.classPathSeparator = ":";
+    api.prepareProcess = prepareProcess;
     api.clockMs = clockMs;
     api.openFile = openFile;
     api.currentDirectory = currentDirectory;

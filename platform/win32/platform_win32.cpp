@@ -1,6 +1,8 @@
 // Win32 implementation of the platform table (the product).
 #include <windows.h>
 
+#include <io.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,10 +34,19 @@ uint32_t clockMs() {
     return timeGetTimeFn != nullptr ? timeGetTimeFn() : GetTickCount();
 }
 
+void prepareProcess() {}
+
 FILE* openFile(const char* path, bool text) {
     DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return nullptr;
-    return std::fopen(path, text ? "r" : "rb");
+    FILE* file = std::fopen(path, text ? "r" : "rb");
+    if (file == nullptr) return nullptr;
+    // Devices and pipes (CON, NUL, \\.\pipe\...) are not files to read.
+    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
 }
 
 bool currentDirectory(std::string* out) {
@@ -149,6 +160,7 @@ PlatformApi systemPlatform() {
     api.jvmLibraryFolder = "bin";
     api.jvmLibraryFile = "jvm.dll";
     api.classPathSeparator = ";";
+    api.prepareProcess = prepareProcess;
     api.clockMs = clockMs;
     api.openFile = openFile;
     api.currentDirectory = currentDirectory;

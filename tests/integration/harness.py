@@ -32,7 +32,17 @@ FIELD_NAMES = [
     "Silent Parameter", "Update URL",
 ]
 
-PREFIX = re.compile(rb"^\+\d+ +")
+# "+", the milliseconds left-aligned in 8 columns (never cut), one blank.
+PREFIX = re.compile(rb"^\+(\d+)( +)")
+
+
+def prefix_length(line: bytes) -> int:
+    """The length of a well-formed elapsed-time prefix at the start of the line, else 0."""
+    match = PREFIX.match(line)
+    if not match:
+        return 0
+    digits, blanks = len(match.group(1)), len(match.group(2))
+    return match.end() if blanks == max(8 - digits, 0) + 1 else 0
 
 
 def tail_bytes(fields=(), extra=(), padding=0):
@@ -50,7 +60,7 @@ def strip_prefixes(output: bytes):
     lines = output.split(b"\n")
     if lines and lines[-1] == b"":
         lines.pop()
-    return [PREFIX.sub(b"", line).decode("latin-1") for line in lines]
+    return [line[prefix_length(line):].decode("latin-1") for line in lines]
 
 
 def prefixes(output: bytes):

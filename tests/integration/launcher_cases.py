@@ -139,6 +139,19 @@ class LaunchSequenceCases:
             NO_CLASS,
         ])
 
+    def test_bin_folder_above_the_launchers_own_counts(self):
+        exe = self.place(f"Tool/bin/x/{self.name}", tail_bytes())
+        tool = self.native(self.dir / "Tool")
+        result = self.run_launcher(exe)
+        self.assertEqual(result.code, 1, result)
+        self.assertEqual(result.lines[-5:], [
+            f"[Launcher] Master dir from exe path is {tool}",
+            f"[Launcher] Master folder is {tool}",
+            f"[Launcher] Located existing bin JRE runtime = {tool}{self.sep}bin",
+            f"[Launcher] JRE path is {tool}{self.sep}bin",
+            NO_CLASS,
+        ])
+
     def test_capitalised_bin_is_not_a_bin_folder(self):
         exe = self.place(f"Tool/jre/BIN/{self.name}", tail_bytes())
         self.mkdir("Tool/jre/x--3-y")

@@ -15,14 +15,15 @@ bool refuseThread(ThreadEntry, void*, ThreadHandle*) {
 
 SystemError resourcesExhausted() { return SystemError{8, "Not enough memory resources are available.\r\n", true}; }
 
-const LaunchConfig*& startedWith() {
-    static const LaunchConfig* config = nullptr;
-    return config;
+// The runtime folder of the config handed to the worker, when one was started.
+std::vector<std::string>& startedWith() {
+    static std::vector<std::string> runtimeFolders;
+    return runtimeFolders;
 }
 
 // Records the worker's parameter instead of starting it.
 bool recordThread(ThreadEntry, void* param, ThreadHandle*) {
-    startedWith() = static_cast<const LaunchConfig*>(param);
+    startedWith().push_back(static_cast<const LaunchConfig*>(param)->runtimeFolder);
     return true;
 }
 
@@ -72,6 +73,7 @@ TEST(RunLauncher, FailedThreadCreationIsReportedAndEndsWithCode3) {
 TEST(RunLauncher, BinBranchTakesTheFolderAboveTheLaunchersFolder) {
     ScopedPlatform scoped;
     fakeExits();
+    startedWith().clear();
     platform().createThread = recordThread;
     platform().waitThread = noWait;
     TempDir dir;
@@ -96,7 +98,7 @@ TEST(RunLauncher, BinBranchTakesTheFolderAboveTheLaunchersFolder) {
         "[Launcher] JRE path is " + tool + sep() + "jre",
     };
     EXPECT_EQ(std::vector<std::string>(run.lines.end() - expectedEnd.size(), run.lines.end()), expectedEnd);
-    ASSERT_NE(startedWith(), nullptr);
+    EXPECT_EQ(startedWith(), std::vector<std::string>{tool + sep() + "jre"});
 }
 
 TEST(RunLauncher, OverrideBranchPicksTheNewestMatchingFolder) {
@@ -123,7 +125,7 @@ TEST(RunLauncher, OverrideBranchPicksTheNewestMatchingFolder) {
 TEST(RunLauncher, NoRuntimeFolderEndsWithCode1BeforeTheWorker) {
     ScopedPlatform scoped;
     fakeExits();
-    startedWith() = nullptr;
+    startedWith().clear();
     platform().createThread = recordThread;
     TempDir dir;
     std::string exe = dir.write("Tool/launch/run.exe", "MZ" + tailOf({})).string();
@@ -131,7 +133,7 @@ TEST(RunLauncher, NoRuntimeFolderEndsWithCode1BeforeTheWorker) {
     LaunchRun run = runWith(exe, {"Main"});
     EXPECT_EQ(run.result, 1);
     EXPECT_EQ(recordedExits(), std::vector<int>{1});
-    EXPECT_EQ(startedWith(), nullptr);
+    EXPECT_TRUE(startedWith().empty());
     EXPECT_EQ(run.lines.back(), "[Launcher] [ERROR] No JRE runtime found in " + (dir.path() / "Tool").string());
 }
 
