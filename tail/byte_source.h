@@ -7,11 +7,18 @@
 #include <vector>
 
 struct ByteSource {
-    FILE* file = nullptr;               // nullptr for a memory source
+    // Moves only: `data` may point into `buffer`, which a copy would not share.
+    ByteSource() = default;
+    ByteSource(ByteSource&&) = default;
+    ByteSource& operator=(ByteSource&&) = default;
+    ByteSource(const ByteSource&) = delete;
+    ByteSource& operator=(const ByteSource&) = delete;
+
+    FILE* file = nullptr;                 // nullptr for a memory source
     const unsigned char* data = nullptr;  // the bytes not yet consumed
-    size_t size = 0;                    // how many of them
-    std::vector<unsigned char> buffer;  // a file source's current block
-    bool ended = false;                 // end of file, or a read error
+    size_t size = 0;                      // how many of them
+    std::vector<unsigned char> buffer;    // a file source's current block
+    bool ended = false;                   // end of file, or a read error
 };
 
 ByteSource byteSourceFromFile(FILE* file);
