@@ -1,6 +1,7 @@
 // POSIX implementation of the platform table (the Linux launcher).
 #include <dirent.h>
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -170,7 +171,39 @@ int closeDir(DirStream* stream) {
 
 void removeEnvironmentVariable(const char* name) { unsetenv(name); }
 
+// The dynamic loader maps an ELF file's segments as its headers describe them
+// and dies of SIGBUS when a segment lies past the file's end (a truncated
+// library), so such a file is refused before dlopen sees it. Files that are
+// not 64-bit ELF are left to dlopen, which names what is wrong with them.
+bool segmentPastEnd(const char* path) {
+    FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return false;
+    bool past = false;
+    Elf64_Ehdr header{};
+    struct stat info {};
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && std::fread(&header, sizeof header, 1, file) == 1 &&
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && header.e_ident[EI_CLASS] == ELFCLASS64 &&
+        header.e_phentsize == sizeof(Elf64_Phdr)) {
+        const uint64_t size = static_cast<uint64_t>(info.st_size);
+        past = header.e_phoff > size || header.e_phnum * uint64_t{sizeof(Elf64_Phdr)} > size - header.e_phoff;
+        if (!past && std::fseek(file, static_cast<long>(header.e_phoff), SEEK_SET) == 0) {
+            for (unsigned i = 0; i < header.e_phnum && !past; ++i) {
+                Elf64_Phdr segment{};
+                if (std::fread(&segment, sizeof segment, 1, file) != 1) break;
+                past = segment.p_type == PT_LOAD &&
+                       (segment.p_offset > size || segment.p_filesz > size - segment.p_offset);
+            }
+        }
+    }
+    std::fclose(file);
+    return past;
+}
+
 void* loadLibrary(const char* path) {
+    if (segmentPastEnd(path)) {
+        lastDlError = std::string(path) + ": file is truncated: a segment lies past its end";
+        return nullptr;
+    }
     void* library = dlopen(path, RTLD_NOW | RTLD_GLOBAL);
     if (library == nullptr) {
         const char* text = dlerror();

@@ -1,0 +1,208 @@
+"""Faults of the VM library and the Java application, with the Linux
+launcher: broken VM libraries in a picked runtime folder, and the real JDK
+for a failing VM creation, a failing static initialiser, System.exit from a
+second thread and output after the launcher's last line."""
+
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+from harness import PREFIX, Fixture, host_build, run_native, tail_bytes
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "jvm"))
+from jvm_cases import END_LINES, after, launcher_lines  # noqa: E402
+
+LAUNCHER = host_build() / "launcher"
+NO_EXPORT = host_build() / "faults" / "libnoexport_vm.so"
+# A launcher hosting a real VM under the sanitizers: the VM uses SEGV itself and keeps memory to its end.
+VM_SANITIZER_OPTIONS = {"ASAN_OPTIONS": "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"}
+
+SOURCES = {
+    "app/StaticFail.java": """package app;
+public class StaticFail {
+    static { if (true) throw new IllegalStateException("static init fails"); }
+    public static void main(String[] args) { System.out.println("app: main ran"); }
+}
+""",
+    "app/ExitFromThread.java": """package app;
+public class ExitFromThread {
+    public static void main(String[] args) throws Exception {
+        Thread exiter = new Thread(() -> { System.out.println("app: exiting from a second thread"); System.exit(7); });
+        exiter.start();
+        Thread.sleep(60_000);
+        System.out.println("app: main woke up");
+    }
+}
+""",
+    "app/TalksLate.java": """package app;
+public class TalksLate {
+    public static void main(String[] args) throws Exception {
+        Thread talker = new Thread(() -> { for (int i = 0; ; i++) System.out.println("app: daemon line " + i); });
+        talker.setDaemon(true);
+        talker.start();
+        Thread.sleep(50);
+        System.out.println("app: main returns");
+        if (args.length > 0) { System.out.println("app: exiting"); System.exit(Integer.parseInt(args[0])); }
+    }
+}
+""",
+}
+
+
+def find_jdk() -> Path:
+    javac = shutil.which("javac")
+    if javac:
+        return Path(os.path.realpath(javac)).parent.parent
+    if os.environ.get("JAVA_HOME"):
+        return Path(os.environ["JAVA_HOME"])
+    raise RuntimeError("no JDK: neither javac on PATH nor JAVA_HOME (scripts/setup installs openjdk-17-jdk-headless)")
+
+
+class LinuxVmLibraryFaults(Fixture):
+    """A runtime folder rt-std-17-full picked from the master folder, its VM library broken in one way each."""
+
+    def launch_with(self, library=None, library_folder=True):
+        exe = self.place_launcher(LAUNCHER, "Tool/launch/run", tail_bytes(["Demo"]))
+        self.write("Tool/BrindleApps/JreNameOverride", b"std")
+        runtime = self.mkdir("Tool/rt-std-17-full")
+        if library_folder:
+            self.mkdir("Tool/rt-std-17-full/lib/server")
+        if callable(library):
+            library(runtime / "lib" / "server" / "libjvm.so")
+        work = self.mkdir("work")
+        return run_native(exe, ["app.Main"], cwd=work), str(runtime / "lib")
+
+    def assert_not_loaded(self, result, folder, server_found, server_reason):
+        self.assertEqual(result.code, 1, result)
+        lines = after(result.lines, f"[JNILaunch] Bin folder is {folder}")
+        self.assertEqual(lines[1:3], [
+            f"[Utils] File {'exists' if server_found else 'does NOT exist'}: server/libjvm.so",
+            "[Utils] File does NOT exist: client/libjvm.so",
+        ][:2 if not server_found else 1] + (["[Utils] Located DLL (server/libjvm.so)"] if server_found else []))
+        reports = lines[3:5]
+        self.assertRegex(reports[0], rf"^\[Utils\] LoadLibrary failed with error -?\d+: {re.escape(folder)}/server/"
+                                     rf"libjvm.so: .*{server_reason}")
+        self.assertRegex(reports[1], rf"^\[Utils\] LoadLibrary failed with error -?\d+: {re.escape(folder)}/client/"
+                                     r"libjvm.so: cannot open shared object file")
+        self.assertEqual(lines[5:], ["[Extractor] [SEVERE] Unable to load existing JVM dll.",
+                                     "[JNILaunch] [ERROR] Unable to load JRE library!"])
+
+    def test_runtime_folder_without_its_library_folder(self):
+        result, folder = self.launch_with(library_folder=False)
+        self.assert_not_loaded(result, folder, False, "cannot open shared object file")
+
+    def test_vm_library_that_is_a_folder(self):
+        result, folder = self.launch_with(lambda path: path.mkdir())
+        self.assert_not_loaded(result, folder, False, "")
+
+    def test_empty_vm_library(self):
+        result, folder = self.launch_with(lambda path: path.write_bytes(b""))
+        self.assert_not_loaded(result, folder, True, "file too short")
+
+    def test_truncated_vm_library(self):
+        data = NO_EXPORT.read_bytes()
+        result, folder = self.launch_with(lambda path: path.write_bytes(data[:len(data) // 3]))
+        self.assert_not_loaded(result, folder, True, "file is truncated")
+
+    def test_vm_library_that_is_not_a_library(self):
+        text = b"This is a text file, not a library; it is longer than an ELF header would be.\n"
+        result, folder = self.launch_with(lambda path: path.write_bytes(text))
+        self.assert_not_loaded(result, folder, True, "invalid ELF header")
+
+    def test_vm_library_without_the_create_export(self):
+        result, folder = self.launch_with(lambda path: shutil.copyfile(NO_EXPORT, path))
+        self.assertEqual(result.code, 1, result)
+        self.assertEqual(result.lines[-2:], [
+            f"[Extractor] Successfully loaded DLL ({folder}/server/libjvm.so). JVM looks good.",
+            "[JNILaunch] [ERROR] JNI_CreateJavaVM not found in JRE library!",
+        ])
+
+
+class LinuxApplicationFaults(Fixture):
+    """The real JDK as the runtime folder, the launcher in its bin folder."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.jdk = find_jdk()
+        cls.build = Path(tempfile.mkdtemp(prefix="launcher-faults-"))
+        for name, text in SOURCES.items():
+            (cls.build / "src" / name).parent.mkdir(parents=True, exist_ok=True)
+            (cls.build / "src" / name).write_text(text)
+        subprocess.run([str(cls.jdk / "bin" / "javac"), "-d", str(cls.build / "classes"),
+                        *[str(cls.build / "src" / n) for n in SOURCES]], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.build, True)
+
+    def launch(self, args):
+        exe = self.dir / "jdk" / "bin" / "launcher"
+        if not exe.exists():
+            runtime = self.mkdir("jdk")
+            for entry in self.jdk.iterdir():
+                if entry.name != "bin":
+                    (runtime / entry.name).symlink_to(entry)
+            self.place_launcher(LAUNCHER, "jdk/bin/launcher", tail_bytes(["Demo"]))
+        return run_native(exe, ["-cp", str(self.build / "classes"), *args], env=VM_SANITIZER_OPTIONS, timeout=120)
+
+    def test_vm_creation_failing(self):
+        # A stack size the VM refuses: JNI_CreateJavaVM returns an error (some other option
+        # errors make the VM end the process itself, with its own code 1).
+        result = self.launch(["-Xss1k", "app.StaticFail"])
+        self.assertEqual(result.code, 1, result)
+        self.assertEqual(launcher_lines(result.stdout)[-3:], ["[JNILaunch] JNI Option 1=-Xss1k",
+                                                              "[JNILaunch] Creating VM...",
+                                                              "[JNILauncher] Create Java VM Failed!"])
+        self.assertIn(b"thread stack size specified is too small", result.stdout + result.stderr)
+
+    def test_main_class_whose_static_initialiser_throws(self):
+        # HotSpot's FindClass initialises the class, so the failing initialiser shows as a
+        # class that cannot be found; the VM is left in place and the launch ends with 1.
+        result = self.launch(["app.StaticFail"])
+        self.assertEqual(result.code, 1, result)
+        self.assertEqual(launcher_lines(result.stdout)[-3:], [
+            "[JNILaunch] Created VM.",
+            "[JNILauncher] Searching for clazz app/StaticFail",
+            "[JNILauncher] Searching for clazz failed!",
+        ])
+        self.assertNotIn(b"app: main ran", result.stdout)
+
+    def test_system_exit_from_a_second_thread_while_main_runs(self):
+        result = self.launch(["app.ExitFromThread"])
+        self.assertEqual(result.code, 7, result)
+        lines = launcher_lines(result.stdout)
+        self.assertEqual(lines[-2:], ["[JNILauncher] About to execute static void method.",
+                                      "[Utils] Closing logging file."])
+        self.assertTrue(result.stdout.endswith(b"app: exiting from a second thread\n"), result.stdout[-300:])
+        self.assertNotIn(b"main woke up", result.stdout)
+        self.assertNotIn(b"ERROR: AddressSanitizer", result.stderr)
+
+    def assert_whole_lines(self, stdout):
+        """Every output line is one whole launcher line or one whole application line."""
+        for line in stdout.split(b"\n")[:-1]:
+            self.assertTrue(PREFIX.match(line) or re.fullmatch(rb"app: [a-z ]+( \d+)?", line), line)
+
+    def test_output_after_the_launchers_last_line(self):
+        # A daemon thread that talks while the launcher ends the launch: its lines and the
+        # launcher's never run into one another, and the launch still ends with 0.
+        result = self.launch(["app.TalksLate"])
+        self.assertEqual(result.code, 0, result)
+        self.assert_whole_lines(result.stdout)
+        lines = launcher_lines(result.stdout)
+        self.assertEqual(lines[-3:], END_LINES)
+        # An application that ends the process itself writes after the launcher's last line.
+        result = self.launch(["app.TalksLate", "3"])
+        self.assertEqual(result.code, 3, result)
+        self.assert_whole_lines(result.stdout)
+        self.assertEqual(launcher_lines(result.stdout)[-1], "[Utils] Closing logging file.")
+        tail = result.stdout.split(b"[Utils] Closing logging file.\n", 1)[1]
+        self.assertIn(b"app: exiting\n", tail)
+
+
+if __name__ == "__main__":
+    unittest.main()
