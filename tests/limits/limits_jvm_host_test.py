@@ -1,0 +1,69 @@
+"""Limits that reach the VM: 5,000 application arguments and 2,000 JVM
+options through the Linux launcher into the real JDK's main."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+from harness import Fixture, host_build, run_native, tail_bytes
+
+LAUNCHER = host_build() / "launcher"
+VM_SANITIZER_OPTIONS = {"ASAN_OPTIONS": "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"}
+COUNTS = """package app;
+public class Counts {
+    public static void main(String[] args) {
+        long properties = System.getProperties().stringPropertyNames().stream().filter(n -> n.startsWith("k.")).count();
+        int sum = 0;
+        for (String a : args) sum += a.length();
+        System.out.println("app: " + args.length + " arguments of " + sum + " characters, last " + args[args.length - 1]);
+        System.out.println("app: " + properties + " properties, k.1999 = " + System.getProperty("k.1999"));
+    }
+}
+"""
+
+
+def find_jdk() -> Path:
+    javac = shutil.which("javac")
+    if javac:
+        return Path(os.path.realpath(javac)).parent.parent
+    return Path(os.environ["JAVA_HOME"])
+
+
+class LinuxVmLimits(Fixture):
+    @classmethod
+    def setUpClass(cls):
+        cls.jdk = find_jdk()
+        cls.build = Path(tempfile.mkdtemp(prefix="launcher-limits-"))
+        (cls.build / "app").mkdir()
+        (cls.build / "app" / "Counts.java").write_text(COUNTS)
+        subprocess.run([str(cls.jdk / "bin" / "javac"), "-d", str(cls.build / "classes"),
+                        str(cls.build / "app" / "Counts.java")], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.build, True)
+
+    def test_5000_arguments_and_2000_options_reach_main(self):
+        runtime = self.mkdir("jdk")
+        for entry in self.jdk.iterdir():
+            if entry.name != "bin":
+                (runtime / entry.name).symlink_to(entry)
+        exe = self.place_launcher(LAUNCHER, "jdk/bin/launcher", tail_bytes(["Demo"]))
+        options = [f"-Dk.{i}=v{i}" for i in range(2000)]
+        arguments = [f"a{i}" for i in range(5000)]
+        result = run_native(exe, [*options, "-cp", str(self.build / "classes"), "app.Counts", *arguments],
+                            env=VM_SANITIZER_OPTIONS, timeout=300)
+        self.assertEqual(result.code, 0, result)
+        characters = sum(len(a) for a in arguments)
+        self.assertIn(f"app: 5000 arguments of {characters} characters, last a4999", result.lines)
+        self.assertIn("app: 2000 properties, k.1999 = v1999", result.lines)
+        self.assertIn("[JNILaunch] JNI Option 2000=-Dk.1999=v1999", result.lines)
+        self.assertIn("[JNILauncher] Set argument 4999 to a4999", result.lines)
+        self.assertEqual(result.lines[-1], "[JNILauncher] Done!")
+
+
+if __name__ == "__main__":
+    unittest.main()
