@@ -30,10 +30,12 @@ def run(cmd, **kw):
     return subprocess.run(cmd, check=True, stdout=subprocess.PIPE, stderr=subprocess.PIPE, **kw)
 
 
-def google_benchmark(program: Path, min_time: float, data: Path):
-    out = run([str(program), f"--benchmark_min_time={min_time}", "--benchmark_format=json"],
+def google_benchmark(program: Path, min_time: float, data: Path, repetitions=5):
+    """The median of `repetitions` runs of each benchmark, by its plain name."""
+    out = run([str(program), f"--benchmark_min_time={min_time}", f"--benchmark_repetitions={repetitions}",
+               "--benchmark_report_aggregates_only=true", "--benchmark_format=json"],
               env=dict(os.environ, LAUNCHER_BENCH_DATA=str(data)))
-    return {b["name"]: b for b in json.loads(out.stdout)["benchmarks"]}
+    return {b["run_name"]: b for b in json.loads(out.stdout)["benchmarks"] if b.get("aggregate_name") == "median"}
 
 
 def own_time(stdout: bytes):
@@ -120,8 +122,16 @@ def linux_startup(host: Path, jdk: Path, runs: int, work: Path):
         ratios.append(times["l"] / times["j"])
     figures["hello_ratio_median"] = statistics.median(ratios)
     figures["hello_pairs"] = runs
-    out = run(launched, cwd=hello).stdout
-    figures["hello_own_ms"] = own_time(out)
+    totals, loads = [], []
+    for _ in range(max(10, runs // 4)):
+        out = run(launched, cwd=hello).stdout
+        totals.append(own_time(out))
+        loads.append(next(v for l, v in zip(strip_prefixes(out), prefixes(out))
+                          if l.startswith("[Extractor] Successfully loaded DLL")))
+    figures["hello_own_ms"] = statistics.median(totals)
+    figures["hello_load_ms"] = statistics.median(loads)
+    figures["hello_rest_ms"] = statistics.median(t - l for t, l in zip(totals, loads))
+    figures["libjvm_bytes"] = (jdk / "lib" / "server" / "libjvm.so").stat().st_size
     return figures
 
 
@@ -187,9 +197,10 @@ set title 'Tail scan throughput (higher is better)'
 set logscale x
 set xlabel 'launcher file size (MB)'
 set ylabel 'GB/s'
-set key top right
+set logscale y
+set key bottom right
 set grid
-plot '{data}' using 1:2 with linespoints title 'launcher (64 KiB blocks, Horspool search)', \\
+plot '{data}' using 1:2 with linespoints title 'launcher (64 KiB blocks, pair probes)', \\
      '' using 1:3 with linespoints title 'fgetc byte loop', \\
      '' using 1:4 with linespoints title 'plain read of the file'
 set title 'Runtime folder selection (lower is better)'

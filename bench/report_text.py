@@ -21,7 +21,8 @@ def report(args, tail, pick, linux, wine, machine):
     w = out.append
     w("# Benchmarks\n")
     w(f"Measured {datetime.date.today().isoformat()} on {machine}, by `scripts/bench` "
-      f"(host build in Release; each Google Benchmark figure runs for at least {args.min_time} s; "
+      f"(host build in Release; each Google Benchmark figure is the median of 5 repetitions of at least "
+      f"{args.min_time} s; "
       f"whole-process figures take {args.runs} runs). The test command never runs these.\n")
     w("![Tail scan throughput and runtime folder selection time](benchmarks.png)\n")
 
@@ -43,15 +44,17 @@ def report(args, tail, pick, linux, wine, machine):
         w(f"| {label} | {l:.3f} ms | {f:.1f} ms | {p:.3f} ms | {f / l:.0f}× ({verdict(f / l >= 10)}) | "
           f"{l / p:.2f}× ({verdict(l / p <= 2)}) |")
     w("")
-    w("Where the time goes: reading the file (the kernel's copy out of the page cache) is the floor. The scan "
-      "looks for the whole 128-byte marker in each 64 KiB block at once with Boyer-Moore-Horspool "
-      "(`std::boyer_moore_horspool_searcher`), which inspects about one byte in every few dozen; only a copy that "
-      "may run over a block's end is followed byte by byte into the next block (the marker's prefix table keeps "
-      "the first complete copy exact). The fields are then copied a run at a time up to each terminator. "
-      "An earlier version skipped to each 1D byte with `memchr` and followed every hit byte by byte: on these files "
-      "it cost 2.7× the plain read at 10 MB; the block-wise search brought that down to the figures above. "
-      "The fgetc loop pays a locked call per byte. A crafted file could make Horspool compare more per step "
-      "(at most the marker's 128 bytes per position); the launcher reads only its own file, so that is left so.\n")
+    w("Where the time goes: reading the file (the kernel's copy out of the page cache) is the floor and most of "
+      "the launcher's time too. The scan takes each 64 KiB block whole: a copy of the 128-byte marker holds 127 "
+      "byte pairs in a row, so it holds the pair at exactly one of every 127 positions; only those pairs are looked "
+      "up in a 65,536-bit set of the marker's own pairs (8 KiB, built per scan), and only a pair found there (about "
+      "one probe in 500 on these files) is checked against the marker. So the scan touches one byte pair in 127 "
+      "and takes almost no branch it cannot predict. Only a copy that may run over a block's end is followed byte "
+      "by byte into the next block, with the marker's prefix table, which keeps the first complete copy exact. The "
+      "fields are then copied a run at a time up to each terminator. During this work two earlier forms were "
+      "measured on the same files: skipping to each 1D byte with `memchr` and following every hit byte by byte "
+      "cost 2.7× the plain read at 10 MB, and Boyer-Moore-Horspool over each block 1.5× to 2.3× (its skips "
+      "vary from byte to byte, and so do its branches). The fgetc loop pays a locked call per byte.\n")
 
     w("## Runtime folder selection\n")
     w("Master folders of 10, 1,000 and 100,000 entries (empty files; every tenth is a runtime folder "
@@ -91,8 +94,10 @@ def report(args, tail, pick, linux, wine, machine):
     w("The launcher's own time before `JNI_CreateJavaVM`, from its log prefixes (the sum of the prefixes up to "
       f"and including \"{'[JNILaunch] Creating VM...'}\", with a stand-in VM library, `bench/stop_vm.cpp`, "
       f"that ends the process in `JNI_CreateJavaVM`): median **{own} ms**, at most {linux['own_ms_max']} ms in "
-      f"{linux['own_runs']} runs (goal < 2 ms: {verdict(own < 2)}); the same sum in a real Hello World run: "
-      f"{linux['hello_own_ms']} ms. The prefixes count milliseconds, and not the writing of the lines themselves; "
+      f"{linux['own_runs']} runs (goal < 2 ms: {verdict(own < 2)}). In a real Hello World run the same sum is "
+      f"median {linux['hello_own_ms']} ms, of which loading the JDK's own VM library (`dlopen` of its "
+      f"{linux['libjvm_bytes'] / 1e6:.0f} MB libjvm.so with its relocations) takes {linux['hello_load_ms']} ms and "
+      f"everything else {linux['hello_rest_ms']} ms; `java` loads the same library. The prefixes count milliseconds, and not the writing of the lines themselves; "
       f"the whole process up to that call, start-up of the C++ runtime included, takes "
       f"{linux['stop_process_ms']:.2f} ms (hyperfine median) where `/bin/true` takes "
       f"{linux['true_process_ms']:.2f} ms.\n")
