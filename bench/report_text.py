@@ -133,8 +133,8 @@ def report(args, tail, pick, linux, wine, machine):
           f"**{rest} ms** ({verdict(rest < 5)} against 5 ms). The order of the steps is fixed (the worker thread is "
           "created after the folders are known, the library is loaded on it), so neither of the two large steps can be "
           "moved or skipped. The same test VM stripped of its symbols "
-          f"({wine['wine_stripped_vm_bytes']:,} bytes) loads in {wine['wine_stripped_load_ms_mean']:.2f} ms: the "
-          "load's cost follows the library, not the launcher.\n")
+          f"({wine['wine_stripped_vm_bytes']:,} bytes) loads in {wine['wine_stripped_load_ms_mean']:.2f} ms against "
+          f"{wine['wine_load_ms_mean']:.2f} ms, with the same launcher.\n")
         w(f"Command: `scripts/wine-run {wine['wine_command']}`. Wine's own start of a process (hundreds of "
           "milliseconds) comes before the first line and is not the launcher's.\n")
 
