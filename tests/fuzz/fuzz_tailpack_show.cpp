@@ -151,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (unsigned char c : text) fuzzCheck(c >= 0x20 || c == '\n', "control byte in the text form");
 
     std::string json = formatTailJson(view);
-    JsonReader reader{json};
+    JsonReader reader{json, 0, {}};
     fuzzCheck(reader.readValue("", 0), "JSON not well formed", json);
     reader.skipBlanks();
     fuzzCheck(reader.at == json.size(), "text after the JSON object", json);
