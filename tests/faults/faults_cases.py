@@ -1,16 +1,9 @@
 """Faults of what lies around the launcher, shared by the Linux and the
 Windows runs: each gives its exact lines and exit code."""
 
-from harness import MARKER, tail_bytes
+from harness import MARKER, field_lines, tail_bytes
 
 NO_CLASS = "[ERROR] No class specified. Exiting..."
-FIELD_NAMES = ["App Name", "App Version", "JRE Version", "GU Version", "Min Splash MS", "Signature Public Key",
-               "Can Override Splash", "Install Type", "Silent Parameter", "Update URL"]
-
-
-def field_lines(values):
-    values = list(values) + [""] * (10 - len(values))
-    return [f"[Launcher] {n} = {v if len(v) <= 99 else v[:99] + '...'}" for n, v in zip(FIELD_NAMES, values)]
 
 
 class FaultCases:

@@ -3,7 +3,6 @@ launcher: broken VM libraries in a picked runtime folder, and the real JDK
 for a failing VM creation, a failing static initialiser, System.exit from a
 second thread and output after the launcher's last line."""
 
-import os
 import re
 import shutil
 import subprocess
@@ -12,7 +11,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import PREFIX, Fixture, host_build, run_native, tail_bytes
+from harness import Fixture, find_jdk, host_build, prefix_length, run_native, tail_bytes
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "jvm"))
 from jvm_cases import END_LINES, after, launcher_lines  # noqa: E402
@@ -53,14 +52,6 @@ public class TalksLate {
 """,
 }
 
-
-def find_jdk() -> Path:
-    javac = shutil.which("javac")
-    if javac:
-        return Path(os.path.realpath(javac)).parent.parent
-    if os.environ.get("JAVA_HOME"):
-        return Path(os.environ["JAVA_HOME"])
-    raise RuntimeError("no JDK: neither javac on PATH nor JAVA_HOME (scripts/setup installs openjdk-17-jdk-headless)")
 
 
 class LinuxVmLibraryFaults(Fixture):
@@ -185,7 +176,7 @@ class LinuxApplicationFaults(Fixture):
     def assert_whole_lines(self, stdout):
         """Every output line is one whole launcher line or one whole application line."""
         for line in stdout.split(b"\n")[:-1]:
-            self.assertTrue(PREFIX.match(line) or re.fullmatch(rb"app: [a-z ]+( \d+)?", line), line)
+            self.assertTrue(prefix_length(line) or re.fullmatch(rb"app: [a-z ]+( \d+)?", line), line)
 
     def test_output_after_the_launchers_last_line(self):
         # A daemon thread that talks while the launcher ends the launch: its lines and the

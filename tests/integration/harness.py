@@ -55,6 +55,24 @@ def tail_bytes(fields=(), extra=(), padding=0):
     return bytes(out)
 
 
+def field_lines(values):
+    """The launcher's log lines for the ten tail fields, those not given empty
+    (a value over 99 characters is cut, with "...")."""
+    values = list(values) + [""] * (len(FIELD_NAMES) - len(values))
+    return [f"[Launcher] {name} = {value if len(value) <= 99 else value[:99] + '...'}"
+            for name, value in zip(FIELD_NAMES, values)]
+
+
+def find_jdk() -> Path:
+    """The machine's JDK: from javac on PATH, else JAVA_HOME."""
+    javac = shutil.which("javac")
+    if javac:
+        return Path(os.path.realpath(javac)).parent.parent
+    if os.environ.get("JAVA_HOME"):
+        return Path(os.environ["JAVA_HOME"])
+    raise RuntimeError("no JDK: neither javac on PATH nor JAVA_HOME (scripts/setup installs openjdk-17-jdk-headless)")
+
+
 def strip_prefixes(output: bytes):
     """Log lines with the elapsed-time prefix removed, decoded as Latin-1."""
     lines = output.split(b"\n")

@@ -1,18 +1,11 @@
 """The launch sequence as the built launchers run it: tail, folders, selection
 and the no-main-class ending, shared by the Linux and the Windows runs."""
 
-from harness import FIELD_NAMES, Fixture, prefixes, tail_bytes
+from harness import Fixture, field_lines, prefixes, tail_bytes
 
 FULL_FIELDS = ["Demo App", "2.1", "17", "", "700", "AB" * 550, "1", "temp_user", "/S", "0"]
 NO_CLASS = "[ERROR] No class specified. Exiting..."
 
-
-def field_lines(values):
-    lines = []
-    for name, value in zip(FIELD_NAMES, values):
-        shown = value if len(value) <= 99 else value[:99] + "..."
-        lines.append(f"[Launcher] {name} = {shown}")
-    return lines
 
 
 class LaunchSequenceCases:
@@ -172,4 +165,4 @@ class LaunchSequenceCases:
         result = self.run_launcher(exe)
         i = result.lines.index("[Launcher] Found tail marker")
         self.assertEqual(result.lines[i + 1], f"***WARNING - STRING TOO LONG FOR ALLOC 1023>1024! (READSTRING) [{'N' * 1023}]")
-        self.assertEqual(result.lines[i + 2:i + 5], field_lines(["N" * 1023, "", "shifted"]))
+        self.assertEqual(result.lines[i + 2:i + 12], field_lines(["N" * 1023, "", "shifted"]))

@@ -2,7 +2,6 @@
 compiled with its javac at test time, and the launcher runs them in its own
 process through JNI."""
 
-import os
 import shutil
 import subprocess
 import tempfile
@@ -10,7 +9,7 @@ import unittest
 import zipfile
 from pathlib import Path
 
-from harness import Fixture, host_build, run_native, tail_bytes
+from harness import Fixture, find_jdk, host_build, run_native, tail_bytes
 from jvm_cases import END_LINES, after, invocation_lines, launcher_lines, load_lines
 
 LAUNCHER = host_build() / "launcher"
@@ -89,14 +88,6 @@ public class Helper {
 # keeps its memory until the process ends, which are not the launcher's faults.
 VM_SANITIZER_OPTIONS = {"ASAN_OPTIONS": "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"}
 
-
-def find_jdk() -> Path:
-    javac = shutil.which("javac")
-    if javac:
-        return Path(os.path.realpath(javac)).parent.parent
-    if os.environ.get("JAVA_HOME"):
-        return Path(os.environ["JAVA_HOME"])
-    raise RuntimeError("no JDK: neither javac on PATH nor JAVA_HOME (scripts/setup installs openjdk-17-jdk-headless)")
 
 
 class LinuxJavaLaunch(Fixture):

@@ -3,7 +3,7 @@ and the Windows runs. Each must give the documented result or a clear error
 line, and exit 1 (no main class, no runtime, or no VM library in these
 fixtures); none may crash."""
 
-from harness import FIELD_NAMES, tail_bytes
+from harness import field_lines, tail_bytes
 
 CAPACITIES = [1024, 1024, 1024, 1024, 1024, 8192, 1024, 1024, 1024, 5000]
 NO_CLASS = "[ERROR] No class specified. Exiting..."
@@ -28,10 +28,6 @@ def read_fields(data: bytes):
         values.append(value.decode("latin-1"))
     return values, warnings
 
-
-def field_lines(values):
-    return [f"[Launcher] {name} = {value if len(value) <= 99 else value[:99] + '...'}"
-            for name, value in zip(FIELD_NAMES, values)]
 
 
 class LimitCases:

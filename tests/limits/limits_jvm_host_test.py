@@ -1,14 +1,13 @@
 """Limits that reach the VM: 5,000 application arguments and 2,000 JVM
 options through the Linux launcher into the real JDK's main."""
 
-import os
 import shutil
 import subprocess
 import tempfile
 import unittest
 from pathlib import Path
 
-from harness import Fixture, host_build, run_native, tail_bytes
+from harness import Fixture, find_jdk, host_build, run_native, tail_bytes
 
 LAUNCHER = host_build() / "launcher"
 VM_SANITIZER_OPTIONS = {"ASAN_OPTIONS": "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"}
@@ -24,12 +23,6 @@ public class Counts {
 }
 """
 
-
-def find_jdk() -> Path:
-    javac = shutil.which("javac")
-    if javac:
-        return Path(os.path.realpath(javac)).parent.parent
-    return Path(os.environ["JAVA_HOME"])
 
 
 class LinuxVmLimits(Fixture):
