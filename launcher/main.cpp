@@ -1,6 +1,5 @@
 // Process entry of the launcher.
 #include "launcher/launch_sequence.h"
-
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {

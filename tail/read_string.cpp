@@ -13,7 +13,8 @@ ReadStringResult readString(ByteSource& source, size_t capacity) {
         size_t room = limit - result.value.size();
         size_t run = source.size < room ? source.size : room;
         const void* zero = std::memchr(source.data, 0, run);
-        size_t take = zero != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - source.data) : run;
+        size_t take =
+            zero != nullptr ? static_cast<size_t>(static_cast<const unsigned char*>(zero) - source.data) : run;
         result.value.append(reinterpret_cast<const char*>(source.data), take);
         source.data += take;
         source.size -= take;
@@ -28,6 +29,6 @@ ReadStringResult readString(ByteSource& source, size_t capacity) {
 }
 
 void printStringTooLong(const ReadStringResult& result, size_t capacity) {
-    printPlain("***WARNING - STRING TOO LONG FOR ALLOC %d>%d! (READSTRING) [%s]\n", static_cast<int>(result.value.size()),
-               static_cast<int>(capacity), result.value.c_str());
+    printPlain("***WARNING - STRING TOO LONG FOR ALLOC %d>%d! (READSTRING) [%s]\n",
+               static_cast<int>(result.value.size()), static_cast<int>(capacity), result.value.c_str());
 }

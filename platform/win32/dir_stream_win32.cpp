@@ -3,13 +3,14 @@
 // The first entry is fetched when the stream opens, so a search that finds
 // nothing fails there; readDir hands out that entry first and fetches each
 // later one on demand, into the same buffer.
+#include "platform/win32/dir_stream_win32.h"
+
 #include <windows.h>
 
 #include <cerrno>
 #include <new>
 
 #include "platform/dir_search_pattern.h"
-#include "platform/win32/dir_stream_win32.h"
 
 struct DirStream {
     HANDLE search;

@@ -1,9 +1,9 @@
+#include "launcher/launch_config.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "launcher/launch_config.h"
 
 namespace {
 
@@ -75,9 +75,14 @@ TEST(ParseArguments, ListsKeepReferencesToTheArgumentsThemselves) {
 
 TEST(SplitClassPath, Segments) {
     const std::pair<const char*, Strings> cases[] = {
-        {"a.jar", {"a.jar"}},     {"", {""}},           {";", {}},
-        {";a;", {"a"}},           {"a;;b", {"a", "b"}}, {"a;b;c", {"a", "b", "c"}},
-        {";;;x;;", {"x"}},        {"a b;c", {"a b", "c"}},
+        {"a.jar", {"a.jar"}},
+        {"", {""}},
+        {";", {}},
+        {";a;", {"a"}},
+        {"a;;b", {"a", "b"}},
+        {"a;b;c", {"a", "b", "c"}},
+        {";;;x;;", {"x"}},
+        {"a b;c", {"a b", "c"}},
     };
     for (const auto& c : cases) EXPECT_EQ(splitClassPath(c.first), c.second) << c.first;
 }

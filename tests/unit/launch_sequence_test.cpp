@@ -1,8 +1,9 @@
+#include "launcher/launch_sequence.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "launcher/launch_sequence.h"
 #include "tests/unit/platform_fake.h"
 #include "tests/unit/tail_fixture.h"
 
@@ -84,9 +85,9 @@ TEST(RunLauncher, BinBranchTakesTheFolderAboveTheLaunchersFolder) {
     EXPECT_TRUE(recordedExits().empty());
     EXPECT_EQ(run.config.runtimeFolder, tool + sep() + "jre");
     std::vector<std::string> expectedStart = {
-        "----- Starting Launcher -----", "[Launcher]\t Arg[0]=" + exe,  "[Launcher]\t Arg[1]=-Xmx1g",
-        "[Launcher]\t Arg[2]=-cp",      "[Launcher]\t Arg[3]=a.jar;b.jar", "[Launcher]\t Arg[4]=demo.Main",
-        "[Launcher]\t Arg[5]=x",        "[Launcher] Found tail marker",   "[Launcher] App Name = Demo",
+        "----- Starting Launcher -----", "[Launcher]\t Arg[0]=" + exe,      "[Launcher]\t Arg[1]=-Xmx1g",
+        "[Launcher]\t Arg[2]=-cp",       "[Launcher]\t Arg[3]=a.jar;b.jar", "[Launcher]\t Arg[4]=demo.Main",
+        "[Launcher]\t Arg[5]=x",         "[Launcher] Found tail marker",    "[Launcher] App Name = Demo",
     };
     ASSERT_GE(run.lines.size(), expectedStart.size());
     EXPECT_EQ(std::vector<std::string>(run.lines.begin(), run.lines.begin() + expectedStart.size()), expectedStart);

@@ -1,8 +1,9 @@
+#include "diag/log.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
 
-#include "diag/log.h"
 #include "tests/unit/platform_fake.h"
 
 namespace {

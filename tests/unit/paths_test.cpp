@@ -1,6 +1,7 @@
+#include "diag/paths.h"
+
 #include <gtest/gtest.h>
 
-#include "diag/paths.h"
 #include "tests/unit/platform_fake.h"
 
 namespace {
@@ -26,10 +27,8 @@ TEST(JoinPath, WindowsStyle) {
 
 TEST(JoinPath, PosixStyleConvertsNothing) {
     const JoinCase cases[] = {
-        {"/opt/app", "jre", "/opt/app/jre"},
-        {"/opt/app/", "jre", "/opt/app/jre"},
-        {"/opt/a\\b", "c\\d", "/opt/a\\b/c\\d"},
-        {"", "jre", "/jre"},
+        {"/opt/app", "jre", "/opt/app/jre"},     {"/opt/app/", "jre", "/opt/app/jre"},
+        {"/opt/a\\b", "c\\d", "/opt/a\\b/c\\d"}, {"", "jre", "/jre"},
         {"/opt", "/jre", "/opt//jre"},
     };
     for (const auto& c : cases) EXPECT_EQ(joinPath(c.base, c.component, PathStyle::posix), c.expected) << c.base;
@@ -39,15 +38,20 @@ TEST(BuildPath, ComposesJoins) {
     EXPECT_EQ(buildPath("C:/App", "BrindleApps", PathStyle::windows), "C:\\App\\BrindleApps");
     EXPECT_EQ(buildJvmLibraryPath("C:\\App\\runtime\\bin", "server", "jvm.dll", PathStyle::windows),
               "C:\\App\\runtime\\bin\\server\\jvm.dll");
-    EXPECT_EQ(buildJvmLibraryPath("/opt/jdk/lib", "client", "libjvm.so", PathStyle::posix), "/opt/jdk/lib/client/libjvm.so");
+    EXPECT_EQ(buildJvmLibraryPath("/opt/jdk/lib", "client", "libjvm.so", PathStyle::posix),
+              "/opt/jdk/lib/client/libjvm.so");
 }
 
 TEST(ParentDir, CutsAtTheLastSeparatorOfTheStyle) {
     const std::pair<const char*, const char*> windows[] = {
-        {"C:\\Apps\\Tool\\run.exe", "C:\\Apps\\Tool"}, {"C:\\Apps\\Tool\\", "C:\\Apps\\Tool"},
-        {"C:\\run.exe", "C:"},          {"C:", ""},
-        {"run.exe", ""},                {"\\run.exe", ""},
-        {"C:/Apps/run.exe", ""},        {"\\\\srv\\share\\run.exe", "\\\\srv\\share"},
+        {"C:\\Apps\\Tool\\run.exe", "C:\\Apps\\Tool"},
+        {"C:\\Apps\\Tool\\", "C:\\Apps\\Tool"},
+        {"C:\\run.exe", "C:"},
+        {"C:", ""},
+        {"run.exe", ""},
+        {"\\run.exe", ""},
+        {"C:/Apps/run.exe", ""},
+        {"\\\\srv\\share\\run.exe", "\\\\srv\\share"},
     };
     for (const auto& c : windows) EXPECT_EQ(parentDir(c.first, PathStyle::windows), c.second) << c.first;
     const std::pair<const char*, const char*> posix[] = {
@@ -106,8 +110,9 @@ TEST(FileExists, OpensForReadingAndLogsTheAnswer) {
     EXPECT_TRUE(fileExists(file));
     EXPECT_FALSE(fileExists(folder));
     EXPECT_FALSE(fileExists(missing));
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"[Utils] File exists: " + file, "[Utils] File does NOT exist: " + folder,
-                                                     "[Utils] File does NOT exist: " + missing}));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"[Utils] File exists: " + file, "[Utils] File does NOT exist: " + folder,
+                                        "[Utils] File does NOT exist: " + missing}));
     // The probe leaves no handle open: the file can be removed at once.
     EXPECT_TRUE(std::filesystem::remove(file));
 }

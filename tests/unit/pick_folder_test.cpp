@@ -1,9 +1,10 @@
+#include "runtime/pick_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <climits>
 
-#include "runtime/pick_folder.h"
 #include "tests/unit/platform_fake.h"
 
 namespace {
@@ -18,9 +19,20 @@ TEST(NthDashIndex, CountsFromOne) {
 
 TEST(ParseVersion, ReadsLikeStrtolIn32Bits) {
     const std::pair<const char*, int32_t> cases[] = {
-        {"17", 17},   {"007", 7},          {"", 0},          {"abc", 0},         {"17u5", 17}, {" 12", 12},
-        {"+5", 5},    {"\t\n9", 9},        {"2147483647", INT32_MAX}, {"2147483648", INT32_MAX},
-        {"99999999999999999999999", INT32_MAX}, {"+", 0}, {"++5", 0}, {" ", 0},
+        {"17", 17},
+        {"007", 7},
+        {"", 0},
+        {"abc", 0},
+        {"17u5", 17},
+        {" 12", 12},
+        {"+5", 5},
+        {"\t\n9", 9},
+        {"2147483647", INT32_MAX},
+        {"2147483648", INT32_MAX},
+        {"99999999999999999999999", INT32_MAX},
+        {"+", 0},
+        {"++5", 0},
+        {" ", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(parseVersion(c.first), c.second) << c.first;
 }
@@ -33,15 +45,24 @@ struct EntryCase {
 
 TEST(MatchesRuntimeName, WorkedExamplesForStd) {
     const EntryCase cases[] = {
-        {"runtime-std-17-full", true, 17},      {"runtime-std-8-full", true, 8},
-        {"runtime-std-21", true, -1},           {"runtime-std-17u5-full", true, 17},
-        {"runtime-std-007-x", true, 7},         {"runtime-std--full", true, 0},
-        {"runtime-std-abc-full", true, 0},      {"runtime-std-2147483648-x", true, INT32_MAX},
-        {"a-std-5-b-c-9", true, 5},             {"-std-3-", true, 3},
-        {"runtime-std-21-full.plugin", false, 0}, {"runtime-std-21-full.PLUGIN", true, 21},
-        {"runtime-STD-21-full", false, 0},      {"runtime-gpu-21-full", false, 0},
-        {"std-17-full", false, 0},              {"runtime_std_17_full", false, 0},
-        {".plugin", false, 0},                  {"x-std-1-.plugin", false, 0},
+        {"runtime-std-17-full", true, 17},
+        {"runtime-std-8-full", true, 8},
+        {"runtime-std-21", true, -1},
+        {"runtime-std-17u5-full", true, 17},
+        {"runtime-std-007-x", true, 7},
+        {"runtime-std--full", true, 0},
+        {"runtime-std-abc-full", true, 0},
+        {"runtime-std-2147483648-x", true, INT32_MAX},
+        {"a-std-5-b-c-9", true, 5},
+        {"-std-3-", true, 3},
+        {"runtime-std-21-full.plugin", false, 0},
+        {"runtime-std-21-full.PLUGIN", true, 21},
+        {"runtime-STD-21-full", false, 0},
+        {"runtime-gpu-21-full", false, 0},
+        {"std-17-full", false, 0},
+        {"runtime_std_17_full", false, 0},
+        {".plugin", false, 0},
+        {"x-std-1-.plugin", false, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(matchesRuntimeName(c.entry, "std"), c.matches) << c.entry;
@@ -139,7 +160,8 @@ TEST(PickFolder, NothingWithAVersion) {
         EXPECT_FALSE(outcome.found);
     }
     PickOutcome outcome = pickFrom({"runtime-std-21"}, "std");
-    EXPECT_EQ(outcome.lines, std::vector<std::string>{"[PickFolder] Folder runtime-std-21 matches std with version -1"});
+    EXPECT_EQ(outcome.lines,
+              std::vector<std::string>{"[PickFolder] Folder runtime-std-21 matches std with version -1"});
 }
 
 TEST(PickFolder, VersionZeroIsChosenWhenNothingIsBetter) {

@@ -58,7 +58,10 @@ TEST(PlatformOpenFile, RefusesFoldersAndTranslatesOnlyInTextModeOnWindows) {
     TempDir dir;
     EXPECT_EQ(systemPlatform().openFile(dir.makeDir("folder").string().c_str(), false), nullptr);
     EXPECT_EQ(systemPlatform().openFile(dir.makeDir("folder").string().c_str(), true), nullptr);
-    std::string path = dir.write("text", "a\r\nb\x1a" "c").string();
+    std::string path = dir.write("text",
+                                 "a\r\nb\x1a"
+                                 "c")
+                           .string();
     auto readAll = [&](bool text) {
         FILE* file = systemPlatform().openFile(path.c_str(), text);
         EXPECT_NE(file, nullptr);
@@ -67,8 +70,12 @@ TEST(PlatformOpenFile, RefusesFoldersAndTranslatesOnlyInTextModeOnWindows) {
         if (file != nullptr) std::fclose(file);
         return content;
     };
-    EXPECT_EQ(readAll(false), "a\r\nb\x1a" "c");
-    EXPECT_EQ(readAll(true), systemPlatform().pathStyle == PathStyle::windows ? "a\nb" : "a\r\nb\x1a" "c");
+    EXPECT_EQ(readAll(false),
+              "a\r\nb\x1a"
+              "c");
+    EXPECT_EQ(readAll(true), systemPlatform().pathStyle == PathStyle::windows ? "a\nb"
+                                                                              : "a\r\nb\x1a"
+                                                                                "c");
 }
 
 TEST(PlatformCurrentDirectory, RoundTrip) {

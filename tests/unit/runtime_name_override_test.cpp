@@ -1,15 +1,16 @@
+#include "runtime/runtime_name_override.h"
+
 #include <gtest/gtest.h>
 
-#include "runtime/runtime_name_override.h"
 #include "tests/unit/platform_fake.h"
 
 namespace {
 
 struct OverrideCase {
     const char* label;
-    std::string content;      // file content; "<none>" for no file
-    std::string name;         // the runtime name
-    std::string line;         // the one log line
+    std::string content;  // file content; "<none>" for no file
+    std::string name;     // the runtime name
+    std::string line;     // the one log line
 };
 
 TEST(ReadRuntimeNameOverride, ContentRules) {
@@ -40,7 +41,8 @@ TEST(ReadRuntimeNameOverride, ContentBeyondTheReadCapacityWarnsAndKeeps499) {
     master.write("BrindleApps/JreNameOverride", std::string(600, 'z'));
     CapturedLog log;
     EXPECT_EQ(readRuntimeNameOverride(master.path().string()), std::string(499, 'z'));
-    EXPECT_EQ(log.lines().at(0), "***WARNING - STRING TOO LONG FOR ALLOC 499>500! (READSTRING) [" + std::string(499, 'z') + "]");
+    EXPECT_EQ(log.lines().at(0),
+              "***WARNING - STRING TOO LONG FOR ALLOC 499>500! (READSTRING) [" + std::string(499, 'z') + "]");
 }
 
 TEST(ReadRuntimeNameOverride, AFolderInPlaceOfTheFileIsNoOverride) {

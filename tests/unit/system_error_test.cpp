@@ -1,6 +1,7 @@
+#include "diag/system_error.h"
+
 #include <gtest/gtest.h>
 
-#include "diag/system_error.h"
 #include "tests/unit/platform_fake.h"
 
 namespace {
@@ -13,7 +14,8 @@ TEST(ReportSystemError, KeepsTheSystemTextAsItIs) {
     CapturedLog log;
     platform().lastError = errorWithText;
     reportSystemError("Utils", "LoadLibrary");
-    EXPECT_EQ(stripPrefix(log.text()), "[Utils] LoadLibrary failed with error 126: The specified module could not be found.\r\n\n");
+    EXPECT_EQ(stripPrefix(log.text()),
+              "[Utils] LoadLibrary failed with error 126: The specified module could not be found.\r\n\n");
 }
 
 TEST(ReportSystemError, NegativeCodeAndNoText) {

@@ -45,8 +45,9 @@ TEST(ParseWrapperTail, MarkerAloneAtTheEndGivesTenEmptyFields) {
 }
 
 TEST(ParseWrapperTail, FullTailWithFurtherStringsAndPadding) {
-    std::vector<std::string> fields = {"Demo App", "", "", "", "700", std::string(1100, 'A'), "1", "temp_user", "/S", "0",
-                                       "D",        "1", "/REPAIR", "/REINSTALL"};
+    std::vector<std::string> fields = {"Demo App", "",          "",   "",  "700", std::string(1100, 'A'),
+                                       "1",        "temp_user", "/S", "0", "D",   "1",
+                                       "/REPAIR",  "/REINSTALL"};
     TailParse result = parse(kImage + tailOf(fields) + std::string(5, '\0') + "CERTIFICATE");
     ASSERT_TRUE(result.markerFound);
     for (size_t i = 0; i < kTailFieldCount; ++i) EXPECT_EQ(result.record.values[i], fields[i]) << i;
@@ -95,7 +96,9 @@ TEST(ParseWrapperTail, FirstOfTwoTailsWins) {
 }
 
 TEST(ParseWrapperTail, ControlBytesInValuesPassUnchanged) {
-    const std::string value = "line\r\nnext\x1a" "end\xff";
+    const std::string value =
+        "line\r\nnext\x1a"
+        "end\xff";
     TailParse result = parse(kImage + tailOf({value}));
     EXPECT_EQ(result.record.values[0], value);
 }
@@ -178,9 +181,10 @@ TEST(LogField, CutsAfter99Characters) {
     logField(std::string(99, 'x'), "App Name");
     logField(std::string(100, 'y'), "Signature Public Key");
     logField("", "Update URL");
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"[Launcher] App Name = " + std::string(99, 'x'),
-                                                     "[Launcher] Signature Public Key = " + std::string(99, 'y') + "...",
-                                                     "[Launcher] Update URL = "}));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"[Launcher] App Name = " + std::string(99, 'x'),
+                                        "[Launcher] Signature Public Key = " + std::string(99, 'y') + "...",
+                                        "[Launcher] Update URL = "}));
 }
 
 TEST(ReadWrapperTail, MissingFileAndMissingMarkerEndTheProcess) {
