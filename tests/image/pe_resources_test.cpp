@@ -109,6 +109,34 @@ TEST(ResourceTree, RefusesCorruptTrees) {
     }
 }
 
+TEST(ResourceTree, RefusesOverlappingDirectoriesThatMultiplyItsEntries) {
+    // Language directories that overlap one run of identical entries: each
+    // is distinct, yet each lists the same thousands of leaves.
+    const uint32_t nameDirectories = 256;
+    Bytes section;
+    auto put32 = [&section](uint32_t value) {
+        for (int i = 0; i < 4; ++i) section.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    auto directoryHeader = [&](uint16_t idEntries) {
+        for (int i = 0; i < 3; ++i) put32(0);
+        put32(static_cast<uint32_t>(idEntries) << 16);
+    };
+    const uint32_t dataEntry = 40 + 8 * nameDirectories;
+    const uint32_t run = dataEntry + 32;
+    directoryHeader(1);
+    put32(16), put32(0x80000000u | 24);
+    directoryHeader(static_cast<uint16_t>(nameDirectories));
+    for (uint32_t j = 0; j < nameDirectories; ++j) put32(j + 1), put32(0x80000000u | (run + 8 * j));
+    put32(kFixtureSectionRva + dataEntry + 16), put32(4), put32(0), put32(0);
+    while (section.size() < run) section.push_back(0);
+    // Read as a header, two of these records give a count of `dataEntry` named entries.
+    for (uint32_t k = 0; k < nameDirectories + dataEntry + 2; ++k) put32(0x409), put32(dataEntry);
+    Parsed parsed = parse(buildPeImage(section));
+    EXPECT_FALSE(parsed.ok);
+    EXPECT_EQ(parsed.error, "resource tree has too many entries");
+    EXPECT_TRUE(parsed.resources.empty());
+}
+
 TEST(ResourceTree, SurvivesEveryTruncationAndRandomDamage) {
     const Bytes file = buildLauncherLikeImage();
     ASSERT_TRUE(parse(file).ok);

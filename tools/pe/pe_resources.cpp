@@ -1,6 +1,7 @@
 #include "tools/pe/pe_resources.h"
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -9,6 +10,9 @@ constexpr uint32_t kDirectoryHeaderSize = 16;
 constexpr uint32_t kEntrySize = 8;
 constexpr uint32_t kDataEntrySize = 16;
 constexpr int kLanguageLevel = 2;  // type, name, language
+// Directories may overlap, so a small file could still describe a tree whose
+// entries multiply; no real image comes near this many.
+constexpr uint32_t kMaxTreeEntries = 1u << 16;
 
 bool fail(std::string* error, const std::string& reason) {
     if (error != nullptr) *error = reason;
@@ -20,7 +24,8 @@ struct ResourceTree {
     const std::vector<unsigned char>& file;
     const PeImage& image;
     uint32_t rootRva;
-    std::vector<uint32_t> directoriesSeen;
+    std::set<uint32_t> directoriesSeen;
+    uint32_t entriesLeft;
     std::vector<PeResource>* resources;
     std::string* error;
 };
@@ -64,15 +69,14 @@ bool readLeaf(const ResourceTree& tree, uint32_t relative, PeResource leaf) {
 
 bool readDirectory(ResourceTree& tree, uint32_t relative, int level, const PeResource& path) {
     // A directory reached twice would let a small file describe a huge tree.
-    if (std::find(tree.directoriesSeen.begin(), tree.directoriesSeen.end(), relative) != tree.directoriesSeen.end()) {
-        return fail(tree.error, "resource directory used twice");
-    }
-    tree.directoriesSeen.push_back(relative);
+    if (!tree.directoriesSeen.insert(relative).second) return fail(tree.error, "resource directory used twice");
     uint32_t header = 0;
     if (!treeBytes(tree, relative, kDirectoryHeaderSize, &header)) {
         return fail(tree.error, "resource directory outside the image");
     }
     uint32_t count = static_cast<uint32_t>(readLe16(tree.file, header + 12)) + readLe16(tree.file, header + 14);
+    if (count > tree.entriesLeft) return fail(tree.error, "resource tree has too many entries");
+    tree.entriesLeft -= count;
     uint32_t entries = 0;
     if (!treeBytes(tree, relative + kDirectoryHeaderSize, count * kEntrySize, &entries)) {
         return fail(tree.error, "resource directory entries outside the image");
@@ -185,7 +189,7 @@ bool readPeResources(const std::vector<unsigned char>& file, const PeImage& imag
     if (image.directories.size() <= kResourceDirectory) return true;
     const PeDataDirectory& directory = image.directories[kResourceDirectory];
     if (directory.address == 0 && directory.size == 0) return true;
-    ResourceTree tree{file, image, directory.address, {}, resources, error};
+    ResourceTree tree{file, image, directory.address, {}, kMaxTreeEntries, resources, error};
     if (!readDirectory(tree, 0, 0, PeResource{})) {
         resources->clear();
         return false;
