@@ -155,7 +155,8 @@ TEST(StartScript, ShellScriptQuotesEveryValue) {
         startScriptText(plan),
         "#!/bin/sh\n"
         "# Starts the application through its launcher; arguments go on to the application.\n"
-        "here=$(cd \"$(dirname \"$0\")\" && pwd) || exit 1\n"
+        "here=$(CDPATH= cd -- \"$(dirname -- \"$0\")\" && pwd -P) || exit 1\n"
+        "case \"$here\" in *[\\;:]*) echo \"$0: cannot start from $here: its path holds ; or :\" >&2; exit 1 ;; esac\n"
         "exec \"$here\"'/launch/it'\\''s' '-Dx=a b' '-Dy=$HOME'\\''\"`' -cp \"$here\"'/app/a.jar'';'\"$here\"'/app/b "
         "c.jar' 'demo.Main' \"$@\"\n");
 }

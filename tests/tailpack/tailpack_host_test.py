@@ -175,6 +175,17 @@ class Refusals(Fixture):
                 self.refused(tailpack("show", path))
         self.assertIn(b"no wrapper tail", tailpack("show", LAUNCHER).stderr)
 
+    def test_pipes_and_devices_are_not_read(self):
+        fifo = self.dir / "fifo"
+        os.mkfifo(fifo)
+        for path in (fifo, "/dev/zero"):
+            with self.subTest(path=path):
+                for command in (["show", path], ["write", path, self.dir / "out"]):
+                    result = tailpack(*command)
+                    self.refused(result)
+                    self.assertIn(b"is not a regular file", result.stderr)
+        self.assertFalse((self.dir / "out").exists())
+
 
 @unittest.skipUnless((JDK / "bin" / "javac").exists(), "needs the machine's JDK 17")
 class Bundle(Fixture):

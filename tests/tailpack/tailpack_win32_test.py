@@ -120,12 +120,12 @@ class WindowsBundle(Fixture):
                         "--launcher-name", "Demo.exe")
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertEqual(sorted(p.name for p in dist.iterdir()),
-                         ["BrindleApps", "app", "launch", "rt-std-17-full", "start.bat"])
+                         ["BrindleApps", "app", "launch", "rt-std-17-full", "run.bat"])
         self.assertTrue((dist / "rt-std-17-full" / "bin" / "server" / "jvm.dll").is_file())
         self.assertEqual(json.loads(tailpack("show", "--json", dist / "launch" / "Demo.exe").stdout)["kind"],
                          "windows-i386")
 
-        result = run_wine("cmd", ["/c", to_windows_path(dist / "start.bat"), "one", "two words"])
+        result = run_wine("cmd", ["/c", to_windows_path(dist / "run.bat"), "one", "two words"])
         home = to_windows_path(dist)
         self.assertEqual(result.code, 0, result)
         self.assertIn("[Launcher] App Name = Bundled", result.lines)

@@ -6,7 +6,7 @@
 //     PREFIX-NAME-VERSION-REST the runtime folder, a copy of the given Java runtime
 //     BrindleApps/JreNameOverride   the runtime name, when one is given
 //     app/                     the application's jars
-//     start.sh | start.bat     the start script
+//     start.sh | run.bat     the start script
 #pragma once
 
 #include <string>

@@ -22,7 +22,12 @@ std::string systemReason() { return std::strerror(errno); }
 bool readFileBytes(const fs::path& path, std::vector<unsigned char>* bytes, std::string* error) {
     bytes->clear();
     std::error_code code;
-    if (fs::is_directory(path, code)) return fail(error, path.string() + " is a folder, not a file");
+    fs::file_status status = fs::status(path, code);
+    if (fs::is_directory(status)) return fail(error, path.string() + " is a folder, not a file");
+    // A pipe could block the open and a device could read without end.
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        return fail(error, path.string() + " is not a regular file");
+    }
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return fail(error, "cannot open " + path.string() + ": " + systemReason());
     unsigned char block[1 << 16];

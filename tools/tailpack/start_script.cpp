@@ -60,7 +60,8 @@ bool holdsAny(const std::string& text, const char* characters) {
 
 }  // namespace
 
-const char* startScriptName(bool windows) { return windows ? "start.bat" : "start.sh"; }
+// Not "start.bat": cmd reads "start.bat" as its own START command.
+const char* startScriptName(bool windows) { return windows ? "run.bat" : "start.sh"; }
 
 std::string checkStartScriptPlan(const StartScriptPlan& plan) {
     // A batch file can carry neither a quote inside a quoted argument nor a line break.
@@ -122,6 +123,9 @@ std::string startScriptText(const StartScriptPlan& plan) {
     command += " " + shellQuoted(plan.mainClass) + " \"$@\"";
     return "#!/bin/sh\n"
            "# Starts the application through its launcher; arguments go on to the application.\n"
-           "here=$(cd \"$(dirname \"$0\")\" && pwd) || exit 1\n" +
+           // CDPATH could send the cd elsewhere; a separator in the folder's path would split the class path.
+           "here=$(CDPATH= cd -- \"$(dirname -- \"$0\")\" && pwd -P) || exit 1\n"
+           "case \"$here\" in *[\\;:]*) echo \"$0: cannot start from $here: its path holds ; or :\" >&2; exit 1 ;; "
+           "esac\n" +
            command + "\n";
 }

@@ -15,7 +15,7 @@ struct StartScriptPlan {
     std::string mainClass;
 };
 
-// "start.bat" or "start.sh".
+// "run.bat" or "start.sh".
 const char* startScriptName(bool windows);
 
 // Empty when the launcher would classify the script's command line as meant:
