@@ -22,7 +22,7 @@ const char kBundleHelp[] =
     "  OUT/PREFIX-NAME-VERSION-REST  a copy of the Java runtime DIR (links followed)\n"
     "  OUT/BrindleApps/JreNameOverride  the runtime name, when --runtime-name is given\n"
     "  OUT/app/                    the --jar files and folders\n"
-    "  OUT/start.sh or run.bat   starts the launcher with the JVM options, the class path and the\n"
+    "  OUT/start.sh or run.bat     starts the launcher with the JVM options, the class path and the\n"
     "                              main class; its own arguments go on to the application\n"
     "The folder is assembled beside OUT and renamed into place, so a failure leaves no OUT.\n"
     "\n"
