@@ -36,6 +36,7 @@ class Usage(Fixture):
             ["write", LAUNCHER, out, "--app-name", "a", "--app-name", "b"], ["write", LAUNCHER, out, "--replace=yes"],
             ["show"], ["show", LAUNCHER, LAUNCHER], ["show", "--yaml", LAUNCHER],
             ["bundle", LAUNCHER, out, "--main-class", "Main"], ["bundle", LAUNCHER, out, "--runtime", JDK],
+            ["stamp"], ["stamp", LAUNCHER, out], ["stamp", LAUNCHER, out, "--bogus", "x"],
         ]
         for args in cases:
             with self.subTest(args=args):

@@ -10,6 +10,7 @@
 #include "tools/pe/pe_resources.h"
 #include "tools/pe/utf16_text.h"
 #include "tools/tailpack/arguments.h"
+#include "tools/tailpack/commands.h"
 #include "tools/tailpack/file_io.h"
 
 namespace {
@@ -46,14 +47,10 @@ bool fail(std::string* error, const std::string& reason) {
 }
 
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "tailpack stamp: %s\nTry 'tailpack stamp --help'.\n", message.c_str());
-    return 2;
+    return reportFailure("stamp", message + " (see tailpack stamp --help)", kExitUsage);
 }
 
-int failure(const std::string& message) {
-    std::fprintf(stderr, "tailpack stamp: %s\n", message.c_str());
-    return 1;
-}
+int failure(const std::string& message) { return reportFailure("stamp", message, kExitFailed); }
 
 }  // namespace
 
@@ -116,7 +113,7 @@ int runStampCommand(int argc, char** argv) {
     if (!parseArguments(std::vector<std::string>(argv, argv + argc), rules, &parsed, &error)) return usageError(error);
     if (parsed.help) {
         std::fputs(kUsage, stdout);
-        return 0;
+        return kExitDone;
     }
     if (parsed.positionals.size() != 2) return usageError("expected FILE and OUT");
     std::vector<StampValue> values;
@@ -135,5 +132,5 @@ int runStampCommand(int argc, char** argv) {
     std::filesystem::perms permissions = std::filesystem::status(file, code).permissions();
     if (code) permissions = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
     if (!writeFileAtomically(out, bytes, permissions, &error)) return failure(error);
-    return 0;
+    return kExitDone;
 }
