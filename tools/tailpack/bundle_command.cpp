@@ -210,7 +210,18 @@ int runBundleCommand(const std::vector<std::string>& args) {
     if (!checkPlaces(inputs, windows, tail.force, &error)) return reportFailure("bundle", error, kExitFailed);
 
     std::error_code code;
-    const fs::path temporary = temporarySibling(fs::absolute(inputs.out, code));
+    // A folder of our own: one that happens to exist already is never written into or removed.
+    fs::path temporary;
+    for (int attempt = 0;; ++attempt) {
+        temporary = temporarySibling(fs::absolute(inputs.out, code));
+        if (fs::create_directory(temporary, code)) break;
+        if (code || attempt == 16) {
+            return reportFailure("bundle",
+                                 "cannot create a folder beside " + inputs.out.string() + ": " +
+                                     (code ? code.message() : std::string("every name tried exists")),
+                                 kExitFailed);
+        }
+    }
     std::vector<fs::path> skipped;
     bool done = assemble(inputs, temporary, &skipped, &error);
     if (done) {
