@@ -7,20 +7,7 @@ NO_CLASS = "[ERROR] No class specified. Exiting..."
 
 
 class FaultCases:
-    """Mixed into a harness Fixture; the subclass says how to run its launcher."""
-
-    launcher = None
-    name = None
-    sep = None
-
-    def run_launcher(self, exe, args=()):
-        raise NotImplementedError
-
-    def native(self, path):
-        raise NotImplementedError
-
-    def place(self, relative, tail):
-        return self.place_launcher(self.launcher, relative, tail)
+    """Mixed into a Fixture with LinuxLauncherRuns or WindowsLauncherRuns."""
 
     def start_lines(self, exe, args=()):
         return ["----- Starting Launcher -----",
@@ -77,11 +64,23 @@ class FaultCases:
             NO_CLASS,
         ])
 
-    def unlisted_master_lines(self, tool):
-        """The end of a run whose master folder cannot be listed but whose override file can be read."""
-        return [
-            f"[Launcher] Master folder is {tool}",
+    def run_unprivileged(self, exe, args=()):
+        """Runs the launcher as a user without the fixture's owner rights."""
+        raise NotImplementedError
+
+    def test_unreadable_master_folder(self):
+        exe = self.place(f"Tool/launch/{self.name}", tail_bytes())
+        self.mkdir("Tool/rt-std-17-full")
+        self.write("Tool/BrindleApps/JreNameOverride", b"std")
+        tool = self.dir / "Tool"
+        tool.chmod(0o311)  # it can be passed through, not listed
+        self.addCleanup(tool.chmod, 0o755)
+        result = self.run_unprivileged(exe)
+        self.assertEqual(result.code, 1, result)
+        # The override file can still be read; the listing cannot.
+        self.assertEqual(result.lines[-4:], [
+            f"[Launcher] Master folder is {self.native(tool)}",
             "JRE name overridden to std",
             "[Launcher] JRE name is is std",
-            f"[Launcher] [ERROR] No JRE runtime found in {tool}",
-        ]
+            f"[Launcher] [ERROR] No JRE runtime found in {self.native(tool)}",
+        ])

@@ -6,7 +6,7 @@ import pwd
 import subprocess
 import unittest
 
-from harness import Fixture, Result, host_build, run_native, tail_bytes
+from harness import Fixture, LinuxLauncherRuns, Result, tail_bytes
 from faults_cases import FaultCases
 
 
@@ -23,18 +23,8 @@ def as_unprivileged():
     return drop
 
 
-class LinuxFaults(FaultCases, Fixture):
-    launcher = host_build() / "launcher"
-    name = "run"
-    sep = "/"
-
-    def run_launcher(self, exe, args=()):
-        return run_native(exe, args)
-
-    def native(self, path):
-        return str(path)
-
-    def run_restricted(self, exe, args=()):
+class LinuxFaults(FaultCases, LinuxLauncherRuns, Fixture):
+    def run_unprivileged(self, exe, args=()):
         self.dir.chmod(0o755)  # the unprivileged user must reach the fixture
         proc = subprocess.run([str(exe), *args], preexec_fn=as_unprivileged(), stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=60)
@@ -43,7 +33,7 @@ class LinuxFaults(FaultCases, Fixture):
     def test_own_file_unreadable(self):
         exe = self.place("Tool/launch/run", tail_bytes())
         exe.chmod(0o111)  # it can be started, not read
-        result = self.run_restricted(exe, ["Main"])
+        result = self.run_unprivileged(exe, ["Main"])
         self.assertEqual(result.code, 1, result)
         self.assertEqual(result.lines, self.start_lines(exe, ["Main"]) + [
             f"Failed to extract wrapper tail - couldn't open file {exe}"])
@@ -61,17 +51,6 @@ class LinuxFaults(FaultCases, Fixture):
         self.assertEqual(result.code, 1, result)
         self.assertEqual(result.lines, self.start_lines(exe, ["Main"]) + [
             f"Failed to extract wrapper tail - couldn't open file {exe}"])
-
-    def test_unreadable_master_folder(self):
-        exe = self.place("Tool/launch/run", tail_bytes())
-        self.mkdir("Tool/rt-std-17-full")
-        self.write("Tool/BrindleApps/JreNameOverride", b"std")
-        tool = self.dir / "Tool"
-        tool.chmod(0o311)  # it can be passed through, not listed
-        self.addCleanup(tool.chmod, 0o755)
-        result = self.run_restricted(exe)
-        self.assertEqual(result.code, 1, result)
-        self.assertEqual(result.lines[-4:], self.unlisted_master_lines(str(tool)))
 
 
 if __name__ == "__main__":

@@ -5,23 +5,13 @@ import pwd
 import subprocess
 import unittest
 
-from harness import WINE_RUN, Fixture, Result, run_wine, tail_bytes, to_windows_path, win32_build
+from harness import WINE_RUN, Fixture, Result, WindowsLauncherRuns, run_wine, tail_bytes, to_windows_path, win32_build
 from faults_cases import FaultCases
 
 FAULT_SPAWN = win32_build() / "fault_spawn.exe"
 
 
-class WindowsFaults(FaultCases, Fixture):
-    launcher = win32_build() / "launcher.exe"
-    name = "run.exe"
-    sep = "\\"
-
-    def run_launcher(self, exe, args=()):
-        return run_wine(exe, args)
-
-    def native(self, path):
-        return to_windows_path(path)
-
+class WindowsFaults(FaultCases, WindowsLauncherRuns, Fixture):
     def test_own_file_locked_against_reading(self):
         """Argument 0 names a launcher file that another process holds open
         without sharing; the image that runs is a copy beside it."""
@@ -41,12 +31,12 @@ class WindowsFaults(FaultCases, Fixture):
         self.assertEqual(result.lines, self.start_lines(exe, ["Main"]) + [
             f"Failed to extract wrapper tail - couldn't open file {to_windows_path(exe)}"])
 
-    def run_unprivileged(self, exe):
+    def run_unprivileged(self, exe, args=()):
         """Runs the launcher as nobody when the tests run as root (Wine maps
         file access to Unix permissions, which do not bind root), in a Wine
         prefix of that user's own."""
         if os.geteuid() != 0:
-            return self.run_launcher(exe)
+            return self.run_launcher(exe, args)
         nobody = pwd.getpwnam("nobody")
         home = self.dir / "nobody"
         home.mkdir()
@@ -63,20 +53,10 @@ class WindowsFaults(FaultCases, Fixture):
             subprocess.run(["wineserver", "-k"], env=dict(env, WINEPREFIX=str(home / "prefix")), preexec_fn=drop,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
         self.addCleanup(stop_wineserver)
-        proc = subprocess.run([str(WINE_RUN), str(exe)], env=env, preexec_fn=drop, stdout=subprocess.PIPE,
+        proc = subprocess.run([str(WINE_RUN), str(exe), *args], env=env, preexec_fn=drop, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, timeout=300)
         return Result(proc, text_mode=True)
 
-    def test_unreadable_master_folder(self):
-        exe = self.place("Tool/launch/run.exe", tail_bytes())
-        self.mkdir("Tool/rt-std-17-full")
-        self.write("Tool/BrindleApps/JreNameOverride", b"std")
-        tool = self.dir / "Tool"
-        tool.chmod(0o311)  # it can be passed through, not listed
-        self.addCleanup(tool.chmod, 0o755)
-        result = self.run_unprivileged(exe)
-        self.assertEqual(result.code, 1, result)
-        self.assertEqual(result.lines[-4:], self.unlisted_master_lines(to_windows_path(tool)))
 
 if __name__ == "__main__":
     unittest.main()

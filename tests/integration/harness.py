@@ -162,3 +162,43 @@ class Fixture(unittest.TestCase):
         target = self.dir / relative
         target.mkdir(parents=True, exist_ok=True)
         return target
+
+
+class LinuxLauncherRuns:
+    """The Linux launcher in a Fixture: which file it is, how a copy is named,
+    run and shown. Mixed in after a case class that is shared by both systems."""
+
+    launcher = host_build() / "launcher"
+    name = "run"
+    sep = "/"
+
+    def run_launcher(self, exe, args=(), cwd=None):
+        return run_native(exe, args, cwd=cwd)
+
+    def native(self, path):
+        """A fixture path as the launcher shows it."""
+        return str(path)
+
+    def arg0(self, exe):
+        """Argument 0 as the system gives it for a launcher started by its path."""
+        return str(exe)
+
+    def place(self, relative, tail):
+        return self.place_launcher(self.launcher, relative, tail)
+
+
+class WindowsLauncherRuns(LinuxLauncherRuns):
+    """launcher.exe under Wine, in the same roles."""
+
+    launcher = win32_build() / "launcher.exe"
+    name = "run.exe"
+    sep = "\\"
+
+    def run_launcher(self, exe, args=(), cwd=None):
+        return run_wine(exe, args, cwd=cwd)
+
+    def native(self, path):
+        return to_windows_path(path)
+
+    def arg0(self, exe):
+        return to_windows_path(exe)

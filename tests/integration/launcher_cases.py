@@ -9,25 +9,7 @@ NO_CLASS = "[ERROR] No class specified. Exiting..."
 
 
 class LaunchSequenceCases:
-    """Mixed into a Fixture; the subclass provides the launcher and how to run it."""
-
-    launcher = None  # path of the built launcher
-    name = None  # file name of a placed copy
-    sep = None  # the system's path separator
-
-    def run_launcher(self, exe, args=(), cwd=None):
-        raise NotImplementedError
-
-    def arg0(self, exe):
-        """Argument 0 as the system gives it for a launcher started by its path."""
-        raise NotImplementedError
-
-    def native(self, path):
-        """A fixture path as the launcher shows it."""
-        raise NotImplementedError
-
-    def place(self, relative, tail):
-        return self.place_launcher(self.launcher, relative, tail)
+    """Mixed into a Fixture with LinuxLauncherRuns or WindowsLauncherRuns."""
 
     def test_no_tail_refuses_to_start(self):
         exe = self.place(f"Tool/launch/{self.name}", None)

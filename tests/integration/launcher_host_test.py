@@ -4,24 +4,11 @@ import os
 import subprocess
 import unittest
 
-from harness import Fixture, host_build, run_native, tail_bytes
+from harness import Fixture, LinuxLauncherRuns, run_native, tail_bytes
 from launcher_cases import NO_CLASS, LaunchSequenceCases
 
 
-class LinuxLauncher(LaunchSequenceCases, Fixture):
-    launcher = host_build() / "launcher"
-    name = "run"
-    sep = "/"
-
-    def run_launcher(self, exe, args=(), cwd=None):
-        return run_native(exe, args, cwd=cwd)
-
-    def arg0(self, exe):
-        return str(exe)
-
-    def native(self, path):
-        return str(path)
-
+class LinuxLauncher(LaunchSequenceCases, LinuxLauncherRuns, Fixture):
     def test_relative_argument0_is_made_absolute(self):
         exe = self.place("Tool/jre/bin/run", tail_bytes())
         result = run_native(exe, cwd=self.dir / "Tool", argv0="jre/bin/run")

@@ -2,26 +2,13 @@
 
 import unittest
 
-from harness import Fixture, run_wine, tail_bytes, to_windows_path, win32_build
+from harness import Fixture, WindowsLauncherRuns, run_wine, tail_bytes, to_windows_path, win32_build
 from launcher_cases import NO_CLASS, LaunchSequenceCases
 
 SPAWN = win32_build() / "spawn.exe"
 
 
-class WindowsLauncher(LaunchSequenceCases, Fixture):
-    launcher = win32_build() / "launcher.exe"
-    name = "run.exe"
-    sep = "\\"
-
-    def run_launcher(self, exe, args=(), cwd=None):
-        return run_wine(exe, args, cwd=cwd)
-
-    def arg0(self, exe):
-        return to_windows_path(exe)
-
-    def native(self, path):
-        return to_windows_path(path)
-
+class WindowsLauncher(LaunchSequenceCases, WindowsLauncherRuns, Fixture):
     def spawn(self, exe, command_line, cwd=None):
         return run_wine(SPAWN, [to_windows_path(exe), command_line], cwd=cwd)
 

@@ -31,20 +31,10 @@ def read_fields(data: bytes):
 
 
 class LimitCases:
-    """Mixed into a harness Fixture; the subclass says how to run its launcher."""
+    """Mixed into a Fixture with LinuxLauncherRuns or WindowsLauncherRuns."""
 
-    launcher = None  # path of the built launcher
-    name = None  # file name of a placed copy
-    sep = None  # the system's path separator
     longest_command_line = None  # characters a command line can carry
     longest_argument = None  # characters one argument can carry
-
-    def run_launcher(self, exe, args=()):
-        raise NotImplementedError
-
-    def native(self, path):
-        """A fixture path as the launcher shows it (argument 0 of a launcher started by its path)."""
-        raise NotImplementedError
 
     def place(self, relative, tail=None):
         return self.place_launcher(self.launcher, relative, tail_bytes() if tail is None else tail)

@@ -4,24 +4,15 @@ import os
 import subprocess
 import unittest
 
-from harness import Fixture, Result, host_build, run_native, tail_bytes
+from harness import Fixture, LinuxLauncherRuns, Result, tail_bytes
 from limits_cases import NO_CLASS, LimitCases, field_lines
 
 EXE_PATH_LENGTH = 10_000
 
 
-class LinuxLimits(LimitCases, Fixture):
-    launcher = host_build() / "launcher"
-    name = "run"
-    sep = "/"
+class LinuxLimits(LimitCases, LinuxLauncherRuns, Fixture):
     longest_command_line = 2_000_000
     longest_argument = 131_071  # MAX_ARG_STRLEN, terminator included, is 128 KiB
-
-    def run_launcher(self, exe, args=()):
-        return run_native(exe, args)
-
-    def native(self, path):
-        return str(path)
 
     def deep_launcher(self, below):
         """A launcher copy whose absolute path, ending in `below`, is 10,000

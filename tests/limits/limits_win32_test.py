@@ -3,24 +3,15 @@ allows without long-path support (MAX_PATH, 260 with the terminator)."""
 
 import unittest
 
-from harness import Fixture, run_wine, tail_bytes, to_windows_path, win32_build
+from harness import Fixture, WindowsLauncherRuns, to_windows_path
 from limits_cases import NO_CLASS, LimitCases, field_lines
 
 LONGEST_PATH = 259
 
 
-class WindowsLimits(LimitCases, Fixture):
-    launcher = win32_build() / "launcher.exe"
-    name = "run.exe"
-    sep = "\\"
+class WindowsLimits(LimitCases, WindowsLauncherRuns, Fixture):
     longest_command_line = 32_767
     longest_argument = 32_767 - 1000  # room for the launcher's path and the other arguments
-
-    def run_launcher(self, exe, args=()):
-        return run_wine(exe, args)
-
-    def native(self, path):
-        return to_windows_path(path)
 
     def longest_launcher(self, below):
         """A launcher copy whose Windows path, ending in `below`, is 259 characters long."""
