@@ -8,7 +8,7 @@ import unittest
 from harness import WINE_RUN, Fixture, Result, WindowsLauncherRuns, run_wine, tail_bytes, to_windows_path, win32_build
 from faults_cases import FaultCases
 
-FAULT_SPAWN = win32_build() / "fault_spawn.exe"
+SPAWN = win32_build() / "spawn.exe"
 
 
 class WindowsFaults(FaultCases, WindowsLauncherRuns, Fixture):
@@ -17,7 +17,7 @@ class WindowsFaults(FaultCases, WindowsLauncherRuns, Fixture):
         without sharing; the image that runs is a copy beside it."""
         exe = self.place("Tool/jre/bin/run.exe", tail_bytes())
         runner = self.place("Tool/jre/bin/runner.exe", tail_bytes())
-        result = run_wine(FAULT_SPAWN, ["lock", to_windows_path(exe), to_windows_path(runner),
+        result = run_wine(SPAWN, ["lock", to_windows_path(exe), to_windows_path(runner),
                                         f"{to_windows_path(exe)} Main"])
         self.assertEqual(result.code, 1, result)
         self.assertEqual(result.lines, self.start_lines(exe, ["Main"]) + [
@@ -26,7 +26,7 @@ class WindowsFaults(FaultCases, WindowsLauncherRuns, Fixture):
     def test_own_file_vanished(self):
         """The launcher's file is renamed away after its process was created and before it runs."""
         exe = self.place("Tool/jre/bin/run.exe", tail_bytes())
-        result = run_wine(FAULT_SPAWN, ["vanish", to_windows_path(exe), f"{to_windows_path(exe)} Main"])
+        result = run_wine(SPAWN, ["vanish", to_windows_path(exe), f"{to_windows_path(exe)} Main"])
         self.assertEqual(result.code, 1, result)
         self.assertEqual(result.lines, self.start_lines(exe, ["Main"]) + [
             f"Failed to extract wrapper tail - couldn't open file {to_windows_path(exe)}"])

@@ -10,7 +10,7 @@ SPAWN = win32_build() / "spawn.exe"
 
 class WindowsLauncher(LaunchSequenceCases, WindowsLauncherRuns, Fixture):
     def spawn(self, exe, command_line, cwd=None):
-        return run_wine(SPAWN, [to_windows_path(exe), command_line], cwd=cwd)
+        return run_wine(SPAWN, ["run", to_windows_path(exe), command_line], cwd=cwd)
 
     def test_argument0_without_extension_cannot_open_its_file(self):
         exe = self.place("Tool/launch/run.exe", tail_bytes())
