@@ -13,10 +13,6 @@ const char* const kDefaultRuntimeName = "";
 
 bool meansDefaultRuntimeName(const std::string& content) { return content == "-"; }
 
-std::string runtimeNameFromOverride(const std::string& content) {
-    return meansDefaultRuntimeName(content) ? std::string(kDefaultRuntimeName) : content;
-}
-
 std::string readRuntimeNameOverride(const std::string& masterFolder) {
     PathStyle style = platform().pathStyle;
     std::string settingsFolder = buildPath(masterFolder, kSettingsFolderName, style);

@@ -12,9 +12,6 @@ constexpr size_t kOverrideReadCapacity = 500;
 // the name itself.
 bool meansDefaultRuntimeName(const std::string& content);
 
-// The runtime name for an override file's content.
-std::string runtimeNameFromOverride(const std::string& content);
-
 // Reads the override file under `masterFolder` and logs which of the three
 // cases applied. Never fails: without a readable file the name is empty.
 std::string readRuntimeNameOverride(const std::string& masterFolder);

@@ -1,7 +1,7 @@
 // The override file's content rules on arbitrary content: the read with
 // capacity 500, the dash rule, and the one log line (with the warning before
-// it for a content that fills the read), both from memory and from a real
-// override file in a settings folder.
+// it for a content that fills the read), through a real override file in a
+// settings folder.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +11,6 @@
 #include <string>
 
 #include "runtime/runtime_name_override.h"
-#include "tail/read_string.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -71,10 +70,6 @@ void writeOverride(const std::string& content) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string content(reinterpret_cast<const char*>(data), size);
     Expected expected = expectedFor(content);
-
-    ByteSource memory = byteSourceFromMemory(content.data(), content.size());
-    ReadStringResult read = readString(memory, kOverrideReadCapacity);
-    fuzzCheck(runtimeNameFromOverride(read.value) == expected.name, "runtime name differs (memory)", content);
 
     writeOverride(content);
     std::string name, log;

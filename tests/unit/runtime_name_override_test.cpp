@@ -53,10 +53,11 @@ TEST(ReadRuntimeNameOverride, AFolderInPlaceOfTheFileIsNoOverride) {
     EXPECT_EQ(log.lines(), std::vector<std::string>{"No JRE name override!"});
 }
 
-TEST(RuntimeNameFromOverride, OnlyALoneDashIsTheDefault) {
-    EXPECT_EQ(runtimeNameFromOverride("-"), "");
-    EXPECT_EQ(runtimeNameFromOverride("-\n"), "-\n");
-    EXPECT_EQ(runtimeNameFromOverride("--"), "--");
+TEST(MeansDefaultRuntimeName, OnlyALoneDash) {
+    EXPECT_TRUE(meansDefaultRuntimeName("-"));
+    EXPECT_FALSE(meansDefaultRuntimeName("-\n"));
+    EXPECT_FALSE(meansDefaultRuntimeName("--"));
+    EXPECT_FALSE(meansDefaultRuntimeName(""));
 }
 
 }  // namespace
