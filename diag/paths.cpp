@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "diag/log.h"
+#include "platform/open_handles.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -49,8 +51,7 @@ std::string absolutePathIn(const std::string& path, const std::string& currentDi
     return joinPath(currentDir, path, style);
 }
 
-std::string absolutePath(const std::string& path) {
-    PathStyle style = platform().pathStyle;
+std::string absolutePath(const std::string& path, PathStyle style) {
     if (isAbsolutePath(path, style)) return path;
     std::string currentDir;
     if (!platform().currentDirectory(&currentDir)) return path;
@@ -63,12 +64,11 @@ bool containsBinFolder(const std::string& path, PathStyle style) {
 }
 
 bool fileExists(const std::string& path) {
-    FILE* file = platform().openFile(path.c_str(), false);
-    if (file == nullptr) {
+    OpenFile file(platform().openFile(path.c_str(), false));
+    if (!file) {
         logMessage("[Utils] File does NOT exist: %s\n", path.c_str());
         return false;
     }
-    std::fclose(file);
     logMessage("[Utils] File exists: %s\n", path.c_str());
     return true;
 }

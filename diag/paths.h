@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/platform.h"
+#include "target/target_conventions.h"
 
 // Appends one component: in the Windows style every "/" of both strings turns
 // into "\" first; a separator is added unless the base already ends in one (an
@@ -32,7 +32,7 @@ std::string absolutePathIn(const std::string& path, const std::string& currentDi
 
 // absolutePathIn against the process's current directory. When that cannot be
 // read the path is returned unchanged.
-std::string absolutePath(const std::string& path);
+std::string absolutePath(const std::string& path, PathStyle style);
 
 // Whether the path lies inside a bin folder: a case-sensitive search for
 // "/bin/", and in the Windows style also for "\bin\", anywhere in the path.

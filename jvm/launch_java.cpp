@@ -13,10 +13,10 @@ namespace {
 constexpr const char* kClassPathOption = "-Djava.class.path=";
 
 // The class-path option, or the empty string for an empty list.
-std::string classPathOption(const std::vector<std::string>& classPath) {
+std::string classPathOption(const std::vector<std::string>& classPath, const TargetConventions& target) {
     std::string option;
     for (const std::string& entry : classPath) {
-        option += option.empty() ? kClassPathOption : platform().classPathSeparator;
+        option += option.empty() ? kClassPathOption : target.vmClassPathSeparator;
         option += entry;
     }
     return option;
@@ -26,7 +26,7 @@ std::string classPathOption(const std::vector<std::string>& classPath) {
 // then the JVM options in command-line order.
 std::vector<std::string> vmOptionStrings(const LaunchConfig& config) {
     std::vector<std::string> options;
-    std::string classPath = classPathOption(config.classPath);
+    std::string classPath = classPathOption(config.classPath, *config.target);
     if (!classPath.empty()) options.push_back(classPath);
     for (const char* option : config.jvmOptions) options.emplace_back(option);
     return options;
@@ -98,6 +98,7 @@ jni::jobjectArray buildArgumentArray(jni::JNIEnv* env, const std::vector<const c
 // Runs main on the created VM; the result is the launch's.
 int runMain(jni::JavaVM* vm, jni::JNIEnv* env, const LaunchConfig& config) {
     std::string className = slashedClassName(config.mainClass);
+    // "clazz" and the "[JNILauncher]" tag beside "[JNILaunch]" as written: callers parse these lines.
     logMessage("[JNILauncher] Searching for clazz %s\n", className.c_str());
     jni::jclass mainClass = env->functions->FindClass(env, className.c_str());
     if (mainClass == nullptr) {
@@ -118,6 +119,7 @@ int runMain(jni::JavaVM* vm, jni::JNIEnv* env, const LaunchConfig& config) {
         return 1;
     }
     logMessage("[JNILauncher] About to execute static void method.\n");
+    // No file is closed: callers take this line as the mark that main starts.
     logMessage("[Utils] Closing logging file.\n");
     env->functions->CallStaticVoidMethod(env, mainClass, mainMethod, arguments);
     logMessage("[JNILauncher] Run complete.\n");
@@ -136,7 +138,7 @@ int launchJava(const LaunchConfig& config) {
     platform().removeEnvironmentVariable("_JAVA_OPTIONS");
     platform().removeEnvironmentVariable("JAVA_TOOL_OPTIONS");
 
-    void* library = loadJvmLibrary(config.runtimeFolder);
+    void* library = loadJvmLibrary(config.runtimeFolder, *config.target);
     if (library == nullptr) {
         logMessage("[JNILaunch] [ERROR] Unable to load JRE library!\n");
         return 1;

@@ -1,7 +1,7 @@
 // The Java side of the launch, on the worker thread.
 #pragma once
 
-#include "launcher/launch_config.h"
+#include "jvm/launch_config.h"
 
 // Loads the runtime's VM library, creates the VM with the configured options,
 // runs the main class's static main with the application arguments and

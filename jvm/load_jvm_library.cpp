@@ -9,24 +9,25 @@ namespace {
 
 // Only decides the "Located DLL" line: the loads below run the same way
 // whatever the probes found.
-void probeLibraries(PathStyle style) {
-    const char* libraryFile = platform().jvmLibraryFile;
-    std::string probe = joinPath("server", libraryFile, style);
+void probeLibraries(const TargetConventions& target) {
+    const char* const* variants = target.vmLibraryVariants;
+    std::string probe = joinPath(variants[0], target.vmLibraryFile, target.pathStyle);
     bool found = fileExists(probe);
     if (!found) {
-        probe = joinPath("client", libraryFile, style);
+        probe = joinPath(variants[1], target.vmLibraryFile, target.pathStyle);
         found = fileExists(probe);
     }
     if (found) logMessage("[Utils] Located DLL (%s)\n", probe.c_str());
 }
 
-void* loadFromLibraryFolder(const std::string& libraryFolder, PathStyle style) {
-    const char* libraryFile = platform().jvmLibraryFile;
-    std::string libraryPath = buildJvmLibraryPath(libraryFolder, "server", libraryFile, style);
+void* loadFromLibraryFolder(const std::string& libraryFolder, const TargetConventions& target) {
+    const char* const* variants = target.vmLibraryVariants;
+    const PathStyle style = target.pathStyle;
+    std::string libraryPath = buildJvmLibraryPath(libraryFolder, variants[0], target.vmLibraryFile, style);
     void* library = platform().loadLibrary(libraryPath.c_str());
     if (library == nullptr) {
         reportLibraryError("Utils", "LoadLibrary");
-        libraryPath = buildJvmLibraryPath(libraryFolder, "client", libraryFile, style);
+        libraryPath = buildJvmLibraryPath(libraryFolder, variants[1], target.vmLibraryFile, style);
         library = platform().loadLibrary(libraryPath.c_str());
     }
     if (library != nullptr) {
@@ -40,12 +41,11 @@ void* loadFromLibraryFolder(const std::string& libraryFolder, PathStyle style) {
 
 }  // namespace
 
-void* loadJvmLibrary(const std::string& runtimeFolder) {
-    const PathStyle style = platform().pathStyle;
+void* loadJvmLibrary(const std::string& runtimeFolder, const TargetConventions& target) {
     // Looked up first, as the system's own entry may be missing altogether.
     const bool dllDirectory = platform().dllDirectorySupported();
 
-    std::string libraryFolder = joinPath(runtimeFolder, platform().jvmLibraryFolder, style);
+    std::string libraryFolder = joinPath(runtimeFolder, target.vmLibraryFolder, target.pathStyle);
     logMessage("[JNILaunch] Bin folder is %s\n", libraryFolder.c_str());
 
     // The VM library's own dependencies are found from its folder while it loads.
@@ -54,8 +54,8 @@ void* loadJvmLibrary(const std::string& runtimeFolder) {
     platform().setCurrentDirectory(libraryFolder.c_str());
     if (dllDirectory) platform().setDllDirectory(libraryFolder.c_str());
 
-    probeLibraries(style);
-    void* library = loadFromLibraryFolder(libraryFolder, style);
+    probeLibraries(target);
+    void* library = loadFromLibraryFolder(libraryFolder, target);
 
     // The search directory first, so the default order is back before the VM
     // is created; the current directory is what relative class-path entries

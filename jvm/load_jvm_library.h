@@ -3,9 +3,12 @@
 
 #include <string>
 
-// Loads the server VM library of the runtime folder, else its client one, and
-// returns the library handle, or nullptr when neither loads. While it loads,
-// the runtime's library folder ("bin" on Windows, "lib" on Linux) is the
-// current directory and, where the system has one, the DLL search directory;
-// both are put back before the call returns. The library is never unloaded.
-void* loadJvmLibrary(const std::string& runtimeFolder);
+#include "target/target_conventions.h"
+
+// Loads the server VM library of the runtime folder, else its client one (the
+// target's variant folders in order), and returns the library handle, or
+// nullptr when neither loads. While it loads, the runtime's library folder
+// ("bin" on Windows, "lib" on Linux) is the current directory and, where the
+// system has one, the DLL search directory; both are put back before the call
+// returns. The library is never unloaded.
+void* loadJvmLibrary(const std::string& runtimeFolder, const TargetConventions& target);

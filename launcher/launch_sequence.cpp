@@ -20,13 +20,14 @@ LauncherState& launcherState() {
 namespace {
 
 // Finds the runtime folder beside the launcher; false when there is none.
-bool locateRuntimeFolder(const std::string& masterFolder, std::string* runtimeFolder) {
-    std::string runtimeName = readRuntimeNameOverride(masterFolder);
+bool locateRuntimeFolder(const std::string& masterFolder, const TargetConventions& target, std::string* runtimeFolder) {
+    std::string runtimeName = readRuntimeNameOverride(masterFolder, target);
+    // "is is" as written: callers parse this line; keep it byte for byte.
     logMessage("[Launcher] JRE name is is %s\n", runtimeName.c_str());
     std::string chosen;
     if (!PickFolder(masterFolder, runtimeName, &chosen)) return false;
     logMessage("[Launcher] Located existing JRE runtime = %s\n", chosen.c_str());
-    *runtimeFolder = buildPath(masterFolder, chosen, platform().pathStyle);
+    *runtimeFolder = buildPath(masterFolder, chosen, target.pathStyle);
     return true;
 }
 
@@ -41,8 +42,9 @@ int runLauncher(int argc, char** argv, LauncherState& state) {
     const char* argument0 = argc > 0 ? argv[0] : "";
     if (!readWrapperTail(argument0, state.tailMarker, &state.tail)) return 1;
 
-    const PathStyle style = platform().pathStyle;
-    std::string executablePath = absolutePath(argument0);
+    const TargetConventions& target = *state.config.target;
+    const PathStyle style = target.pathStyle;
+    std::string executablePath = absolutePath(argument0, style);
     logMessage("[Launcher] ExePath is %s\n", executablePath.c_str());
 
     std::string candidate = parentDir(parentDir(executablePath, style), style);
@@ -54,7 +56,7 @@ int runLauncher(int argc, char** argv, LauncherState& state) {
     if (inBinFolder) {
         state.config.runtimeFolder = candidate;
         logMessage("[Launcher] Located existing bin JRE runtime = %s\n", state.config.runtimeFolder.c_str());
-    } else if (!locateRuntimeFolder(masterFolder, &state.config.runtimeFolder)) {
+    } else if (!locateRuntimeFolder(masterFolder, target, &state.config.runtimeFolder)) {
         logMessage("[Launcher] [ERROR] No JRE runtime found in %s\n", masterFolder.c_str());
         platform().exitProcess(1);
         return 1;

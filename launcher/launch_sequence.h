@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "launcher/launch_config.h"
+#include "launcher/command_line.h"
 #include "tail/tail_record.h"
 
 // Everything the primary thread sets up before the worker thread starts; the

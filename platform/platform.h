@@ -11,11 +11,6 @@
 #include <cstdio>
 #include <string>
 
-enum class PathStyle {
-    windows,  // "\" separates, "/" is turned into "\" where paths are joined
-    posix,    // "/" separates, nothing is converted
-};
-
 // A failed system call as the system describes it.
 struct SystemError {
     int32_t code = 0;
@@ -33,19 +28,6 @@ using ThreadEntry = void (*)(void* param);
 struct DirStream;
 
 struct PlatformApi {
-    // Separator rules of this system's paths.
-    PathStyle pathStyle;
-
-    // Folder of a runtime that holds the VM library folders ("bin" / "lib").
-    const char* jvmLibraryFolder;
-
-    // File name of the VM library inside its variant folder.
-    const char* jvmLibraryFile;
-
-    // Separator between the entries of the VM's class-path option (";" on
-    // Windows, ":" elsewhere).
-    const char* classPathSeparator;
-
     // Process-wide settings made once at start, before the first log line: a
     // write to a standard stream whose reader has gone must fail rather than
     // end the process (as it does on Windows).

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "diag/log.h"
+#include "platform/open_handles.h"
 #include "platform/platform.h"
 
 namespace {
@@ -70,11 +71,12 @@ void considerEntry(PickState& state, const char* entry, const std::string& runti
 }
 
 bool PickFolder(const std::string& folder, const std::string& runtimeName, std::string* chosen) {
-    DirStream* stream = platform().openDir(folder.c_str());
-    if (stream == nullptr) return false;
     PickState state;
-    while (const char* entry = platform().readDir(stream)) considerEntry(state, entry, runtimeName);
-    platform().closeDir(stream);
+    {
+        OpenDir listing(platform().openDir(folder.c_str()));
+        if (!listing) return false;
+        while (const char* entry = platform().readDir(listing.get())) considerEntry(state, entry, runtimeName);
+    }
     if (state.bestVersion < 0) return false;
     *chosen = state.bestName;
     return true;

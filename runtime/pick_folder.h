@@ -18,7 +18,7 @@ std::string copySubstring(const std::string& text, size_t start, size_t length);
 bool matchesRuntimeName(const std::string& entry, const std::string& runtimeName);
 
 // A version text read as strtol reads base 10 into 32 bits: leading white
-// space and one "+" skipped, digits up to the first other character, 0 without
+// space skipped, then one "+" or "-" taken as the sign, digits up to the first other character, 0 without
 // digits, 2147483647 for anything larger.
 int32_t parseVersion(const std::string& text);
 

@@ -4,6 +4,7 @@
 
 #include "diag/log.h"
 #include "diag/paths.h"
+#include "platform/open_handles.h"
 #include "platform/platform.h"
 #include "tail/read_string.h"
 
@@ -13,19 +14,18 @@ const char* const kDefaultRuntimeName = "";
 
 bool meansDefaultRuntimeName(const std::string& content) { return content == "-"; }
 
-std::string readRuntimeNameOverride(const std::string& masterFolder) {
-    PathStyle style = platform().pathStyle;
+std::string readRuntimeNameOverride(const std::string& masterFolder, const TargetConventions& target) {
+    const PathStyle style = target.pathStyle;
     std::string settingsFolder = buildPath(masterFolder, kSettingsFolderName, style);
     std::string overrideFile = buildPath(settingsFolder, kOverrideFileName, style);
-    FILE* file = platform().openFile(overrideFile.c_str(), true);
-    if (file == nullptr) {
+    OpenFile file(platform().openFile(overrideFile.c_str(), true));
+    if (!file) {
         logMessage("No JRE name override!\n");
         return kDefaultRuntimeName;
     }
-    ByteSource source = byteSourceFromFile(file);
-    ReadStringResult content = readString(source, kOverrideReadCapacity);
-    if (content.tooLong) printStringTooLong(content, kOverrideReadCapacity);
-    std::fclose(file);
+    ByteSource source = byteSourceFromFile(file.get());
+    ReadStringResult content = readString(source, target.overrideReadCapacity);
+    if (content.tooLong) printStringTooLong(content, target.overrideReadCapacity);
     if (meansDefaultRuntimeName(content.value)) {
         logMessage("Ignoring JRE name -, using %s\n", kDefaultRuntimeName);
         return kDefaultRuntimeName;

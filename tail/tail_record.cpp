@@ -1,6 +1,7 @@
 #include "tail/tail_record.h"
 
 #include "diag/log.h"
+#include "platform/open_handles.h"
 #include "platform/platform.h"
 #include "tail/tail_marker.h"
 
@@ -45,17 +46,16 @@ void logField(const std::string& value, const char* name) {
 }
 
 bool readWrapperTail(const char* path, const std::vector<unsigned char>& marker, KeptTailFields* kept) {
-    FILE* file = platform().openFile(path, false);
-    if (file == nullptr) {
+    OpenFile file(platform().openFile(path, false));
+    if (!file) {
         logMessage("Failed to extract wrapper tail - couldn't open file %s\n", path);
         platform().exitProcess(1);
         return false;
     }
-    ByteSource source = byteSourceFromFile(file);
+    ByteSource source = byteSourceFromFile(file.get());
     TailParse parse = parseWrapperTail(source, marker);
     if (!parse.markerFound) {
         logMessage("Could not find marker: %s\n", "Tail");
-        std::fclose(file);
         platform().exitProcess(1);
         return false;
     }
@@ -65,6 +65,5 @@ bool readWrapperTail(const char* path, const std::vector<unsigned char>& marker,
     kept->appVersion = parse.record.values[kAppVersionField];
     kept->installType = parse.record.values[kInstallTypeField];
     for (size_t i = 0; i < kTailFieldCount; ++i) logField(parse.record.values[i], kTailFields[i].name);
-    std::fclose(file);
     return true;
 }

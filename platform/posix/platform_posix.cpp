@@ -220,10 +220,6 @@ std::string toModifiedUtf8(const char* text) { return text; }
 
 PlatformApi systemPlatform() {
     PlatformApi api{};
-    api.pathStyle = PathStyle::posix;
-    api.jvmLibraryFolder = "lib";
-    api.jvmLibraryFile = "libjvm.so";
-    api.classPathSeparator = ":";
     api.prepareProcess = prepareProcess;
     api.clockMs = clockMs;
     api.openFile = openFile;

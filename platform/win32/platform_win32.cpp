@@ -154,10 +154,6 @@ std::string toModifiedUtf8(const char* text) {
 
 PlatformApi systemPlatform() {
     PlatformApi api{};
-    api.pathStyle = PathStyle::windows;
-    api.jvmLibraryFolder = "bin";
-    api.jvmLibraryFile = "jvm.dll";
-    api.classPathSeparator = ";";
     api.prepareProcess = prepareProcess;
     api.clockMs = clockMs;
     api.openFile = openFile;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "launcher/launch_config.h"
+#include "launcher/command_line.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

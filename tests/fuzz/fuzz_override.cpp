@@ -21,7 +21,7 @@ struct Expected {
 };
 
 Expected expectedFor(const std::string& content) {
-    ReferenceString read = referenceReadString(content, 0, kOverrideReadCapacity);
+    ReferenceString read = referenceReadString(content, 0, builtTarget().overrideReadCapacity);
     Expected expected;
     if (read.tooLong) {
         expected.log = "***WARNING - STRING TOO LONG FOR ALLOC 499>500! (READSTRING) [" + read.value + "]\n";
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string name, log;
     {
         LogCapture capture;
-        name = readRuntimeNameOverride(masterFolder());
+        name = readRuntimeNameOverride(masterFolder(), builtTarget());
         log = capture.text();
     }
     fuzzCheck(name == expected.name, "runtime name differs (file)", content);

@@ -246,6 +246,10 @@ FakeFiles& fakeFiles() {
 
 void* fakeLibraryHandle() { return &libraryToken; }
 
+const TargetConventions& conventionsOf(PathStyle style) {
+    return style == PathStyle::windows ? windowsConventions() : linuxConventions();
+}
+
 void installFakes(PathStyle style, const std::string& startDirectory) {
     fakeEvents().clear();
     fakeVmBehaviour() = FakeVmBehaviour{};
@@ -257,10 +261,6 @@ void installFakes(PathStyle style, const std::string& startDirectory) {
     exceptionPending() = false;
 
     PlatformApi& api = platform();
-    api.pathStyle = style;
-    api.jvmLibraryFolder = style == PathStyle::windows ? "bin" : "lib";
-    api.jvmLibraryFile = style == PathStyle::windows ? "jvm.dll" : "libjvm.so";
-    api.classPathSeparator = style == PathStyle::windows ? ";" : ":";
     api.openFile = openFile;
     api.currentDirectory = currentDirectory;
     api.setCurrentDirectory = setCurrentDirectory;

@@ -10,6 +10,7 @@
 
 #include "jvm/jni_binding.h"
 #include "platform/platform.h"
+#include "target/target_conventions.h"
 
 struct FakeVmBehaviour {
     bool exportsCreate = true;     // the library has "JNI_CreateJavaVM"
@@ -58,6 +59,9 @@ FakeFiles& fakeFiles();
 // directory, environment and library entries at the fakes. Use inside a
 // ScopedPlatform.
 void installFakes(PathStyle style, const std::string& startDirectory);
+
+// The target whose paths are written in `style`.
+const TargetConventions& conventionsOf(PathStyle style);
 
 // The handle loadLibrary gives for every loadable library.
 void* fakeLibraryHandle();

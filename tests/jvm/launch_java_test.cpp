@@ -39,6 +39,7 @@ Launch launch(const Config& c) {
     config.classPath = c.classPath;
     for (const auto& a : c.appArguments) config.appArguments.push_back(a.c_str());
     config.runtimeFolder = c.runtimeFolder;
+    config.target = &conventionsOf(fakeFiles().style);
     CapturedLog log;
     Launch run;
     run.result = launchJava(config);

@@ -144,7 +144,7 @@ TEST_P(LoadJvmLibrary, LogsLoadsAndRestores) {
     fakeFiles().loadable.insert(c.loadable.begin(), c.loadable.end());
     if (!c.dllDirectory) platform().dllDirectorySupported = [] { return false; };
     CapturedLog log;
-    void* library = loadJvmLibrary(c.runtimeFolder);
+    void* library = loadJvmLibrary(c.runtimeFolder, conventionsOf(c.style));
     EXPECT_EQ(library, c.loads ? fakeLibraryHandle() : nullptr);
     EXPECT_EQ(log.lines(), c.lines);
     EXPECT_EQ(fakeEvents(), c.events);
@@ -159,7 +159,7 @@ TEST(LoadJvmLibraryDirectory, UnreadableCurrentDirectoryIsNotRestoredToGarbage) 
     installFakes(PathStyle::windows, "C:\\Work");
     fakeFiles().currentDirectoryReadable = false;
     CapturedLog log;
-    EXPECT_EQ(loadJvmLibrary("C:\\rt"), nullptr);
+    EXPECT_EQ(loadJvmLibrary("C:\\rt", windowsConventions()), nullptr);
     std::vector<std::string> expected = {"cwd C:\\rt\\bin", "dlldir C:\\rt\\bin", "load C:\\rt\\bin\\server\\jvm.dll",
                                          "load C:\\rt\\bin\\client\\jvm.dll", "dlldir default"};
     EXPECT_EQ(fakeEvents(), expected);

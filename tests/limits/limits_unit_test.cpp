@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "diag/paths.h"
-#include "launcher/launch_config.h"
+#include "launcher/command_line.h"
 #include "runtime/pick_folder.h"
 #include "tail/read_string.h"
 #include "tail/tail_record.h"

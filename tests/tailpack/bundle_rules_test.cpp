@@ -31,8 +31,11 @@ TEST(RuntimeFolderParts, AcceptedNamesAreSelectedByTheLaunchersRules) {
         {{"rt", "std", "17", "full.PLUGIN"}, false, true},
         {{"rt", "st/d", "17", "full"}, false, false},
         {{"rt", "std\n", "17", "full"}, false, false},
-        {{"rt", std::string(99, 'n'), "17", "full"}, false, true},
-        {{"rt", std::string(100, 'n'), "17", "full"}, false, false},
+        // The name the launcher keeps is longer than a folder name can be.
+        {{"rt", std::string(244, 'n'), "17", "full"}, false, true},
+        {{"rt", std::string(245, 'n'), "17", "full"}, false, false},
+        {{"rt", std::string(244, 'n'), "17", "full"}, true, true},
+        {{"rt", std::string(500, 'n'), "17", "full"}, true, false},
         {{"rt", "std", "17", "full."}, true, false},
         {{"rt", "std", "17", "fu:ll"}, true, false},
         {{"rt", "std", "17", "fu:ll"}, false, true},

@@ -1,9 +1,9 @@
-#include "launcher/launch_config.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "launcher/command_line.h"
 
 namespace {
 

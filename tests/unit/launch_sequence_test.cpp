@@ -51,7 +51,7 @@ LaunchRun runWith(const std::string& launcherPath, std::vector<std::string> argu
     return run;
 }
 
-std::string sep() { return platform().pathStyle == PathStyle::windows ? "\\" : "/"; }
+std::string sep() { return builtTarget().pathStyle == PathStyle::windows ? "\\" : "/"; }
 
 TEST(RunLauncher, FailedThreadCreationIsReportedAndEndsWithCode3) {
     ScopedPlatform scoped;

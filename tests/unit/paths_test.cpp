@@ -88,7 +88,7 @@ bool unreadableDirectory(std::string*) { return false; }
 TEST(AbsolutePath, UnreadableCurrentDirectoryGivesThePathUnchanged) {
     ScopedPlatform scoped;
     platform().currentDirectory = unreadableDirectory;
-    EXPECT_EQ(absolutePath("run.exe"), "run.exe");
+    EXPECT_EQ(absolutePath("run.exe", builtTarget().pathStyle), "run.exe");
 }
 
 TEST(ContainsBinFolder, CaseSensitiveAnywhereInThePath) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/platform.h"
+#include "target/target_conventions.h"
 #include "tests/unit/platform_fake.h"
 
 namespace {
@@ -26,7 +27,7 @@ TEST(PlatformDirStream, ListsEveryEntryOnceDotsAndFilesIncluded) {
 TEST(PlatformDirStream, TrailingSeparatorIsAccepted) {
     TempDir dir;
     dir.write("only", "");
-    std::string withSeparator = dir.path().string() + (systemPlatform().pathStyle == PathStyle::windows ? "\\" : "/");
+    std::string withSeparator = dir.path().string() + (builtTarget().pathStyle == PathStyle::windows ? "\\" : "/");
     DirStream* stream = systemPlatform().openDir(withSeparator.c_str());
     ASSERT_NE(stream, nullptr);
     int count = 0;
@@ -73,9 +74,9 @@ TEST(PlatformOpenFile, RefusesFoldersAndTranslatesOnlyInTextModeOnWindows) {
     EXPECT_EQ(readAll(false),
               "a\r\nb\x1a"
               "c");
-    EXPECT_EQ(readAll(true), systemPlatform().pathStyle == PathStyle::windows ? "a\nb"
-                                                                              : "a\r\nb\x1a"
-                                                                                "c");
+    EXPECT_EQ(readAll(true), builtTarget().pathStyle == PathStyle::windows ? "a\nb"
+                                                                           : "a\r\nb\x1a"
+                                                                             "c");
 }
 
 TEST(PlatformCurrentDirectory, RoundTrip) {

@@ -31,7 +31,7 @@ TEST(ReadRuntimeNameOverride, ContentRules) {
         TempDir master;
         if (c.content != none) master.write("BrindleApps/JreNameOverride", c.content);
         CapturedLog log;
-        EXPECT_EQ(readRuntimeNameOverride(master.path().string()), c.name) << c.label;
+        EXPECT_EQ(readRuntimeNameOverride(master.path().string(), builtTarget()), c.name) << c.label;
         EXPECT_EQ(log.lines(), std::vector<std::string>{c.line}) << c.label;
     }
 }
@@ -40,7 +40,7 @@ TEST(ReadRuntimeNameOverride, ContentBeyondTheReadCapacityWarnsAndKeeps499) {
     TempDir master;
     master.write("BrindleApps/JreNameOverride", std::string(600, 'z'));
     CapturedLog log;
-    EXPECT_EQ(readRuntimeNameOverride(master.path().string()), std::string(499, 'z'));
+    EXPECT_EQ(readRuntimeNameOverride(master.path().string(), builtTarget()), std::string(499, 'z'));
     EXPECT_EQ(log.lines().at(0),
               "***WARNING - STRING TOO LONG FOR ALLOC 499>500! (READSTRING) [" + std::string(499, 'z') + "]");
 }
@@ -49,7 +49,7 @@ TEST(ReadRuntimeNameOverride, AFolderInPlaceOfTheFileIsNoOverride) {
     TempDir master;
     master.makeDir("BrindleApps/JreNameOverride");
     CapturedLog log;
-    EXPECT_EQ(readRuntimeNameOverride(master.path().string()), "");
+    EXPECT_EQ(readRuntimeNameOverride(master.path().string(), builtTarget()), "");
     EXPECT_EQ(log.lines(), std::vector<std::string>{"No JRE name override!"});
 }
 
@@ -66,7 +66,7 @@ namespace {
 
 // Windows reads the file in text mode; elsewhere the bytes come unchanged.
 TEST(ReadRuntimeNameOverride, TextModeOnWindowsOnly) {
-    const bool windows = platform().pathStyle == PathStyle::windows;
+    const bool windows = builtTarget().pathStyle == PathStyle::windows;
     const std::pair<std::string, std::string> cases[] = {
         {"std\r\n", windows ? "std\n" : "std\r\n"},
         {"std\x1amore", windows ? "std" : "std\x1amore"},
@@ -76,7 +76,7 @@ TEST(ReadRuntimeNameOverride, TextModeOnWindowsOnly) {
         TempDir master;
         master.write("BrindleApps/JreNameOverride", c.first);
         CapturedLog log;
-        EXPECT_EQ(readRuntimeNameOverride(master.path().string()), c.second);
+        EXPECT_EQ(readRuntimeNameOverride(master.path().string(), builtTarget()), c.second);
     }
 }
 

@@ -68,11 +68,19 @@ std::string planBundle(const BundleRequest& request, BundleLayout* layout) {
     return checkStartScriptPlan(layout->script);
 }
 
+const TargetConventions& launcherConventions(bool windows) {
+    return windows ? windowsConventions() : linuxConventions();
+}
+
 std::vector<std::string> vmLibraryCandidates(bool windows) {
-    if (windows) return {"bin/server/jvm.dll", "bin/client/jvm.dll"};
-    return {"lib/server/libjvm.so", "lib/client/libjvm.so"};
+    const TargetConventions& target = launcherConventions(windows);
+    std::vector<std::string> candidates;
+    for (const char* variant : target.vmLibraryVariants) {
+        candidates.push_back(std::string(target.vmLibraryFolder) + "/" + variant + "/" + target.vmLibraryFile);
+    }
+    return candidates;
 }
 
 bool pathHasBinFolder(const std::string& path, bool windows) {
-    return containsBinFolder(path, windows ? PathStyle::windows : PathStyle::posix);
+    return containsBinFolder(path, launcherConventions(windows).pathStyle);
 }

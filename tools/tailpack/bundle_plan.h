@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "target/target_conventions.h"
 #include "tools/tailpack/runtime_folder_name.h"
 #include "tools/tailpack/start_script.h"
 
@@ -39,6 +40,10 @@ struct BundleLayout {
 // Empty with `layout` filled when the request makes a distribution the
 // launcher starts from; otherwise the reason.
 std::string planBundle(const BundleRequest& request, BundleLayout* layout);
+
+// The conventions of the launcher being packed (a Windows image or not),
+// whatever system the tool runs on.
+const TargetConventions& launcherConventions(bool windows);
 
 // Paths under a runtime folder where the launcher looks for the VM library,
 // in its order.

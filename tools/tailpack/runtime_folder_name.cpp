@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "runtime/pick_folder.h"
+#include "target/target_conventions.h"
 
 namespace {
 
-constexpr size_t kRuntimeNameLimit = 99;  // the launcher's runtime name holds at most 99 characters
+constexpr size_t kLongestEntryName = 255;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -36,6 +37,11 @@ std::string checkEntryName(const std::string& name, bool windowsNames, const std
     if (name.empty() || name == "." || name == "..") return what + " \"" + name + "\" is not a usable name";
     if (name.find('/') != std::string::npos) return what + " \"" + name + "\" holds a \"/\"";
     if (hasControlByte(name)) return what + " holds a control character";
+    // NTFS and the usual Linux file systems hold at most 255 units in one name.
+    if (name.size() > kLongestEntryName) {
+        return what + " is " + std::to_string(name.size()) + " bytes long; a file system holds at most " +
+               std::to_string(kLongestEntryName);
+    }
     if (windowsNames) {
         if (name.find_first_of("<>:\"\\|?*") != std::string::npos) {
             return what + " \"" + name + "\" holds a character Windows file names cannot hold (<>:\"\\|?*)";
@@ -49,9 +55,11 @@ std::string checkEntryName(const std::string& name, bool windowsNames, const std
 std::string checkRuntimeFolderParts(const RuntimeFolderParts& parts, bool windowsNames) {
     if (parts.prefix.find('-') != std::string::npos) return "the runtime folder prefix may not hold a dash";
     if (parts.runtimeName.find('-') != std::string::npos) return "the runtime name may not hold a dash";
-    if (parts.runtimeName.size() > kRuntimeNameLimit) {
+    // The launcher keeps no more of its override file than this.
+    const size_t limit = runtimeNameLimit(windowsNames ? windowsConventions() : linuxConventions());
+    if (parts.runtimeName.size() > limit) {
         return "the runtime name is " + std::to_string(parts.runtimeName.size()) + " bytes long; its limit is " +
-               std::to_string(kRuntimeNameLimit);
+               std::to_string(limit);
     }
     // The override file is read as text on Windows: CR LF and 1A would not survive.
     if (hasControlByte(parts.runtimeName)) return "the runtime name holds a control character";

@@ -1,9 +1,8 @@
 #include "tools/tailpack/start_script.h"
 
-namespace {
+#include "target/target_conventions.h"
 
-// The launcher splits its class-path value at ";" on every system.
-constexpr char kClassPathSeparator = ';';
+namespace {
 
 std::string shellQuoted(const std::string& text) {
     std::string out = "'";
@@ -82,10 +81,11 @@ std::string checkStartScriptPlan(const StartScriptPlan& plan) {
     if (holdsAny(plan.mainClass, unsafe) || holdsAny(plan.mainClass, " \t")) {
         return "the main class \"" + plan.mainClass + "\" holds a blank, a quote or a line break";
     }
-    // ":" separates the VM's class-path entries on Linux, so it cannot stand in one there.
-    const char* separators = plan.windows ? ";" : ";:";
+    // Neither the command line's separator nor the VM's may stand inside an entry.
+    const TargetConventions& target = plan.windows ? windowsConventions() : linuxConventions();
+    const std::string separators = std::string(1, target.commandLineClassPathSeparator) + target.vmClassPathSeparator;
     for (const std::string& entry : plan.classPath) {
-        if (holdsAny(entry, separators) || holdsAny(entry, unsafe)) {
+        if (holdsAny(entry, separators.c_str()) || holdsAny(entry, unsafe)) {
             return "the class-path entry \"" + entry + "\" holds a class-path separator, a quote or a line break";
         }
     }
@@ -101,7 +101,7 @@ std::string startScriptText(const StartScriptPlan& plan) {
         if (!plan.classPath.empty()) {
             command += " -cp \"";
             for (size_t i = 0; i < plan.classPath.size(); ++i) {
-                if (i > 0) command.push_back(kClassPathSeparator);
+                if (i > 0) command.push_back(windowsConventions().commandLineClassPathSeparator);
                 command += batchPathUnderHere(plan.classPath[i]);
             }
             command += "\"";
@@ -116,7 +116,7 @@ std::string startScriptText(const StartScriptPlan& plan) {
     if (!plan.classPath.empty()) {
         command += " -cp ";
         for (size_t i = 0; i < plan.classPath.size(); ++i) {
-            if (i > 0) command += shellQuoted(std::string(1, kClassPathSeparator));
+            if (i > 0) command += shellQuoted(std::string(1, linuxConventions().commandLineClassPathSeparator));
             command += shellPathUnderHere(plan.classPath[i]);
         }
     }

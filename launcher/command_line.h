@@ -1,17 +1,10 @@
-// The process-wide launch record and the classifier that fills it from the
-// command line.
+// The classifier that fills the launch record from the command line.
 #pragma once
 
 #include <string>
 #include <vector>
 
-struct LaunchConfig {
-    const char* mainClass = nullptr;        // the argument's own text; nullptr when none was given
-    std::vector<const char*> jvmOptions;    // options before the main class, in order
-    std::vector<std::string> classPath;     // entries of the last class-path option
-    std::vector<const char*> appArguments;  // everything after the main class, in order
-    std::string runtimeFolder;              // folder of the Java runtime to launch
-};
+#include "jvm/launch_config.h"
 
 // Splits a class-path value at ";": without a semicolon the value is the one
 // entry (even when empty); with semicolons, empty segments are dropped.

@@ -1,16 +1,17 @@
-#include "launcher/launch_config.h"
+#include "launcher/command_line.h"
 
 #include <cstring>
 
 std::vector<std::string> splitClassPath(const std::string& value) {
+    const char separator = builtTarget().commandLineClassPathSeparator;
     std::vector<std::string> entries;
-    if (value.find(';') == std::string::npos) {
+    if (value.find(separator) == std::string::npos) {
         entries.push_back(value);
         return entries;
     }
     size_t start = 0;
     for (;;) {
-        size_t end = value.find(';', start);
+        size_t end = value.find(separator, start);
         size_t stop = end == std::string::npos ? value.size() : end;
         if (stop > start) entries.push_back(value.substr(start, stop - start));
         if (end == std::string::npos) break;

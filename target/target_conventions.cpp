@@ -1,0 +1,16 @@
+#include "target/target_conventions.h"
+
+const TargetConventions& windowsConventions() {
+    static const TargetConventions conventions = {
+        "Windows", PathStyle::windows, "bin", {"server", "client"}, "jvm.dll", ";", ';', 500,
+    };
+    return conventions;
+}
+
+const TargetConventions& linuxConventions() {
+    // The Linux runtime keeps its libraries in lib; its VM reads ":" between entries.
+    static const TargetConventions conventions = {
+        "Linux", PathStyle::posix, "lib", {"server", "client"}, "libjvm.so", ":", ';', 500,
+    };
+    return conventions;
+}

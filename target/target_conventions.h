@@ -1,0 +1,53 @@
+// What a launcher built for one target system takes as given about the files
+// around it: how its paths are written, where a runtime keeps its VM library,
+// how the VM joins class-path entries, how much of a runtime name it keeps.
+//
+// Pure data, one table per target. The launcher reads the table of the system
+// it was built for; tailpack reads the table of the launcher it packs, which is
+// usually not the system tailpack itself runs on.
+#pragma once
+
+#include <cstddef>
+
+enum class PathStyle {
+    windows,  // "\" separates, "/" is turned into "\" where paths are joined
+    posix,    // "/" separates, nothing is converted
+};
+
+struct TargetConventions {
+    // Short name for messages ("Windows", "Linux").
+    const char* name;
+
+    // Separator rules of the target's paths.
+    PathStyle pathStyle;
+
+    // Folder of a runtime that holds the VM library's variant folders.
+    const char* vmLibraryFolder;
+
+    // Variant folders inside it, in the order the launcher tries them.
+    const char* vmLibraryVariants[2];
+
+    // File name of the VM library inside its variant folder.
+    const char* vmLibraryFile;
+
+    // Separator between the entries of the VM's class-path option: what the
+    // target's VM reads, not what the launcher's command line uses.
+    const char* vmClassPathSeparator;
+
+    // Separator the launcher splits its own class-path argument at (the same
+    // on every target).
+    char commandLineClassPathSeparator;
+
+    // Bytes the override file is read into, its terminator included; a
+    // runtime name keeps at most one byte less.
+    size_t overrideReadCapacity;
+};
+
+const TargetConventions& windowsConventions();
+const TargetConventions& linuxConventions();
+
+// The table of the system this program was built for.
+const TargetConventions& builtTarget();
+
+// The longest runtime name the launcher keeps from its override file.
+inline size_t runtimeNameLimit(const TargetConventions& target) { return target.overrideReadCapacity - 1; }
