@@ -34,12 +34,13 @@ class WindowsFaults(FaultCases, WindowsLauncherRuns, Fixture):
     def run_unprivileged(self, exe, args=()):
         """Runs the launcher as nobody when the tests run as root (Wine maps
         file access to Unix permissions, which do not bind root), in a Wine
-        prefix of that user's own."""
+        prefix of that user's own. The prefix stays in the build for later
+        runs: making one takes seconds."""
         if os.geteuid() != 0:
             return self.run_launcher(exe, args)
         nobody = pwd.getpwnam("nobody")
-        home = self.dir / "nobody"
-        home.mkdir()
+        home = win32_build() / "nobody"
+        home.mkdir(exist_ok=True)
         os.chown(home, nobody.pw_uid, nobody.pw_gid)
         self.dir.chmod(0o755)
         env = dict(os.environ, HOME=str(home), LAUNCHER_WINEPREFIX=str(home / "prefix"))
