@@ -1,9 +1,7 @@
 """Faults of what lies around the launcher, shared by the Linux and the
 Windows runs: each gives its exact lines and exit code."""
 
-from harness import MARKER, field_lines, tail_bytes
-
-NO_CLASS = "[ERROR] No class specified. Exiting..."
+from harness import MARKER, NO_CLASS, field_lines, tail_bytes
 
 
 class FaultCases:

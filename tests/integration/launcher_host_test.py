@@ -4,8 +4,8 @@ import os
 import subprocess
 import unittest
 
-from harness import Fixture, LinuxLauncherRuns, run_native, tail_bytes
-from launcher_cases import NO_CLASS, LaunchSequenceCases
+from harness import NO_CLASS, Fixture, LinuxLauncherRuns, run_native, tail_bytes
+from launcher_cases import LaunchSequenceCases
 
 
 class LinuxLauncher(LaunchSequenceCases, LinuxLauncherRuns, Fixture):

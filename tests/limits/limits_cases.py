@@ -3,10 +3,7 @@ and the Windows runs. Each must give the documented result or a clear error
 line, and exit 1 (no main class, no runtime, or no VM library in these
 fixtures); none may crash."""
 
-from harness import field_lines, tail_bytes
-
-CAPACITIES = [1024, 1024, 1024, 1024, 1024, 8192, 1024, 1024, 1024, 5000]
-NO_CLASS = "[ERROR] No class specified. Exiting..."
+from harness import CAPACITIES, NO_CLASS, field_lines, tail_bytes
 
 
 def read_fields(data: bytes):
