@@ -190,6 +190,10 @@ class LinuxLauncherRuns:
     def run_launcher(self, exe, args=(), cwd=None):
         return run_native(exe, args, cwd=cwd)
 
+    def start_launcher(self, exe, args=()):
+        """Starts the launcher with its standard output a pipe for the caller to read."""
+        return subprocess.Popen([str(exe), *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
     def native(self, path):
         """A fixture path as the launcher shows it."""
         return str(path)
@@ -211,6 +215,9 @@ class WindowsLauncherRuns(LinuxLauncherRuns):
 
     def run_launcher(self, exe, args=(), cwd=None):
         return run_wine(exe, args, cwd=cwd)
+
+    def start_launcher(self, exe, args=()):
+        return subprocess.Popen([str(WINE_RUN), str(exe), *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 
     def native(self, path):
         return to_windows_path(path)
