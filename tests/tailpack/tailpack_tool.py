@@ -10,9 +10,7 @@ from pathlib import Path
 
 from harness import FIELD_NAMES, host_build
 
-CAPACITIES = [1024, 1024, 1024, 1024, 1024, 8192, 1024, 1024, 1024, 5000]
 OPTIONS = ["--" + name.lower().replace(" ", "-") for name in FIELD_NAMES]
-JDK = Path("/usr/lib/jvm/java-17-openjdk-amd64")
 
 
 def tailpack_path() -> Path:
