@@ -36,9 +36,9 @@ struct BundleLayout {
     StartScriptPlan script;
 };
 
-// Empty with `layout` filled when the request makes a distribution the
-// launcher starts from; otherwise the reason.
-std::string planBundle(const BundleRequest& request, BundleLayout* layout);
+// Fills `layout` when the request makes a distribution the launcher starts
+// from; false with the reason otherwise.
+bool planBundle(const BundleRequest& request, BundleLayout* layout, std::string* error);
 
 // Paths under a runtime folder where the launcher looks for the VM library,
 // in its order.
