@@ -1,5 +1,5 @@
-// `tailpack stamp`: writes an application's own names into the launcher's
-// version block, each over the blank-padded slot that the build left for it.
+// Writes an application's own names into the Windows launcher's version
+// block, each over the blank-padded slot that the build left for it.
 #pragma once
 
 #include <string>
@@ -18,7 +18,3 @@ struct StampValue {
 // version block or no such string, or a value is not UTF-8 or longer than its
 // slot.
 bool stampVersionStrings(std::vector<unsigned char>* file, const std::vector<StampValue>& values, std::string* error);
-
-// The command; `argv` holds the arguments after "stamp". Returns the exit
-// code: 0 done, 1 failed (nothing written), 2 wrong usage.
-int runStampCommand(int argc, char** argv);
