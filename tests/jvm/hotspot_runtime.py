@@ -34,15 +34,26 @@ def library_path(runtime: Path) -> str:
     return ":".join(str(runtime.parent / line) for line in listing.read_text().split() if line)
 
 
+def has_own_variant(variant) -> bool:
+    """Whether the Linux runtime has a VM of that variant (the amd64 JDK has no client VM)."""
+    return (hotspot_runtime() / "lib" / variant / "libjvm.so").is_file()
+
+
 def make_runtime_folder(folder: Path, variants=("server",)):
     """A Windows runtime folder: bin/<variant>/jvm.dll is the bridge for each
-    variant, lib and conf are the Linux runtime's (links to them)."""
+    variant, conf and the entries of lib are links to the Linux runtime's.
+    A variant the runtime lacks gets its server VM in lib/<variant>."""
     runtime = hotspot_runtime()
     for variant in variants:
         (folder / "bin" / variant).mkdir(parents=True, exist_ok=True)
         (folder / "bin" / variant / "jvm.dll").write_bytes(BRIDGE.read_bytes())
-    for name in ("lib", "conf"):
-        (folder / name).symlink_to(runtime / name)
+    (folder / "conf").symlink_to(runtime / "conf")
+    (folder / "lib").mkdir()
+    for entry in (runtime / "lib").iterdir():
+        (folder / "lib" / entry.name).symlink_to(entry)
+    for variant in variants:
+        if not (folder / "lib" / variant).exists():
+            (folder / "lib" / variant).symlink_to(runtime / "lib" / "server")
 
 
 def compile_jars(sources: dict, target: Path, jars: dict):
@@ -61,9 +72,11 @@ def compile_jars(sources: dict, target: Path, jars: dict):
                 archive.write(file, f"{package}/{file.name}")
 
 
-def run_hotspot(exe, args=(), cwd=None, env=None, timeout=120) -> Result:
-    """Runs a Windows program under Wine with its output in files: a reader
-    of a pipe that a wineserver inherited would wait for the server to end."""
+def run_wine_to_files(exe, args=(), cwd=None, env=None, timeout=120) -> Result:
+    """Runs a Windows program under Wine in the tests' prefix with its output
+    in files: a reader of a pipe that a wineserver inherited would wait for
+    the server to end. The libraries scripts/fetch-hotspot fetched are on the
+    loader's path."""
     full_env = dict(os.environ)
     extra = library_path(hotspot_runtime())
     if extra:
