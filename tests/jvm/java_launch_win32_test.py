@@ -6,6 +6,7 @@ show a case's facts; the expectations are the table's."""
 
 import os
 import shutil
+import signal
 import tempfile
 import unittest
 from collections import namedtuple
@@ -264,6 +265,15 @@ public class Lingers {
     }
 }
 """,
+    "app/Exhausts.java": """
+package app;
+public class Exhausts {
+    public static void main(String[] args) {
+        java.util.List<long[]> kept = new java.util.ArrayList<>();
+        while (true) kept.add(new long[1 << 20]);
+    }
+}
+""",
     "lib/Helper.java": """
 package lib;
 public class Helper {
@@ -349,6 +359,26 @@ class HotSpotJavaLaunch(JavaLaunchCases, Fixture):
         self.assertEqual(result.code, 0, result)
         self.assertEqual(self.main_arguments(result), ["one", "two"])
         self.assert_clean(result)
+
+    def test_fault_in_windows_code_after_creation_is_absorbed(self):
+        # Windows code whose fault structured exception handling absorbs,
+        # once HotSpot owns SIGSEGV: the bridge gives HotSpot's handler
+        # Wine's signal stack, or the process dies of the fault.
+        self.runtime()
+        probe = win32_build() / "hotspot-bridge" / "fault_probe.exe"
+        dll = to_windows_path(self.dir / "rt" / "bin" / "server" / "jvm.dll")
+        result = run_wine_to_files(probe, [dll], cwd=self.dir)
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(result.lines[-2:], ["VM created", "fault absorbed: bad pointer"])
+
+    def test_fatal_error_of_the_vm_aborts_with_a_report(self):
+        # HotSpot's fatal-error abort() must end the process, not hang in
+        # Wine's SIGABRT handler.
+        case = Case("fatal error", "app.Exhausts", options=["-Xmx16m", "-XX:+CrashOnOutOfMemoryError"])
+        result = self.launch(self.runtime(), case)
+        self.assertEqual(result.code, -signal.SIGABRT, result)
+        self.assertIn(b"java.lang.OutOfMemoryError", result.stdout + result.stderr)
+        self.assertEqual(len(list((self.dir / "work").glob("hs_err_pid*.log"))), 1, result)
 
     def test_heap_size_of_the_command_line_wins_over_the_bridges(self):
         result = self.launch(self.runtime(), Case("heap", "app.Main", options=["-Xmx448m"]))
