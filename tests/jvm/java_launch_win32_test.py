@@ -5,6 +5,7 @@ which runs the application's Java code. Each VM's class says how its runs
 show a case's facts; the expectations are the table's."""
 
 import os
+import re
 import shutil
 import signal
 import tempfile
@@ -379,6 +380,18 @@ class HotSpotJavaLaunch(JavaLaunchCases, Fixture):
         self.assertEqual(result.code, -signal.SIGABRT, result)
         self.assertIn(b"java.lang.OutOfMemoryError", result.stdout + result.stderr)
         self.assertEqual(len(list((self.dir / "work").glob("hs_err_pid*.log"))), 1, result)
+
+    def test_runtime_folder_without_the_linux_vm(self):
+        # The bridge in place, but no lib/server/libjvm.so beside it.
+        exe = self.runtime()
+        (self.dir / "rt" / "lib").rename(self.dir / "rt" / "lib-elsewhere")
+        result = self.launch(exe, Case("no VM", "app.Main"))
+        self.assertEqual(result.code, 1, result)
+        self.assertEqual(launcher_lines(result.stdout)[-1], "[JNILauncher] Create Java VM Failed!")
+        # The folder as Wine loaded the bridge from it, through the prefix's drive link.
+        folder = re.escape(str(self.dir.resolve()))
+        self.assertRegex(result.stderr.decode("utf-8", "replace"),
+                         rf"\[HotSpotBridge\] cannot load /\S*{folder}/rt/lib/server/libjvm\.so: ")
 
     def test_heap_size_of_the_command_line_wins_over_the_bridges(self):
         result = self.launch(self.runtime(), Case("heap", "app.Main", options=["-Xmx448m"]))
