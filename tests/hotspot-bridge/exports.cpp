@@ -39,6 +39,8 @@ JavaVMInitArgs hotSpotArguments(const JavaVMInitArgs& windowsArgs) {
     }
     kept.options.clear();
     kept.options.push_back(JavaVMOption{&kept.texts[0][0], nullptr});
+    // extraInfo goes through as given: the launcher sets none, and a hook
+    // ("exit", "abort", "vfprintf") would need a thunk of its own.
     for (jint i = 0; i < windowsArgs.nOptions; ++i) {
         kept.options.push_back(
             JavaVMOption{&kept.texts[static_cast<size_t>(i) + 1][0], windowsArgs.options[i].extraInfo});
