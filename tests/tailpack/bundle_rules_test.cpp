@@ -204,9 +204,44 @@ TEST(ParseArguments, FormsAndUsageErrors) {
     EXPECT_TRUE(parsed.help);
 
     const std::vector<std::vector<std::string>> bad = {
-        {"--nope"}, {"-x"}, {"--name"}, {"--name", "a", "--name", "b"}, {"--flag=1"},
+        {"--nope"},
+        {"-x"},
+        {"--name"},
+        {"--name", "a", "--name", "b"},
+        {"--flag=1"},
+        // A value that looks like an option: forgotten, not meant.
+        {"--name", "--flag"},
+        {"--name", "--extra=x"},
+        {"--name", "--other"},
+        {"--name", "--"},
+        {"--name", "-h"},
+        {"--name", "--help"},
     };
-    for (const auto& args : bad) EXPECT_FALSE(parseArguments(args, rules, &parsed, &error)) << args[0];
+    for (const auto& args : bad) {
+        EXPECT_FALSE(parseArguments(args, rules, &parsed, &error)) << args[0] << " " << args.back();
+    }
+}
+
+TEST(ParseArguments, DashedValuesMayNotNameTheCommandsOwnOptions) {
+    const std::vector<OptionRule> rules = {{"jvm-option", true, true, true}, {"name", true, false}};
+    ParsedArguments parsed;
+    std::string error;
+    ASSERT_TRUE(parseArguments({"--jvm-option", "--add-opens=a/b=ALL", "--jvm-option", "-Xmx1m", "--name=--x"}, rules,
+                               &parsed, &error))
+        << error;
+    EXPECT_EQ(optionValues(parsed, "jvm-option"), (std::vector<std::string>{"--add-opens=a/b=ALL", "-Xmx1m"}));
+    EXPECT_EQ(optionValue(parsed, "name"), "--x");
+    for (const char* own : {"--name", "--name=x", "--jvm-option", "--help", "--"}) {
+        EXPECT_FALSE(parseArguments({"--jvm-option", own, "v"}, rules, &parsed, &error)) << own;
+        EXPECT_NE(error.find("--jvm-option=" + std::string(own)), std::string::npos) << error;
+    }
+}
+
+TEST(ArgumentFileLines, OneArgumentPerLine) {
+    EXPECT_EQ(argumentFileLines("a\n b c \r\n\n\r\nlast"), (std::vector<std::string>{"a", " b c ", "last"}));
+    EXPECT_EQ(argumentFileLines("\xEF\xBB\xBF@x\n"), (std::vector<std::string>{"@x"}));
+    EXPECT_EQ(argumentFileLines("a\rb\n\t\n"), (std::vector<std::string>{"a\rb", "\t"}));
+    EXPECT_EQ(argumentFileLines(""), std::vector<std::string>{});
 }
 
 }  // namespace

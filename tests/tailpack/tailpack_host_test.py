@@ -2,6 +2,7 @@
 read back by the launcher itself, every refusal, and a bundle that starts a
 Java application with the machine's JDK."""
 
+import json
 import os
 import subprocess
 import unittest
@@ -25,13 +26,26 @@ class Usage(Fixture):
 
     def test_bad_usage_exits_2_with_one_line(self):
         out = self.dir / "out"
+        jdk = find_jdk()
         cases = [
             [], ["frobnicate"], ["write"], ["write", LAUNCHER], ["write", LAUNCHER, out, "extra-positional"],
             ["write", LAUNCHER, out, "--app-name"], ["write", LAUNCHER, out, "--bogus"],
             ["write", LAUNCHER, out, "--app-name", "a", "--app-name", "b"], ["write", LAUNCHER, out, "--replace=yes"],
             ["show"], ["show", LAUNCHER, LAUNCHER], ["show", "--yaml", LAUNCHER],
-            ["bundle", LAUNCHER, out, "--main-class", "Main"], ["bundle", LAUNCHER, out, "--runtime", find_jdk()],
+            ["bundle", LAUNCHER, out, "--main-class", "Main"], ["bundle", LAUNCHER, out, "--runtime", jdk],
+            ["bundle", LAUNCHER, out, "--runtime", jdk, "--main-class", "Main"],  # no --jar
             ["stamp"], ["stamp", LAUNCHER, out], ["stamp", LAUNCHER, out, "--bogus", "x"],
+            # A value that looks like an option is a forgotten value.
+            ["write", LAUNCHER, out, "--app-name", "--app-version", "1.0"], ["write", LAUNCHER, out, "--app-name", "--"],
+            ["write", LAUNCHER, out, "--app-name", "--help"], ["write", LAUNCHER, out, "--app-name", "--unknown"],
+            ["bundle", LAUNCHER, out, "--runtime", jdk, "--jar", LAUNCHER, "--main-class", "M", "--jvm-option",
+             "--jar", "x.jar"],
+            ["stamp", LAUNCHER, out, "--product-name", "--file-version", "1"],
+            # An empty OUT.
+            ["write", LAUNCHER, ""], ["stamp", LAUNCHER, "", "--product-name", "x"],
+            ["bundle", LAUNCHER, "", "--runtime", jdk, "--main-class", "M", "--jar", LAUNCHER],
+            # An argument file that cannot be read.
+            ["@" + str(self.dir / "missing")], ["write", LAUNCHER, "@" + str(self.dir)],
         ]
         for args in cases:
             with self.subTest(args=args):
@@ -40,6 +54,39 @@ class Usage(Fixture):
                 self.assertEqual(proc.stderr.count(b"\n"), 1, proc.stderr)
                 self.assertTrue(proc.stderr.startswith(b"tailpack"), proc.stderr)
                 self.assertFalse(out.exists())
+
+
+    def test_version(self):
+        proc = tailpack("--version")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertRegex(proc.stdout.decode(), r"^tailpack \d+\.\d+\.\d+\n$")
+
+    def test_a_value_may_begin_with_dashes_when_given_with_equals(self):
+        out = self.dir / "out"
+        proc = tailpack("write", LAUNCHER, out, "--app-name=--app-version", "--app-version", "-1")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        fields = show_json(out)["fields"]
+        self.assertEqual((fields["App Name"], fields["App Version"]), ("--app-version", "-1"))
+
+    def test_argument_files(self):
+        """One argument per line (blanks kept, CR LF and empty lines dropped), on
+        every command and for the command itself; lines are taken as they are,
+        and @@ on the command line escapes a leading @."""
+        (self.dir / "@odd name").write_bytes(LAUNCHER.read_bytes())
+        self.write("args", b"\xef\xbb\xbfwrite\r\n\r\n@odd name\r\n" + b"out\n--app-name\n  two  blanks \n"
+                   b"--extra\n@not-read\n")
+        self.write("more", b"--app-version\n1.0\n")
+        proc = tailpack("@args", "@more", "--install-type", "@@x", cwd=self.dir)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        shown = show_json(self.dir / "out")
+        self.assertEqual(shown["fields"]["App Name"], "  two  blanks ")
+        self.assertEqual(shown["fields"]["App Version"], "1.0")
+        self.assertEqual(shown["fields"]["Install Type"], "@x")
+        self.assertEqual(shown["extra"], ["@not-read"])
+        self.write("show-args", b"--json\n" + os.fsencode(self.dir / "out") + b"\n")
+        proc = tailpack("show", "@" + str(self.dir / "show-args"))
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual(json.loads(proc.stdout)["fields"]["App Name"], "  two  blanks ")
 
 
 class RoundTrip(Fixture):
@@ -269,11 +316,12 @@ class BundleRefusals(Fixture):
 
     def test_layout_from_a_small_runtime(self):
         out = self.dir / "dist"
-        proc = self.bundle(out, "--runtime-name", "lts")
+        proc = self.bundle(out, "--runtime-name", "lts", "--jvm-option", "--add-opens=java.base/java.lang=ALL-UNNAMED")
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertEqual((out / "rt-lts-21-full" / "lib" / "server" / "libjvm.so").read_bytes(), b"not really")
         script = (out / "start.sh").read_text()
-        self.assertIn("exec \"$here\"'/launch/launcher' -cp \"$here\"'/app/app.jar' 'demo.Main' \"$@\"", script)
+        self.assertIn("exec \"$here\"'/launch/launcher' '--add-opens=java.base/java.lang=ALL-UNNAMED' "
+                      "-cp \"$here\"'/app/app.jar' 'demo.Main' \"$@\"", script)
 
     def test_refusals_leave_nothing(self):
         cases = [
@@ -291,6 +339,16 @@ class BundleRefusals(Fixture):
                 proc = self.bundle(out, *extra)
                 self.assertEqual(proc.returncode, 1, proc.stderr)
                 self.assertIn(phrase.encode(), proc.stderr)
+                self.assert_nothing_left(out)
+
+    def test_a_runtime_that_is_not_a_folder_is_named_first(self):
+        out = self.dir / "dist"
+        for runtime in (self.jar, self.dir / "missing"):
+            with self.subTest(runtime=runtime):
+                proc = tailpack("bundle", self.dir / "no-launcher", out, "--runtime", runtime, "--main-class",
+                                "demo.Main", "--jar", self.dir / "no-jar", "--app-name", "n" * 5000)
+                self.assertEqual(proc.returncode, 1)
+                self.assertEqual(proc.stderr, f"tailpack bundle: {runtime} is not a folder\n".encode())
                 self.assert_nothing_left(out)
 
     def test_runtime_without_a_vm_library(self):

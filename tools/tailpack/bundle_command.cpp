@@ -91,7 +91,6 @@ bool assemble(const BundleInputs& inputs, const fs::path& root, std::vector<fs::
 // The checks that need the file system, before anything is written.
 bool checkPlaces(const BundleInputs& inputs, bool windows, bool force, std::string* error) {
     std::error_code code;
-    if (!fs::is_directory(inputs.runtime, code)) return fail(error, inputs.runtime.string() + " is not a folder");
     if (!force) {
         bool found = false;
         for (const std::string& candidate : vmLibraryCandidates(windows)) {
@@ -149,7 +148,7 @@ int runBundleCommand(const std::vector<std::string>& args) {
         {"rest", true, false},
         {"main-class", true, false},
         {"jar", true, true},
-        {"jvm-option", true, true},
+        {"jvm-option", true, true, true},
         {"launcher-folder", true, false},
         {"launcher-name", true, false},
     };
@@ -164,16 +163,21 @@ int runBundleCommand(const std::vector<std::string>& args) {
     if (parsed.positionals.size() != 2) {
         return reportFailure("bundle", "expected LAUNCHER and OUT (see tailpack bundle --help)", kExitUsage);
     }
-    for (const char* required : {"runtime", "main-class"}) {
+    if (parsed.positionals[1].empty()) return reportFailure("bundle", "OUT is empty", kExitUsage);
+    for (const char* required : {"runtime", "main-class", "jar"}) {
         if (!hasOption(parsed, required)) {
             return reportFailure("bundle", std::string("--") + required + " is required", kExitUsage);
         }
     }
+    std::error_code code;
+    const fs::path runtime = optionValue(parsed, "runtime");
+    if (!fs::is_directory(runtime, code))
+        return reportFailure("bundle", runtime.string() + " is not a folder", kExitFailed);
 
     BundleInputs inputs;
     const fs::path launcher = parsed.positionals[0];
     inputs.out = withoutTrailingSeparator(parsed.positionals[1]);
-    inputs.runtime = optionValue(parsed, "runtime");
+    inputs.runtime = runtime;
     std::vector<unsigned char> bytes;
     if (!readFileBytes(launcher, &bytes, &error)) return reportFailure("bundle", error, kExitFailed);
     const WriteRequest tail = tailRequest(parsed);
@@ -204,7 +208,6 @@ int runBundleCommand(const std::vector<std::string>& args) {
     if (!planBundle(request, &inputs.layout, &error)) return reportFailure("bundle", error, kExitFailed);
     if (!checkPlaces(inputs, windows, tail.force, &error)) return reportFailure("bundle", error, kExitFailed);
 
-    std::error_code code;
     // A folder of our own: one that happens to exist already is never written into or removed.
     fs::path temporary;
     for (int attempt = 0;; ++attempt) {

@@ -54,6 +54,7 @@ int runStampCommand(const std::vector<std::string>& args) {
         return kExitDone;
     }
     if (parsed.positionals.size() != 2) return usageError("expected FILE and OUT");
+    if (parsed.positionals[1].empty()) return usageError("OUT is empty");
     std::vector<StampValue> values;
     for (const StampOption& option : kStampOptions) {
         if (hasOption(parsed, option.option)) values.push_back({option.key, optionValue(parsed, option.option)});

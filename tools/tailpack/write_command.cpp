@@ -40,6 +40,7 @@ int runWriteCommand(const std::vector<std::string>& args) {
     if (parsed.positionals.size() != 2) {
         return reportFailure("write", "expected LAUNCHER and OUT (see tailpack write --help)", kExitUsage);
     }
+    if (parsed.positionals[1].empty()) return reportFailure("write", "OUT is empty", kExitUsage);
     const fs::path input = parsed.positionals[0];
     const fs::path output = parsed.positionals[1];
 
