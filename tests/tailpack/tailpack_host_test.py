@@ -8,7 +8,8 @@ import subprocess
 import unittest
 
 from harness import CAPACITIES, FIELD_NAMES, MARKER, VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, run_native
-from tailpack_tool import OPTIONS, digest, field_args, field_log_line, latin1, show_json, tailpack, tailpack_path
+from tailpack_tool import (OPTIONS, digest, extra_bytes, field_args, field_bytes, field_log_line, latin1, show_json,
+                           tailpack, tailpack_path)
 
 LAUNCHER = host_build() / "launcher"
 
@@ -104,8 +105,15 @@ class RoundTrip(Fixture):
         shown = show_json(out)
         self.assertEqual(shown["offset"], LAUNCHER.stat().st_size)
         self.assertEqual(shown["kind"], "linux-elf")
-        self.assertEqual([shown["fields"][name].encode("latin-1") for name in FIELD_NAMES], expected)
-        self.assertEqual([e.encode("latin-1") for e in shown["extra"]], [latin1(e) for e in extras])
+        self.assertEqual([field_bytes(shown, name) for name in FIELD_NAMES], expected)
+        self.assertEqual(extra_bytes(shown), [latin1(e) for e in extras])
+        # The text form: the UTF-8 text where the bytes are UTF-8, else null.
+        for name, value in zip(FIELD_NAMES, expected):
+            try:
+                text = value.decode("utf-8")
+            except UnicodeDecodeError:
+                text = None
+            self.assertEqual(shown["fields"][name], text, name)
         self.assertEqual(shown["warnings"], [])
         self.assertEqual(out.read_bytes(), LAUNCHER.read_bytes() + MARKER + b"".join(
             v + b"\0" for v in expected + [latin1(e) for e in extras]))
@@ -132,8 +140,13 @@ class RoundTrip(Fixture):
                               ["D", "1", "", "/REPAIR", "/REINSTALL"])
 
     def test_control_and_high_bytes_pass_unchanged(self):
-        self.check_round_trip([b"line\r\nbreak", b"\x1a", b"C:\\Program Files\\x", b"caf\xe9", b"\x1dC*P", None,
-                               b"\t", b"\x7f\x80\xff", b"-S", b" "], [b"\r\n\x1a"])
+        self.check_round_trip([b"line\r\nbreak", b"\x1a", b"C:\\Program Files\\x", b"caf\xe9", b"\x1dC*P",
+                               "caf\u00e9 \u20ac".encode(), b"\t", b"\x7f\x80\xff", b"-S", b" "], [b"\r\n\x1a"])
+
+    def test_no_code_page_warning_for_the_linux_launcher(self):
+        proc = tailpack("write", LAUNCHER, self.dir / "out", "--app-name", "Caf\u00e9")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual(proc.stderr, b"")
 
     def test_text_show(self):
         out = self.dir / "packed"

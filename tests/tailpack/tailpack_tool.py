@@ -38,6 +38,15 @@ def show_json(path):
     return json.loads(proc.stdout)
 
 
+def field_bytes(shown, name) -> bytes:
+    """A field's bytes from `show --json`, which gives every value in hex too."""
+    return bytes.fromhex(shown["fields_hex"][name])
+
+
+def extra_bytes(shown):
+    return [bytes.fromhex(value) for value in shown["extra_hex"]]
+
+
 def latin1(value) -> bytes:
     return value if isinstance(value, bytes) else value.encode("latin-1")
 

@@ -107,6 +107,22 @@ class Signing(Fixture):
         self.assert_reads_all_fields(resigned, values)
 
 
+class FieldBytes(Fixture):
+    def test_non_ascii_values_warn_once_per_field(self):
+        out = self.dir / "out.exe"
+        proc = tailpack("write", LAUNCHER, out, "--app-name", "Caf\u00e9", "--app-version", "1.0",
+                        "--update-url", b"http://x/\xff", "--extra", "\u00e9")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        lines = proc.stderr.decode().splitlines()
+        self.assertEqual(len(lines), 2, lines)
+        self.assertTrue(lines[0].startswith("tailpack write: warning: App Name (--app-name) holds non-ASCII"), lines)
+        self.assertTrue(lines[1].startswith("tailpack write: warning: Update URL (--update-url)"), lines)
+        shown = show_json(out)
+        self.assertEqual(shown["fields"]["App Name"], "Caf\u00e9")
+        self.assertIsNone(shown["fields"]["Update URL"])
+        self.assertEqual(shown["fields_hex"]["Update URL"], b"http://x/\xff".hex())
+
+
 class WindowsBundle(Fixture):
     def test_bundle_starts_the_test_vm_through_its_batch_file(self):
         self.assertTrue(TEST_VM.exists(), f"the test VM {TEST_VM} is not built")

@@ -2,13 +2,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tail/tail_marker.h"
 #include "tools/common/failure.h"
 #include "tools/tailpack/bundle_plan.h"
 #include "tools/tailpack/commands.h"
 #include "tools/tailpack/copy_tree.h"
 #include "tools/tailpack/file_io.h"
-#include "tools/tailpack/input_layout.h"
 #include "tools/tailpack/tail_options.h"
 
 namespace fs = std::filesystem;
@@ -182,8 +180,7 @@ int runBundleCommand(const std::vector<std::string>& args) {
     if (!readFileBytes(launcher, &bytes, &error)) return reportFailure("bundle", error, kExitFailed);
     const WriteRequest tail = tailRequest(parsed);
     if (!planWrite(bytes, tail, &inputs.launcherBytes, &error)) return reportFailure("bundle", error, kExitFailed);
-    const InputLayout layout = analyzeInput(bytes, buildTailMarker());
-    const bool windows = isWindowsKind(layout.kind) || (layout.kind == ExecutableKind::other && layout.isPe);
+    const bool windows = isWindowsLauncher(bytes);
 
     BundleRequest request;
     request.windows = windows;
@@ -207,6 +204,7 @@ int runBundleCommand(const std::vector<std::string>& args) {
     request.mainClass = optionValue(parsed, "main-class");
     if (!planBundle(request, &inputs.layout, &error)) return reportFailure("bundle", error, kExitFailed);
     if (!checkPlaces(inputs, windows, tail.force, &error)) return reportFailure("bundle", error, kExitFailed);
+    warnAboutWindowsFieldBytes("bundle", tail, windows);
 
     // A folder of our own: one that happens to exist already is never written into or removed.
     fs::path temporary;

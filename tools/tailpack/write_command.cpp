@@ -52,7 +52,9 @@ int runWriteCommand(const std::vector<std::string>& args) {
                              kExitFailed);
     }
     std::vector<unsigned char> written;
-    if (!planWrite(bytes, tailRequest(parsed), &written, &error)) return reportFailure("write", error, kExitFailed);
+    const WriteRequest request = tailRequest(parsed);
+    if (!planWrite(bytes, request, &written, &error)) return reportFailure("write", error, kExitFailed);
+    warnAboutWindowsFieldBytes("write", request, isWindowsLauncher(bytes));
     fs::perms permissions = fs::status(input, code).permissions() | fs::perms::owner_read | fs::perms::owner_write;
     if (!writeFileAtomically(output, written, permissions, &error)) return reportFailure("write", error, kExitFailed);
     std::printf("tailpack write: %s written (%zu bytes)\n", output.string().c_str(), written.size());
