@@ -184,8 +184,17 @@ TEST(StartScript, BatchFileQuotesAndDoublesPercent) {
     EXPECT_EQ(startScriptText(plan),
               "@echo off\r\n"
               "rem Starts the application through its launcher; arguments go on to the application.\r\n"
+              "rem A \";\" in the folder's path would split the class path.\r\n"
+              "setlocal\r\n"
+              "set \"here=%~dp0\"\r\n"
+              "if not \"%here:;=%\"==\"%here%\" goto separatorInPath\r\n"
+              "endlocal\r\n"
               "\"%~dp0launch\\Demo.exe\" \"-Dp=100%%\" \"-Ddir=C:\\x\\\\\" -cp \"%~dp0app\\a.jar;%~dp0app\\b.jar\" "
-              "\"demo.Main\" %*\r\n");
+              "\"demo.Main\" %*\r\n"
+              "exit /b %errorlevel%\r\n"
+              ":separatorInPath\r\n"
+              "echo %~nx0: cannot start from \"%~dp0\": its path holds ; 1>&2\r\n"
+              "exit /b 1\r\n");
 }
 
 TEST(ParseArguments, FormsAndUsageErrors) {

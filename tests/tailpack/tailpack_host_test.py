@@ -281,6 +281,9 @@ public class Hello {
         self.assertEqual(sorted(p.name for p in (dist / "app").iterdir()), ["hello.jar", "util.jar"])
         library = dist / "rt-std-17-full" / "lib" / "server" / "libjvm.so"
         self.assertTrue(library.is_file() and not library.is_symlink())
+        # The class data archive is checked against the modules file's time.
+        self.assertEqual((dist / "rt-std-17-full" / "lib" / "modules").stat().st_mtime,
+                         (JDK / "lib" / "modules").stat().st_mtime)
         self.assertEqual(show_json(dist / "launch" / "hello")["fields"]["App Name"], "Hello")
         self.assertEqual(sorted(p.name for p in self.dir.iterdir() if ".tailpack-" in p.name), [])
 
@@ -329,9 +332,16 @@ class BundleRefusals(Fixture):
 
     def test_layout_from_a_small_runtime(self):
         out = self.dir / "dist"
+        then = 1_000_000_000
+        for path in (self.runtime / "lib" / "server" / "libjvm.so", self.runtime / "lib" / "server",
+                     self.runtime / "lib", self.jar):
+            os.utime(path, (then, then))
         proc = self.bundle(out, "--runtime-name", "lts", "--jvm-option", "--add-opens=java.base/java.lang=ALL-UNNAMED")
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertEqual((out / "rt-lts-21-full" / "lib" / "server" / "libjvm.so").read_bytes(), b"not really")
+        for copied in ("rt-lts-21-full/lib/server/libjvm.so", "rt-lts-21-full/lib/server", "rt-lts-21-full/lib",
+                       "app/app.jar"):
+            self.assertEqual((out / copied).stat().st_mtime, then, copied)
         script = (out / "start.sh").read_text()
         self.assertIn("exec \"$here\"'/launch/launcher' '--add-opens=java.base/java.lang=ALL-UNNAMED' "
                       "-cp \"$here\"'/app/app.jar' 'demo.Main' \"$@\"", script)

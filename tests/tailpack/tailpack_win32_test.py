@@ -154,6 +154,15 @@ class WindowsBundle(Fixture):
         self.assertIn("[TestVM] main argument 0 = one", result.lines)
         self.assertIn("[TestVM] main argument 1 = two words", result.lines)
 
+        # A ";" in the folder's path would split the class path: the batch file refuses, as start.sh does.
+        moved = self.mkdir("a;b") / "dist"
+        dist.rename(moved)
+        result = run_wine("cmd", ["/c", "run.bat"], cwd=moved)  # cmd itself would split the path at the ";"
+        self.assertEqual(result.code, 1, result)
+        self.assertEqual(result.lines, [])
+        self.assertIn(f'run.bat: cannot start from "{to_windows_path(moved)}\\": its path holds ;'.encode(),
+                      result.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -78,8 +78,8 @@ bool assemble(const BundleInputs& inputs, const fs::path& root, std::vector<fs::
         std::error_code code;
         if (fs::is_directory(inputs.jars[i], code)) {
             if (!copyTree(inputs.jars[i], target, skipped, error)) return false;
-        } else if (!fs::copy_file(inputs.jars[i], target, code) || code) {
-            return fail(error, "cannot copy " + inputs.jars[i].string() + ": " + code.message());
+        } else if (!copyFile(inputs.jars[i], target, error)) {
+            return false;
         }
     }
     const StartScriptPlan& script = inputs.layout.script;
