@@ -4,8 +4,12 @@ Java application with the machine's JDK."""
 
 import json
 import os
+import shutil
+import signal
 import subprocess
+import time
 import unittest
+from pathlib import Path
 
 from harness import CAPACITIES, FIELD_NAMES, MARKER, VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, run_native
 from tailpack_tool import (OPTIONS, digest, extra_bytes, field_args, field_bytes, field_log_line, latin1, show_json,
@@ -411,6 +415,93 @@ class BundleRefusals(Fixture):
         self.assertEqual(proc.returncode, 1)
         self.assertIn(b"inside the runtime", proc.stderr)
         self.assert_nothing_left(out)
+
+
+def dead_process_id():
+    """A process id that no process has now."""
+    for pid in range(int(Path("/proc/sys/kernel/pid_max").read_text()) - 1, 1, -1):
+        try:
+            os.kill(pid, 0)
+        except ProcessLookupError:
+            return pid
+        except PermissionError:
+            pass
+    raise AssertionError("every process id is taken")
+
+
+def default_signals():
+    """The child's signals as in a terminal: a test runner may have started us with some ignored."""
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, signal.SIG_DFL)
+
+
+class NothingLeftBehind(Fixture):
+    """An interrupted bundle removes its folder and ends by the signal; a killed
+    one leaves a folder that the next run for the same OUT removes."""
+
+    def setUp(self):
+        super().setUp()
+        self.jar = self.write("app.jar", b"PK")
+        self.out = self.dir / "dist"
+
+    def bundle_args(self):
+        return [tailpack_path(), "bundle", LAUNCHER, self.out, "--runtime", JDK, "--main-class", "demo.Main",
+                "--jar", self.jar]
+
+    def temporaries(self):
+        return sorted(p.name for p in self.dir.iterdir() if p.name.startswith("dist.tailpack-"))
+
+    def interrupt_while_copying(self, number):
+        proc = subprocess.Popen(self.bundle_args(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                preexec_fn=default_signals)
+        deadline = time.monotonic() + 60
+        # Once the runtime's folder is being filled, the bundle is half written.
+        while not any((self.dir / name / "rt--17-full").exists() for name in self.temporaries()):
+            if proc.poll() is not None:
+                self.fail(f"the bundle ended before the signal: {proc.communicate()}")
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.002)
+        proc.send_signal(number)
+        out, err = proc.communicate(timeout=60)
+        self.assertEqual(proc.returncode, -number, (out, err))
+        self.assertFalse(self.out.exists())
+
+    def test_each_termination_signal_removes_the_half_written_folder(self):
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=number.name):
+                self.interrupt_while_copying(number)
+                self.assertEqual(self.temporaries(), [])
+                proc = subprocess.run(self.bundle_args(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                self.assertNotIn(b"removed", proc.stdout)
+                self.assertTrue((self.out / "start.sh").is_file())
+                shutil.rmtree(self.out)
+
+    def test_the_next_run_removes_what_a_killed_run_left(self):
+        self.interrupt_while_copying(signal.SIGKILL)
+        left = self.temporaries()
+        self.assertEqual(len(left), 1, left)
+        proc = subprocess.run(self.bundle_args(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertIn(f"tailpack bundle: removed {self.dir / left[0]}, left by a run".encode(), proc.stdout)
+        self.assertEqual(self.temporaries(), [])
+        self.assertTrue((self.out / "start.sh").is_file())
+
+    def test_only_temporaries_of_processes_that_are_gone_are_removed(self):
+        out = self.dir / "out"
+        stale = self.write(f"out.tailpack-{dead_process_id()}-5.tmp", b"half")
+        stale_folder = self.mkdir(f"out.tailpack-{dead_process_id()}-6.tmp/sub")
+        kept = [self.write(f"out.tailpack-{os.getpid()}-7.tmp", b"a running process's"),
+                self.write("out.tailpack-8.tmp", b"not a name of this form"),
+                self.write(f"other.tailpack-{dead_process_id()}-9.tmp", b"another OUT's")]
+        proc = tailpack("write", LAUNCHER, out, cwd=self.dir)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual(sorted(proc.stdout.splitlines()[:2]), sorted(
+            f"tailpack write: removed {p}, left by a run that was stopped before its end".encode()
+            for p in (stale, stale_folder.parent)))
+        self.assertFalse(stale.exists() or stale_folder.parent.exists())
+        for path in kept:
+            self.assertTrue(path.exists(), path)
 
 
 class MarkerAbsence(unittest.TestCase):

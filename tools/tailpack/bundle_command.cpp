@@ -8,6 +8,7 @@
 #include "tools/tailpack/copy_tree.h"
 #include "tools/tailpack/file_io.h"
 #include "tools/tailpack/tail_options.h"
+#include "tools/tailpack/temporary_output.h"
 
 namespace fs = std::filesystem;
 
@@ -206,10 +207,13 @@ int runBundleCommand(const std::vector<std::string>& args) {
     if (!checkPlaces(inputs, windows, tail.force, &error)) return reportFailure("bundle", error, kExitFailed);
     warnAboutWindowsFieldBytes("bundle", tail, windows);
 
-    // A folder of our own: one that happens to exist already is never written into or removed.
+    removeLeftovers("bundle", inputs.out);
+    // A folder of our own: one that happens to exist already is never written into.
+    TemporaryGuard guard;
     fs::path temporary;
     for (int attempt = 0;; ++attempt) {
         temporary = temporarySibling(fs::absolute(inputs.out, code));
+        guard.track(temporary);
         if (fs::create_directory(temporary, code)) break;
         if (code || attempt == 16) {
             return reportFailure("bundle",
@@ -219,17 +223,18 @@ int runBundleCommand(const std::vector<std::string>& args) {
         }
     }
     std::vector<fs::path> skipped;
-    bool done = assemble(inputs, temporary, &skipped, &error);
-    if (done) {
-        fs::rename(temporary, inputs.out, code);
-        done = !code || fail(&error, "cannot rename " + temporary.string() + " to " + inputs.out.string() + ": " +
-                                         code.message());
-    }
-    if (!done) {
-        std::error_code ignored;
-        fs::remove_all(temporary, ignored);
+    if (!assemble(inputs, temporary, &skipped, &error) || !syncTree(temporary, &error)) {
         return reportFailure("bundle", error, kExitFailed);
     }
+    stopIfInterrupted();
+    fs::rename(temporary, inputs.out, code);
+    if (code) {
+        return reportFailure(
+            "bundle", "cannot rename " + temporary.string() + " to " + inputs.out.string() + ": " + code.message(),
+            kExitFailed);
+    }
+    guard.keep();
+    if (!syncParent(inputs.out, &error)) return reportFailure("bundle", error, kExitFailed);
     if (!skipped.empty()) {
         std::printf("tailpack bundle: skipped %zu links that lead nowhere, such as %s\n", skipped.size(),
                     skipped[0].string().c_str());

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "tools/common/failure.h"
+#include "tools/tailpack/temporary_output.h"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +25,7 @@ bool copyFolder(const fs::path& from, const fs::path& to, std::vector<fs::path>&
     std::error_code listing;
     fs::directory_iterator entry(from, listing);
     for (; !listing && entry != fs::directory_iterator(); entry.increment(listing)) {
+        stopIfInterrupted();
         const fs::path source = entry->path();
         const fs::path target = to / source.filename();
         fs::file_status status = fs::status(source, code);

@@ -2,7 +2,8 @@
 // that the copy holds the files themselves; links that lead nowhere are
 // skipped, since they carry nothing. Files and folders keep their
 // modification times: a Java runtime checks its class data archive against
-// the time of its modules file, and other tools compare times as well.
+// the time of its modules file, and other tools compare times as well. The
+// copy may stop between two entries for an interruption (temporary_output.h).
 #pragma once
 
 #include <filesystem>

@@ -70,6 +70,7 @@ int runStampCommand(const std::vector<std::string>& args) {
     std::error_code code;
     std::filesystem::perms permissions = std::filesystem::status(file, code).permissions();
     if (code) permissions = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    removeLeftovers("stamp", out);
     if (!writeFileAtomically(out, bytes, permissions, &error)) return failure(error);
     return kExitDone;
 }

@@ -56,6 +56,7 @@ int runWriteCommand(const std::vector<std::string>& args) {
     if (!planWrite(bytes, request, &written, &error)) return reportFailure("write", error, kExitFailed);
     warnAboutWindowsFieldBytes("write", request, isWindowsLauncher(bytes));
     fs::perms permissions = fs::status(input, code).permissions() | fs::perms::owner_read | fs::perms::owner_write;
+    removeLeftovers("write", output);
     if (!writeFileAtomically(output, written, permissions, &error)) return reportFailure("write", error, kExitFailed);
     std::printf("tailpack write: %s written (%zu bytes)\n", output.string().c_str(), written.size());
     return kExitDone;
