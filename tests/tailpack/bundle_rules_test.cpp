@@ -4,6 +4,7 @@
 #include "tests/tailpack/refusal.h"
 #include "tools/tailpack/arguments.h"
 #include "tools/tailpack/bundle_plan.h"
+#include "tools/tailpack/jlink_runtime.h"
 #include "tools/tailpack/runtime_folder_name.h"
 #include "tools/tailpack/start_script.h"
 
@@ -251,6 +252,55 @@ TEST(ArgumentFileLines, OneArgumentPerLine) {
     EXPECT_EQ(argumentFileLines("\xEF\xBB\xBF@x\n"), (std::vector<std::string>{"@x"}));
     EXPECT_EQ(argumentFileLines("a\rb\n\t\n"), (std::vector<std::string>{"a\rb", "\t"}));
     EXPECT_EQ(argumentFileLines(""), std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParseModuleList, NamesSeparatedByCommas) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> modules;  // empty: refused
+    };
+    const Case cases[] = {
+        {"java.base", {"java.base"}},
+        {" java.base ,java.sql\n", {"java.base", "java.sql"}},
+        {"jdk.unsupported,my_app.v2,$x", {"jdk.unsupported", "my_app.v2", "$x"}},
+        {"", {}},
+        {" \n", {}},
+        {"java.base,", {}},
+        {"java..base", {}},
+        {".java", {}},
+        {"java base", {}},
+        {"java.base;java.sql", {}},
+        {"--add-modules", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> modules;
+        std::string error;
+        const bool parsed = parseModuleList(c.text, &modules, &error);
+        EXPECT_EQ(parsed, !c.modules.empty()) << c.text << ": " << error;
+        if (parsed) {
+            EXPECT_EQ(modules, c.modules) << c.text;
+        } else {
+            EXPECT_FALSE(error.empty()) << c.text;
+        }
+    }
+}
+
+TEST(JlinkArguments, ModulesOnceAndTheWindowsRuntimesModulePath) {
+    JlinkPlan plan;
+    plan.jlink = "/jdk/bin/jlink";
+    plan.modules = {"java.base", "java.sql", "java.base"};
+    EXPECT_EQ(jlinkArguments(plan, "/out/rt--17-full"),
+              (std::vector<std::string>{"/jdk/bin/jlink", "--add-modules", "java.base,java.sql", "--strip-debug",
+                                        "--no-header-files", "--no-man-pages", "--output", "/out/rt--17-full"}));
+    plan.modulePath = "/win/jdk/jmods";
+    const std::vector<std::string> args = jlinkArguments(plan, "o");
+    ASSERT_GE(args.size(), 3u);
+    EXPECT_EQ(args[1], "--module-path");
+    EXPECT_EQ(args[2], "/win/jdk/jmods");
 }
 
 }  // namespace

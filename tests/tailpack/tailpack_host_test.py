@@ -12,8 +12,8 @@ import unittest
 from pathlib import Path
 
 from harness import CAPACITIES, FIELD_NAMES, MARKER, VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, run_native
-from tailpack_tool import (OPTIONS, digest, extra_bytes, field_args, field_bytes, field_log_line, latin1, show_json,
-                           tailpack, tailpack_path)
+from tailpack_tool import (OPTIONS, copy_size, digest, extra_bytes, field_args, field_bytes, field_log_line, latin1,
+                           show_json, tailpack, tailpack_path)
 
 LAUNCHER = host_build() / "launcher"
 
@@ -304,6 +304,38 @@ public class Hello {
         self.assertIn(f"home={dist}/rt-std-17-full", result.lines)
         self.assertIn("util=from the second jar", result.lines)
 
+    def test_a_runtime_made_by_jlink_runs_the_application_in_a_quarter_of_the_space(self):
+        jars = self.make_application()
+        dist = self.dir / "dist"
+        proc = tailpack("bundle", LAUNCHER, dist, "--runtime", JDK, "--main-class", "demo.Hello", "--jar", jars[0],
+                        "--jar", jars[1], "--jlink", "--jvm-option", "-Ddemo.text=small")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertIn(b"tailpack bundle: jlink made the runtime of rt--17-full from the modules java.base: ",
+                      proc.stdout)
+        runtime = dist / "rt--17-full"
+        self.assertIn('MODULES="java.base"', (runtime / "release").read_text())
+        for absent in ("jmods", "include", "man", "lib/src.zip"):
+            self.assertFalse((runtime / absent).exists(), absent)
+        full_copy = copy_size(dist) - copy_size(runtime) + copy_size(JDK)
+        self.assertLessEqual(4 * copy_size(dist), full_copy)
+
+        result = run_native(dist / "start.sh", ["one", "two words"], env=VM_SANITIZER_OPTIONS)
+        self.assertEqual(result.code, 0, result)
+        self.assertIn("[Launcher] Located existing JRE runtime = rt--17-full", result.lines)
+        self.assertIn("args=one|two words", result.lines)
+        self.assertIn("text=small", result.lines)
+        self.assertIn(f"home={runtime}", result.lines)
+        self.assertIn("util=from the second jar", result.lines)
+
+    def test_jlink_links_the_modules_given(self):
+        jars = self.make_application()
+        dist = self.dir / "dist"
+        proc = tailpack("bundle", LAUNCHER, dist, "--runtime", JDK, "--main-class", "demo.Hello", "--jar", jars[0],
+                        "--jlink", "--add-modules", "java.base, java.logging", "--add-modules", "java.xml")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertIn('MODULES="java.base java.logging java.xml"',
+                      (dist / "rt--17-full" / "release").read_text())
+
     def test_bundle_without_a_runtime_name_uses_the_default(self):
         jars = self.make_application()
         dist = self.dir / "dist"
@@ -377,6 +409,28 @@ class BundleRefusals(Fixture):
                 self.assertEqual(proc.returncode, 1)
                 self.assertEqual(proc.stderr, f"tailpack bundle: {runtime} is not a folder\n".encode())
                 self.assert_nothing_left(out)
+
+    def test_jlink_refusals(self):
+        out = self.dir / "dist"
+        usage = [["--add-modules", "java.base"], ["--jlink", "--add-modules", ""],
+                 ["--jlink", "--add-modules", "java.base,,java.sql"], ["--jlink", "--add-modules", "java base"]]
+        for extra in usage:
+            with self.subTest(extra=extra):
+                proc = self.bundle(out, *extra)
+                self.assertEqual(proc.returncode, 2, proc.stderr)
+                self.assertEqual(proc.stderr.count(b"\n"), 1, proc.stderr)
+                self.assert_nothing_left(out)
+        proc = self.bundle(out, "--jlink")  # a runtime without bin/jlink
+        self.assertEqual(proc.returncode, 1)
+        self.assertIn(b"has no bin/jlink", proc.stderr)
+        self.assert_nothing_left(out)
+        proc = tailpack("bundle", LAUNCHER, out, "--runtime", JDK, "--main-class", "demo.Main", "--jar", self.jar,
+                        "--jlink", "--add-modules", "no.such.module")
+        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(proc.stderr.count(b"\n"), 1, proc.stderr)
+        self.assertTrue(proc.stderr.startswith(b"tailpack bundle: jlink failed with exit code "), proc.stderr)
+        self.assertIn(b"no.such.module", proc.stderr)
+        self.assert_nothing_left(out)
 
     def test_runtime_without_a_vm_library(self):
         (self.runtime / "lib" / "server" / "libjvm.so").unlink()

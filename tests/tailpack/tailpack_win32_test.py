@@ -4,12 +4,13 @@ fields, a signed file is refused unless its signature is stripped, and a
 bundle starts the test VM through its batch file."""
 
 import json
+import os
 import shutil
 import subprocess
 import unittest
 
 from harness import FIELD_NAMES, Fixture, run_wine, to_windows_path, win32_build
-from tailpack_tool import OPTIONS, digest, pe_checksum, show_json, stored_checksum, tailpack
+from tailpack_tool import JDK, OPTIONS, digest, pe_checksum, show_json, stored_checksum, tailpack
 
 LAUNCHER = win32_build() / "launcher.exe"
 TEST_VM = win32_build() / "testvm" / "jvm.dll"
@@ -162,6 +163,27 @@ class WindowsBundle(Fixture):
         self.assertEqual(result.lines, [])
         self.assertIn(f'run.bat: cannot start from "{to_windows_path(moved)}\\": its path holds ;'.encode(),
                       result.stderr)
+
+    def test_jlink_takes_the_modules_from_the_windows_runtimes_jmods(self):
+        runtime = self.mkdir("runtime/bin/server").parent.parent
+        shutil.copy(TEST_VM, runtime / "bin" / "server" / "jvm.dll")
+        jar = self.write("lib/app.jar", b"PK")
+        dist = self.dir / "dist"
+        args = ["bundle", LAUNCHER, dist, "--runtime", runtime, "--runtime-version", "17", "--jar", jar,
+                "--main-class", "demo.Main", "--jlink", "--add-modules", "java.base"]
+        proc = tailpack(*args)
+        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(proc.stderr.count(b"\n"), 1, proc.stderr)
+        self.assertIn(b"has no jmods folder", proc.stderr)
+        self.assertFalse(dist.exists())
+
+        # The machine's jlink links what the given runtime's jmods hold: here
+        # the machine's own modules stand in for a Windows JDK's.
+        (runtime / "jmods").symlink_to(JDK / "jmods")
+        proc = tailpack(*args, "--add-modules", "java.logging", env={**os.environ, "JAVA_HOME": str(JDK)})
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertIn('MODULES="java.base java.logging"', (dist / "rt--17-full" / "release").read_text())
+        self.assertTrue((dist / "run.bat").is_file())
 
 
 if __name__ == "__main__":

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -7,6 +8,7 @@
 #include "tools/tailpack/commands.h"
 #include "tools/tailpack/copy_tree.h"
 #include "tools/tailpack/file_io.h"
+#include "tools/tailpack/jlink_runtime.h"
 #include "tools/tailpack/tail_options.h"
 #include "tools/tailpack/temporary_output.h"
 
@@ -15,16 +17,20 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kBundleHelp[] =
-    "Usage: tailpack bundle LAUNCHER OUT --runtime DIR --main-class CLASS [options]\n"
+    "Usage: tailpack bundle LAUNCHER OUT --runtime DIR --main-class CLASS --jar PATH [options]\n"
     "\n"
     "Lays out a ready distribution in the new folder OUT, its master folder:\n"
     "  OUT/launch/NAME             LAUNCHER with its wrapper tail (as `tailpack write` writes it)\n"
-    "  OUT/PREFIX-NAME-VERSION-REST  a copy of the Java runtime DIR (links followed)\n"
+    "  OUT/PREFIX-NAME-VERSION-REST  a copy of the Java runtime DIR (links followed, modification times\n"
+    "                              kept), or the runtime jlink makes from it (--jlink)\n"
     "  OUT/BrindleApps/JreNameOverride  the runtime name, when --runtime-name is given\n"
     "  OUT/app/                    the --jar files and folders\n"
     "  OUT/start.sh or run.bat     starts the launcher with the JVM options, the class path and the\n"
-    "                              main class; its own arguments go on to the application\n"
-    "The folder is assembled beside OUT and renamed into place, so a failure leaves no OUT.\n"
+    "                              main class; its own arguments go on to the application; refuses to\n"
+    "                              start from a folder whose path holds a class-path separator\n"
+    "The folder is assembled beside OUT (OUT.tailpack-PID-N.tmp), synced to the disk and renamed into\n"
+    "place: a failure or an interruption (Ctrl-C, SIGTERM, SIGHUP) leaves no OUT and no temporary\n"
+    "folder, and the next run for OUT removes one that a killed run left.\n"
     "\n"
     "Distribution:\n"
     "  --runtime DIR               the Java runtime to copy (required)\n"
@@ -33,10 +39,19 @@ const char kBundleHelp[] =
     "  --prefix P                  the folder name's prefix (default: rt)\n"
     "  --rest R                    the folder name's rest (default: full)\n"
     "  --main-class CLASS          the application's main class (required)\n"
-    "  --jar PATH                  a jar or class folder for the class path (repeatable)\n"
+    "  --jar PATH                  a jar or class folder for the class path (repeatable; at least one)\n"
     "  --jvm-option OPT            an option for the Java VM, such as -Xmx256m (repeatable)\n"
     "  --launcher-folder NAME      the launcher's folder in OUT (default: launch)\n"
     "  --launcher-name NAME        the launcher's file name (default: LAUNCHER's)\n"
+    "Runtime by jlink:\n"
+    "  --jlink                     link the runtime with jlink instead of copying DIR: only the modules\n"
+    "                              the application needs, --strip-debug --no-header-files --no-man-pages;\n"
+    "                              prints its size and the copy's. For a Linux launcher DIR is a JDK and\n"
+    "                              its bin/jlink links its own modules; for a Windows launcher DIR is a\n"
+    "                              Windows JDK of the same version, whose jmods the machine's jlink\n"
+    "                              ($JAVA_HOME/bin/jlink, else jlink on PATH) links\n"
+    "  --add-modules M[,M...]      the modules to link (repeatable; default: those that jdeps\n"
+    "                              --print-module-deps --ignore-missing-deps finds the jars need)\n"
     "\n";
 
 struct BundleInputs {
@@ -46,6 +61,8 @@ struct BundleInputs {
     std::vector<unsigned char> launcherBytes;
     std::string overrideContent;
     BundleLayout layout;
+    bool jlink = false;  // the runtime folder is made by jlink, not copied
+    JlinkPlan jlinkPlan;
 };
 
 bool writeText(const fs::path& path, const std::string& text, fs::perms permissions, std::string* error) {
@@ -67,7 +84,12 @@ bool assemble(const BundleInputs& inputs, const fs::path& root, std::vector<fs::
     const fs::path launcher = root / inputs.layout.launcherPath;
     if (!createFolders(launcher.parent_path(), error)) return false;
     if (!writeNewFile(launcher, inputs.launcherBytes, executable, error)) return false;
-    if (!copyTree(inputs.runtime, root / inputs.layout.runtimeFolder, skipped, error)) return false;
+    const fs::path runtimeFolder = root / inputs.layout.runtimeFolder;
+    if (inputs.jlink) {
+        if (!runJlink(inputs.jlinkPlan, runtimeFolder, error)) return false;
+    } else if (!copyTree(inputs.runtime, runtimeFolder, skipped, error)) {
+        return false;
+    }
     if (!inputs.layout.overridePath.empty()) {
         const fs::path overrideFile = root / inputs.layout.overridePath;
         if (!createFolders(overrideFile.parent_path(), error)) return false;
@@ -128,6 +150,18 @@ fs::path withoutTrailingSeparator(const std::string& text) {
     return path.has_filename() || !path.has_relative_path() ? path : path.parent_path();
 }
 
+std::string megabytes(uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
+std::string moduleList(const std::vector<std::string>& modules) {
+    std::string list;
+    for (const std::string& module : modules) list += (list.empty() ? "" : ",") + module;
+    return list;
+}
+
 std::string readVersion(const fs::path& runtime) {
     std::vector<unsigned char> release;
     std::string ignored;
@@ -150,6 +184,8 @@ int runBundleCommand(const std::vector<std::string>& args) {
         {"jvm-option", true, true, true},
         {"launcher-folder", true, false},
         {"launcher-name", true, false},
+        {"jlink", false, false},
+        {"add-modules", true, true},
     };
     addTailOptions(&rules);
     ParsedArguments parsed;
@@ -168,12 +204,20 @@ int runBundleCommand(const std::vector<std::string>& args) {
             return reportFailure("bundle", std::string("--") + required + " is required", kExitUsage);
         }
     }
+    BundleInputs inputs;
+    inputs.jlink = hasOption(parsed, "jlink");
+    for (const std::string& list : optionValues(parsed, "add-modules")) {
+        if (!inputs.jlink) return reportFailure("bundle", "--add-modules needs --jlink", kExitUsage);
+        if (!parseModuleList(list, &inputs.jlinkPlan.modules, &error)) {
+            return reportFailure("bundle", "--add-modules: " + error, kExitUsage);
+        }
+    }
     std::error_code code;
     const fs::path runtime = optionValue(parsed, "runtime");
-    if (!fs::is_directory(runtime, code))
+    if (!fs::is_directory(runtime, code)) {
         return reportFailure("bundle", runtime.string() + " is not a folder", kExitFailed);
+    }
 
-    BundleInputs inputs;
     const fs::path launcher = parsed.positionals[0];
     inputs.out = withoutTrailingSeparator(parsed.positionals[1]);
     inputs.runtime = runtime;
@@ -205,6 +249,17 @@ int runBundleCommand(const std::vector<std::string>& args) {
     request.mainClass = optionValue(parsed, "main-class");
     if (!planBundle(request, &inputs.layout, &error)) return reportFailure("bundle", error, kExitFailed);
     if (!checkPlaces(inputs, windows, tail.force, &error)) return reportFailure("bundle", error, kExitFailed);
+    if (inputs.jlink) {
+        std::vector<std::string> modules = inputs.jlinkPlan.modules;
+        if (!planJlink(inputs.runtime, windows, std::getenv("JAVA_HOME"), &inputs.jlinkPlan, &error)) {
+            return reportFailure("bundle", error, kExitFailed);
+        }
+        if (modules.empty() &&
+            !modulesFromJdeps(inputs.jlinkPlan, inputs.jars, request.runtime.version, &modules, &error)) {
+            return reportFailure("bundle", error, kExitFailed);
+        }
+        inputs.jlinkPlan.modules = modules;
+    }
     warnAboutWindowsFieldBytes("bundle", tail, windows);
 
     removeLeftovers("bundle", inputs.out);
@@ -235,6 +290,12 @@ int runBundleCommand(const std::vector<std::string>& args) {
     }
     guard.keep();
     if (!syncParent(inputs.out, &error)) return reportFailure("bundle", error, kExitFailed);
+    if (inputs.jlink) {
+        std::printf("tailpack bundle: jlink made the runtime of %s from the modules %s: %s instead of %s for a copy\n",
+                    inputs.layout.runtimeFolder.c_str(), moduleList(inputs.jlinkPlan.modules).c_str(),
+                    megabytes(treeSize(inputs.out / inputs.layout.runtimeFolder)).c_str(),
+                    megabytes(treeSize(inputs.runtime)).c_str());
+    }
     if (!skipped.empty()) {
         std::printf("tailpack bundle: skipped %zu links that lead nowhere, such as %s\n", skipped.size(),
                     skipped[0].string().c_str());

@@ -15,12 +15,12 @@ namespace {
 
 // Closes the stream on every way out of a function. A writer calls close()
 // itself, since only the close tells whether the last bytes reached the file.
-class OpenFile {
+class StreamHolder {
 public:
-    explicit OpenFile(FILE* file) : file_(file) {}
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile() {
+    explicit StreamHolder(FILE* file) : file_(file) {}
+    StreamHolder(const StreamHolder&) = delete;
+    StreamHolder& operator=(const StreamHolder&) = delete;
+    ~StreamHolder() {
         if (file_ != nullptr) std::fclose(file_);
     }
 
@@ -49,7 +49,7 @@ bool readFileBytes(const fs::path& path, std::vector<unsigned char>* bytes, std:
     if (fs::exists(status) && !fs::is_regular_file(status)) {
         return fail(error, path.string() + " is not a regular file");
     }
-    OpenFile file(std::fopen(path.c_str(), "rb"));
+    StreamHolder file(std::fopen(path.c_str(), "rb"));
     if (file.get() == nullptr) return fail(error, "cannot open " + path.string() + ": " + systemReason());
     unsigned char block[1 << 16];
     size_t read = 0;
@@ -63,7 +63,7 @@ bool readFileBytes(const fs::path& path, std::vector<unsigned char>* bytes, std:
 bool writeNewFile(const fs::path& path, const std::vector<unsigned char>& bytes, fs::perms permissions,
                   std::string* error) {
     // "x": fail rather than write into a file that exists.
-    OpenFile file(std::fopen(path.c_str(), "wbx"));
+    StreamHolder file(std::fopen(path.c_str(), "wbx"));
     if (file.get() == nullptr) return fail(error, "cannot create " + path.string() + ": " + systemReason());
     bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
     std::error_code code;

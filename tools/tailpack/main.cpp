@@ -26,7 +26,9 @@ const char kToolHelp[] =
     "\n"
     "`tailpack COMMAND --help` describes each command; `tailpack --version` prints the version.\n"
     "An argument @FILE stands for the lines of FILE, one argument per line (empty lines skipped;\n"
-    "@@TEXT for an argument that begins with @). Exit codes: 0 done, 2 bad usage, 1 any other failure.\n"
+    "@@TEXT for an argument that begins with @). A value that looks like an option is given as\n"
+    "--NAME=VALUE. Exit codes: 0 done, 2 bad usage, 1 any other failure; a run ended by Ctrl-C,\n"
+    "SIGTERM or SIGHUP removes what it had half written and ends by that signal.\n"
     "Order for a signed Windows launcher: stamp, write (or bundle), then sign.\n";
 
 int dispatch(const std::vector<std::string>& given) {

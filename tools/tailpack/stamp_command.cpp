@@ -31,7 +31,8 @@ const char kUsage[] =
     "launcher's build left for it and may be as long as that slot: 40 characters,\n"
     "FileDescription 100, FileVersion and ProductVersion 11. Nothing else in the\n"
     "file changes but its CheckSum. Stamp before writing the tail, and sign last:\n"
-    "a signed file is refused.\n"
+    "a signed file is refused. OUT is written through a temporary file beside it, as\n"
+    "`tailpack write` writes its OUT.\n"
     "\n"
     "Exit codes: 0 written, 1 failed (OUT untouched), 2 wrong usage.\n";
 
