@@ -287,7 +287,7 @@ public class Hello {
         self.assertTrue(library.is_file() and not library.is_symlink())
         # The class data archive is checked against the modules file's time.
         self.assertEqual((dist / "rt-std-17-full" / "lib" / "modules").stat().st_mtime,
-                         (JDK / "lib" / "modules").stat().st_mtime)
+                         (self.jdk / "lib" / "modules").stat().st_mtime)
         self.assertEqual(show_json(dist / "launch" / "hello")["fields"]["App Name"], "Hello")
         self.assertEqual(sorted(p.name for p in self.dir.iterdir() if ".tailpack-" in p.name), [])
 
@@ -307,7 +307,7 @@ public class Hello {
     def test_a_runtime_made_by_jlink_runs_the_application_in_a_quarter_of_the_space(self):
         jars = self.make_application()
         dist = self.dir / "dist"
-        proc = tailpack("bundle", LAUNCHER, dist, "--runtime", JDK, "--main-class", "demo.Hello", "--jar", jars[0],
+        proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.jdk, "--main-class", "demo.Hello", "--jar", jars[0],
                         "--jar", jars[1], "--jlink", "--jvm-option", "-Ddemo.text=small")
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertIn(b"tailpack bundle: jlink made the runtime of rt--17-full from the modules java.base: ",
@@ -316,7 +316,7 @@ public class Hello {
         self.assertIn('MODULES="java.base"', (runtime / "release").read_text())
         for absent in ("jmods", "include", "man", "lib/src.zip"):
             self.assertFalse((runtime / absent).exists(), absent)
-        full_copy = copy_size(dist) - copy_size(runtime) + copy_size(JDK)
+        full_copy = copy_size(dist) - copy_size(runtime) + copy_size(self.jdk)
         self.assertLessEqual(4 * copy_size(dist), full_copy)
 
         result = run_native(dist / "start.sh", ["one", "two words"], env=VM_SANITIZER_OPTIONS)
@@ -330,7 +330,7 @@ public class Hello {
     def test_jlink_links_the_modules_given(self):
         jars = self.make_application()
         dist = self.dir / "dist"
-        proc = tailpack("bundle", LAUNCHER, dist, "--runtime", JDK, "--main-class", "demo.Hello", "--jar", jars[0],
+        proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.jdk, "--main-class", "demo.Hello", "--jar", jars[0],
                         "--jlink", "--add-modules", "java.base, java.logging", "--add-modules", "java.xml")
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertIn('MODULES="java.base java.logging java.xml"',
@@ -424,7 +424,7 @@ class BundleRefusals(Fixture):
         self.assertEqual(proc.returncode, 1)
         self.assertIn(b"has no bin/jlink", proc.stderr)
         self.assert_nothing_left(out)
-        proc = tailpack("bundle", LAUNCHER, out, "--runtime", JDK, "--main-class", "demo.Main", "--jar", self.jar,
+        proc = tailpack("bundle", LAUNCHER, out, "--runtime", find_jdk(), "--main-class", "demo.Main", "--jar", self.jar,
                         "--jlink", "--add-modules", "no.such.module")
         self.assertEqual(proc.returncode, 1)
         self.assertEqual(proc.stderr.count(b"\n"), 1, proc.stderr)
@@ -497,9 +497,10 @@ class NothingLeftBehind(Fixture):
         super().setUp()
         self.jar = self.write("app.jar", b"PK")
         self.out = self.dir / "dist"
+        self.jdk = find_jdk()
 
     def bundle_args(self):
-        return [tailpack_path(), "bundle", LAUNCHER, self.out, "--runtime", JDK, "--main-class", "demo.Main",
+        return [tailpack_path(), "bundle", LAUNCHER, self.out, "--runtime", self.jdk, "--main-class", "demo.Main",
                 "--jar", self.jar]
 
     def temporaries(self):

@@ -9,8 +9,8 @@ import shutil
 import subprocess
 import unittest
 
-from harness import FIELD_NAMES, Fixture, run_wine, to_windows_path, win32_build
-from tailpack_tool import JDK, OPTIONS, digest, pe_checksum, show_json, stored_checksum, tailpack
+from harness import FIELD_NAMES, Fixture, find_jdk, run_wine, to_windows_path, win32_build
+from tailpack_tool import OPTIONS, digest, pe_checksum, show_json, stored_checksum, tailpack
 
 LAUNCHER = win32_build() / "launcher.exe"
 TEST_VM = win32_build() / "testvm" / "jvm.dll"
@@ -179,8 +179,9 @@ class WindowsBundle(Fixture):
 
         # The machine's jlink links what the given runtime's jmods hold: here
         # the machine's own modules stand in for a Windows JDK's.
-        (runtime / "jmods").symlink_to(JDK / "jmods")
-        proc = tailpack(*args, "--add-modules", "java.logging", env={**os.environ, "JAVA_HOME": str(JDK)})
+        jdk = find_jdk()
+        (runtime / "jmods").symlink_to(jdk / "jmods")
+        proc = tailpack(*args, "--add-modules", "java.logging", env={**os.environ, "JAVA_HOME": str(jdk)})
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertIn('MODULES="java.base java.logging"', (dist / "rt--17-full" / "release").read_text())
         self.assertTrue((dist / "run.bat").is_file())
