@@ -1,8 +1,12 @@
 #include "jvm/load_jvm_library.h"
 
+#include <string>
+#include <vector>
+
 #include "diag/log.h"
 #include "diag/paths.h"
 #include "diag/system_error.h"
+#include "jvm/library_machine.h"
 #include "platform/platform.h"
 
 namespace {
@@ -24,9 +28,11 @@ void* loadFromLibraryFolder(const std::string& libraryFolder, const TargetConven
     const char* const* variants = target.vmLibraryVariants;
     const PathStyle style = target.pathStyle;
     std::string libraryPath = buildJvmLibraryPath(libraryFolder, variants[0], target.vmLibraryFile, style);
+    std::vector<std::string> failed;
     void* library = platform().loadLibrary(libraryPath.c_str());
     if (library == nullptr) {
         reportLibraryError("Utils", "LoadLibrary");
+        failed.push_back(libraryPath);
         libraryPath = buildJvmLibraryPath(libraryFolder, variants[1], target.vmLibraryFile, style);
         library = platform().loadLibrary(libraryPath.c_str());
     }
@@ -34,8 +40,12 @@ void* loadFromLibraryFolder(const std::string& libraryFolder, const TargetConven
         logMessage("[Extractor] Successfully loaded DLL (%s). JVM looks good.\n", libraryPath.c_str());
     } else {
         reportLibraryError("Utils", "LoadLibrary");
+        failed.push_back(libraryPath);
         logMessage("[Extractor] [SEVERE] Unable to load existing JVM dll.\n");
     }
+    // After the lines parents parse: a runtime for the wrong processor width
+    // otherwise shows only as "not a valid application".
+    for (const std::string& path : failed) reportForeignLibraryMachine(path, target);
     return library;
 }
 

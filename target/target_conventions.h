@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 enum class PathStyle {
     windows,  // "\" separates, "/" is turned into "\" where paths are joined
@@ -41,6 +42,11 @@ struct TargetConventions {
     // Bytes the override file is read into, its terminator included; a
     // runtime name keeps at most one byte less.
     size_t overrideReadCapacity;
+
+    // Machine field of the PE header of a VM library this launcher can load
+    // (0x014C, x86, for the 32-bit Windows launcher); 0 where libraries are
+    // not PE images and no machine is checked.
+    uint16_t vmLibraryMachine;
 };
 
 const TargetConventions& windowsConventions();

@@ -1,7 +1,5 @@
 // `tailpack stamp` on images built in memory and on files: what it writes,
 // that it writes nothing else, and what it refuses.
-#include "tools/tailpack/version_stamp.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,11 +8,12 @@
 #include <iterator>
 #include <random>
 
+#include "bytes/byte_fields.h"
 #include "tests/image/pe_fixture.h"
-#include "tools/common/byte_fields.h"
 #include "tools/pe/pe_checksum.h"
 #include "tools/pe/utf16_text.h"
 #include "tools/tailpack/commands.h"
+#include "tools/tailpack/version_stamp.h"
 
 namespace {
 

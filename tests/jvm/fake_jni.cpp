@@ -186,7 +186,15 @@ std::string resolved(const char* path) {
 }
 
 FILE* openFile(const char* path, bool) {
-    return fakeFiles().existing.count(resolved(path)) != 0 ? std::tmpfile() : nullptr;
+    std::string name = resolved(path);
+    if (fakeFiles().existing.count(name) == 0) return nullptr;
+    FILE* file = std::tmpfile();
+    auto found = fakeFiles().contents.find(name);
+    if (file != nullptr && found != fakeFiles().contents.end()) {
+        std::fwrite(found->second.data(), 1, found->second.size(), file);
+        std::rewind(file);
+    }
+    return file;
 }
 
 bool currentDirectory(std::string* out) {

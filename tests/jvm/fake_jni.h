@@ -4,6 +4,7 @@
 // to the process.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,6 +51,7 @@ struct FakeFiles {
     std::string currentDirectory;
     bool currentDirectoryReadable = true;
     std::set<std::string> existing;
+    std::map<std::string, std::string> contents;  // bytes of existing files; others are empty
     std::set<std::string> loadable;
 };
 

@@ -12,6 +12,9 @@ from jvm_cases import after, launcher_lines, load_lines
 LAUNCHER = win32_build() / "launcher.exe"
 TEST_VM = win32_build() / "testvm" / "jvm.dll"
 NO_EXPORT_VM = win32_build() / "testvm" / "noexport" / "jvm.dll"
+# Built by the x86-64 compiler; the launcher under test is 32-bit.
+OTHER_WIDTH_VM = win32_build() / "testvm" / "other-width" / "jvm.dll"
+BAD_FORMAT = "[Utils] LoadLibrary failed with error 193: Bad EXE format for %1.\r"
 
 
 def vm_lines(result):
@@ -103,8 +106,10 @@ class WindowsJavaLaunch(Fixture):
             ("server only", ("server",), TEST_VM, "server", "server", [], 0),
             ("client only", ("client",), TEST_VM, "client", "client", [MODULE_NOT_FOUND], 0),
             ("neither", (), TEST_VM, None, None, [MODULE_NOT_FOUND, MODULE_NOT_FOUND], 1),
-            ("not a library", ("server",), not_a_library, "server", None,
-             ["[Utils] LoadLibrary failed with error 193: Bad EXE format for %1.\r", MODULE_NOT_FOUND], 1),
+            ("not a library", ("server",), not_a_library, "server", None, [BAD_FORMAT, MODULE_NOT_FOUND], 1),
+            # A runtime of the other width: the system's own "bad format" and
+            # then the line that says what is wrong with it.
+            ("64-bit library", ("server",), OTHER_WIDTH_VM, "server", None, [BAD_FORMAT, MODULE_NOT_FOUND], 1),
         ]
         for name, variants, dll, found, loaded, reports, code in cases:
             with self.subTest(name):
@@ -116,6 +121,9 @@ class WindowsJavaLaunch(Fixture):
                 bin_folder = self.bin_folder(folder)
                 expected = load_lines(bin_folder, "\\", "jvm.dll", found, loaded, reports)
                 got = after(lines, f"[JNILaunch] Bin folder is {bin_folder}")
+                if name == "64-bit library":
+                    expected.append(f"[Utils] {bin_folder}\\server\\jvm.dll is a 64-bit (x64) library; "
+                                    "this launcher needs a 32-bit (x86) runtime.")
                 if loaded is None:
                     self.assertEqual(got, expected + ["[JNILaunch] [ERROR] Unable to load JRE library!"])
                     self.assertEqual(vm_lines(result), [])
