@@ -190,6 +190,30 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
+TEST(LaunchJava, WarnsOfEachOptionTheVmDoesNotTakeAndPassesItAllTheSame) {
+    ScopedPlatform scoped;
+    installRuntime();
+    Config c;
+    c.jvmOptions = {"-Xmx1g", "-jar", "--add-opens", "-dx=1", "-Dx=1"};
+    c.classPath = {"a.jar"};
+    Launch run = launch(c);
+    EXPECT_EQ(run.result, 0);
+    const std::string tail = " is not a form the VM accepts; the VM may ignore it or fail to start";
+    // Numbered as the "JVM Argument" lines number them, after every option line.
+    std::vector<std::string> expected = {
+        "[JNILaunch] JNI Option 5=-Dx=1",
+        "[JNILaunch] [WARNING] JVM option 1 (-jar)" + tail,
+        "[JNILaunch] [WARNING] JVM option 2 (--add-opens)" + tail,
+        "[JNILaunch] [WARNING] JVM option 3 (-dx=1)" + tail,
+        "[JNILaunch] Creating VM...",
+    };
+    std::vector<std::string> got = from(run.lines, expected[0]);
+    ASSERT_GE(got.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + expected.size()), expected);
+    EXPECT_EQ(fakeVmRecord().options,
+              (std::vector<std::string>{"-Djava.class.path=a.jar", "-Xmx1g", "-jar", "--add-opens", "-dx=1", "-Dx=1"}));
+}
+
 TEST(LaunchJava, NoFixedLimitsOnOptionsClassPathOrClassName) {
     ScopedPlatform scoped;
     installRuntime();
