@@ -156,6 +156,11 @@ int launchJava(const LaunchConfig& config) {
         logMessage("[JNILaunch] [ERROR] Unable to load JRE library!\n");
         return 1;
     }
+    // The C runtimes already in the process (the launcher's own, and those the
+    // VM library brought or found) made their copies of the environment before
+    // the removal above; the VM reads its options with getenv from them.
+    platform().removeFromLoadedCRuntimes("_JAVA_OPTIONS");
+    platform().removeFromLoadedCRuntimes("JAVA_TOOL_OPTIONS");
     auto createJavaVM = reinterpret_cast<jni::CreateJavaVMFunction>(platform().findSymbol(library, "JNI_CreateJavaVM"));
     if (createJavaVM == nullptr) {
         logMessage("[JNILaunch] [ERROR] JNI_CreateJavaVM not found in JRE library!\n");

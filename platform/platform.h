@@ -94,6 +94,13 @@ struct PlatformApi {
     // Removes a variable from the process environment.
     void (*removeEnvironmentVariable)(const char* name);
 
+    // Removes a variable from every C runtime loaded in the process, each of
+    // which getenv reads its own copy of the environment from, made when that
+    // runtime started (Windows: the launcher's own and those a VM library
+    // brings). Nothing beyond removeEnvironmentVariable where the process has
+    // one C library.
+    void (*removeFromLoadedCRuntimes)(const char* name);
+
     // Loads a shared library by full path; nullptr on failure.
     void* (*loadLibrary)(const char* path);
 

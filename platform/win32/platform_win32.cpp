@@ -8,6 +8,7 @@
 
 #include "platform/modified_utf8.h"
 #include "platform/platform.h"
+#include "platform/win32/crt_environment_win32.h"
 #include "platform/win32/dir_stream_win32.h"
 
 namespace {
@@ -171,6 +172,7 @@ PlatformApi systemPlatform() {
     api.readDir = readDir;
     api.closeDir = closeDir;
     api.removeEnvironmentVariable = removeEnvironmentVariable;
+    api.removeFromLoadedCRuntimes = win32RemoveFromLoadedCRuntimes;
     api.loadLibrary = loadLibrary;
     api.findSymbol = findSymbol;
     api.toModifiedUtf8 = toModifiedUtf8;

@@ -217,6 +217,8 @@ void setDllDirectory(const char* pathOrNull) {
 
 void removeEnvironmentVariable(const char* name) { fakeEvents().push_back(std::string("unset ") + name); }
 
+void removeFromLoadedCRuntimes(const char* name) { fakeEvents().push_back(std::string("crt-unset ") + name); }
+
 void* loadLibrary(const char* path) {
     fakeEvents().push_back(std::string("load ") + path);
     return fakeFiles().loadable.count(path) != 0 ? &libraryToken : nullptr;
@@ -275,6 +277,7 @@ void installFakes(PathStyle style, const std::string& startDirectory) {
     api.dllDirectorySupported = dllDirectorySupported;
     api.setDllDirectory = setDllDirectory;
     api.removeEnvironmentVariable = removeEnvironmentVariable;
+    api.removeFromLoadedCRuntimes = removeFromLoadedCRuntimes;
     api.loadLibrary = loadLibrary;
     api.lastLibraryError = lastLibraryError;
     api.findSymbol = findSymbol;

@@ -33,7 +33,8 @@ struct FakeVmRecord {
     std::vector<std::string> arrayElements;  // the strings stored in the argument array
 };
 
-// Everything observed, in order: platform calls ("unset NAME", "cwd PATH",
+// Everything observed, in order: platform calls ("unset NAME", "crt-unset
+// NAME", "cwd PATH",
 // "dlldir PATH", "dlldir default", "load PATH") and JNI calls ("FindClass
 // NAME", "GetStaticMethodID NAME SIG", "NewObjectArray N", "NewStringUTF TEXT",
 // "SetObjectArrayElement I", "CallStaticVoidMethod", "ExceptionOccurred",

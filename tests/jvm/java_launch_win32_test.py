@@ -167,12 +167,21 @@ class TestVmJavaLaunch(JavaLaunchCases, Fixture):
         return values[-1] if values else None
 
     def vm_environment(self, result, name):
-        for line in self.vm_lines(result):
-            if line == f"[TestVM] environment {name} is unset":
-                return None
-            if line.startswith(f"[TestVM] environment {name} = "):
-                return line.split(" = ", 1)[1]
-        self.fail(f"the test VM did not report {name}")
+        """The variable as the VM sees it: in the process block, and through
+        getenv of the C runtimes that were in the process before the launcher
+        removed it there (the launcher's own, which is the test VM's, and the
+        universal one), which must all agree."""
+        values = {}
+        for source in ("environment", "C runtime getenv", "ucrtbase getenv"):
+            for line in self.vm_lines(result):
+                if line == f"[TestVM] {source} {name} is unset":
+                    values[source] = None
+                elif line.startswith(f"[TestVM] {source} {name} = "):
+                    values[source] = line.split(" = ", 1)[1]
+            if source not in values:
+                self.fail(f"the test VM did not report {name} through {source}: {self.vm_lines(result)}")
+        self.assertEqual(len(set(values.values())), 1, values)
+        return values["environment"]
 
     def assert_class_path(self, result, class_path):
         self.assertEqual(self.vm_property(result, "java.class.path"), ";".join(class_path))

@@ -58,7 +58,7 @@ std::vector<std::string> jniCalls() {
     std::vector<std::string> calls;
     for (const auto& e : fakeEvents()) {
         if (e.rfind("cwd ", 0) != 0 && e.rfind("dlldir ", 0) != 0 && e.rfind("load ", 0) != 0 &&
-            e.rfind("unset ", 0) != 0 && e.rfind("findSymbol ", 0) != 0) {
+            e.rfind("unset ", 0) != 0 && e.rfind("crt-unset ", 0) != 0 && e.rfind("findSymbol ", 0) != 0) {
             calls.push_back(e);
         }
     }
@@ -130,6 +130,29 @@ TEST(LaunchJava, EnvironmentIsClearedBeforeTheLibraryLoads) {
     EXPECT_EQ(fakeEvents()[0], "unset _JAVA_OPTIONS");
     EXPECT_EQ(fakeEvents()[1], "unset JAVA_TOOL_OPTIONS");
     EXPECT_EQ(fakeEvents()[2], "cwd C:\\rt\\bin");
+}
+
+TEST(LaunchJava, CRuntimesForgetTheVariablesAfterTheLibraryLoadsAndBeforeTheVmStarts) {
+    ScopedPlatform scoped;
+    installRuntime();
+    launch(Config{});
+    const std::vector<std::string>& events = fakeEvents();
+    auto at = [&](const std::string& event) { return std::find(events.begin(), events.end(), event) - events.begin(); };
+    const auto loaded = at("load C:\\rt\\bin\\server\\jvm.dll");
+    const auto first = at("crt-unset _JAVA_OPTIONS");
+    const auto second = at("crt-unset JAVA_TOOL_OPTIONS");
+    const auto created = at("JNI_CreateJavaVM");
+    ASSERT_LT(created, static_cast<std::ptrdiff_t>(events.size()));
+    EXPECT_LT(loaded, first);
+    EXPECT_EQ(second, first + 1);
+    EXPECT_LT(second, created);
+}
+
+TEST(LaunchJava, CRuntimesAreLeftAloneWhenNoLibraryLoads) {
+    ScopedPlatform scoped;
+    installFakes(PathStyle::windows, "C:\\Work");
+    EXPECT_EQ(launch(Config{}).result, 1);
+    for (const std::string& event : fakeEvents()) EXPECT_NE(event.rfind("crt-unset ", 0), 0u) << event;
 }
 
 struct OptionCase {

@@ -312,6 +312,31 @@ void sayVariable(const char* name) {
     }
 }
 
+using GetEnvFn = char*(__cdecl*)(const char*);
+
+void sayValue(const char* source, const char* name, const char* value) {
+    if (value == nullptr) {
+        say("%s %s is unset", source, name);
+    } else {
+        say("%s %s = %s", source, name, value);
+    }
+}
+
+// The process block, and the copies that getenv reads in the test VM's own C
+// runtime and in the universal one, which a real VM's options come from.
+void sayVariableEverywhere(const char* name) {
+    sayVariable(name);
+    sayValue("C runtime getenv", name, std::getenv(name));
+    HMODULE ucrt = GetModuleHandleW(L"ucrtbase.dll");
+    auto ucrtGetenv =
+        ucrt == nullptr ? nullptr : reinterpret_cast<GetEnvFn>(reinterpret_cast<void*>(GetProcAddress(ucrt, "getenv")));
+    if (ucrtGetenv == nullptr) {
+        say("ucrtbase getenv %s: ucrtbase.dll is not loaded", name);
+    } else {
+        sayValue("ucrtbase getenv", name, ucrtGetenv(name));
+    }
+}
+
 void sayDllDirectory(const char* when) {
     char directory[MAX_PATH * 4] = "";
     DWORD length = GetDllDirectoryA(sizeof directory, directory);
@@ -341,8 +366,8 @@ extern "C" __declspec(dllexport) int32_t TESTVM_JNICALL JNI_CreateJavaVM(Vm** vm
     GetCurrentDirectoryA(sizeof directory, directory);
     say("current directory at creation: %s", directory);
     sayDllDirectory("at creation");
-    sayVariable("_JAVA_OPTIONS");
-    sayVariable("JAVA_TOOL_OPTIONS");
+    sayVariableEverywhere("_JAVA_OPTIONS");
+    sayVariableEverywhere("JAVA_TOOL_OPTIONS");
     // A variable nobody removes, showing that the environment does get through.
     sayVariable("TESTVM_CONTROL");
     if (fail) {
