@@ -31,6 +31,13 @@ struct TargetConventions {
     // File name of the VM library inside its variant folder.
     const char* vmLibraryFile;
 
+    // Libraries of the runtime's own C++ runtime that the library folder may
+    // hold, loaded from there by full path before the VM library (as the
+    // JDK's own launcher does), so that a JNI library loaded later from that
+    // folder imports these instead of same-named files elsewhere. In load
+    // order, ending with nullptr.
+    const char* vmRuntimeLibraries[3];
+
     // Separator between the entries of the VM's class-path option: what the
     // target's VM reads, not what the launcher's command line uses.
     const char* vmClassPathSeparator;

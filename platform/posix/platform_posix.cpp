@@ -202,7 +202,7 @@ bool segmentPastEnd(const char* path) {
     return past;
 }
 
-void* loadLibrary(const char* path) {
+void* loadLibrary(const char* path, const char*) {
     if (segmentPastEnd(path)) {
         lastDlError = std::string(path) + ": file is truncated: a segment lies past its end";
         return nullptr;

@@ -212,15 +212,17 @@ bool setCurrentDirectory(const char* path) {
 bool dllDirectorySupported() { return true; }
 
 void setDllDirectory(const char* pathOrNull) {
-    fakeEvents().push_back(pathOrNull != nullptr ? std::string("dlldir ") + pathOrNull : "dlldir default");
+    std::string path = pathOrNull == nullptr ? "default" : *pathOrNull == '\0' ? "empty" : pathOrNull;
+    fakeEvents().push_back("dlldir " + path);
 }
 
 void removeEnvironmentVariable(const char* name) { fakeEvents().push_back(std::string("unset ") + name); }
 
 void removeFromLoadedCRuntimes(const char* name) { fakeEvents().push_back(std::string("crt-unset ") + name); }
 
-void* loadLibrary(const char* path) {
+void* loadLibrary(const char* path, const char* dependencyFolder) {
     fakeEvents().push_back(std::string("load ") + path);
+    fakeFiles().dependencyFolders.push_back(dependencyFolder != nullptr ? dependencyFolder : "<none>");
     return fakeFiles().loadable.count(path) != 0 ? &libraryToken : nullptr;
 }
 

@@ -35,7 +35,7 @@ struct FakeVmRecord {
 
 // Everything observed, in order: platform calls ("unset NAME", "crt-unset
 // NAME", "cwd PATH",
-// "dlldir PATH", "dlldir default", "load PATH") and JNI calls ("FindClass
+// "dlldir PATH", "dlldir empty", "dlldir default", "load PATH") and JNI calls ("FindClass
 // NAME", "GetStaticMethodID NAME SIG", "NewObjectArray N", "NewStringUTF TEXT",
 // "SetObjectArrayElement I", "CallStaticVoidMethod", "ExceptionOccurred",
 // "ExceptionDescribe", "DestroyJavaVM", "JNI_CreateJavaVM").
@@ -54,6 +54,7 @@ struct FakeFiles {
     std::set<std::string> existing;
     std::map<std::string, std::string> contents;  // bytes of existing files; others are empty
     std::set<std::string> loadable;
+    std::vector<std::string> dependencyFolders;  // what each load named, "<none>" for none
 };
 
 FakeFiles& fakeFiles();

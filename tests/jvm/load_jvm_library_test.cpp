@@ -37,7 +37,7 @@ const std::vector<LoadCase>& loadCases() {
           "[Utils] Located DLL (server\\jvm.dll)",
           "[Extractor] Successfully loaded DLL (C:\\App\\runtime\\bin\\server\\jvm.dll). JVM looks good."},
          {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\server\\jvm.dll",
-          "dlldir default", "cwd C:\\Work"}},
+          "dlldir empty", "cwd C:\\Work"}},
         {"ClientOnly",
          PathStyle::windows,
          "C:\\App\\runtime",
@@ -49,7 +49,7 @@ const std::vector<LoadCase>& loadCases() {
           "[Utils] File exists: client\\jvm.dll", "[Utils] Located DLL (client\\jvm.dll)", kNotFound, "",
           "[Extractor] Successfully loaded DLL (C:\\App\\runtime\\bin\\client\\jvm.dll). JVM looks good."},
          {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\server\\jvm.dll",
-          "load C:\\App\\runtime\\bin\\client\\jvm.dll", "dlldir default", "cwd C:\\Work"}},
+          "load C:\\App\\runtime\\bin\\client\\jvm.dll", "dlldir empty", "cwd C:\\Work"}},
         {"NeitherLibrary",
          PathStyle::windows,
          "C:\\App\\runtime",
@@ -61,7 +61,7 @@ const std::vector<LoadCase>& loadCases() {
           "[Utils] File does NOT exist: client\\jvm.dll", kNotFound, "", kNotFound, "",
           "[Extractor] [SEVERE] Unable to load existing JVM dll."},
          {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\server\\jvm.dll",
-          "load C:\\App\\runtime\\bin\\client\\jvm.dll", "dlldir default", "cwd C:\\Work"}},
+          "load C:\\App\\runtime\\bin\\client\\jvm.dll", "dlldir empty", "cwd C:\\Work"}},
         {"ServerPresentButBrokenStillTriesClient",
          PathStyle::windows,
          "C:\\App\\runtime",
@@ -73,7 +73,7 @@ const std::vector<LoadCase>& loadCases() {
           "[Utils] Located DLL (server\\jvm.dll)", kNotFound, "",
           "[Extractor] Successfully loaded DLL (C:\\App\\runtime\\bin\\client\\jvm.dll). JVM looks good."},
          {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\server\\jvm.dll",
-          "load C:\\App\\runtime\\bin\\client\\jvm.dll", "dlldir default", "cwd C:\\Work"}},
+          "load C:\\App\\runtime\\bin\\client\\jvm.dll", "dlldir empty", "cwd C:\\Work"}},
         {"ProbesDecideOnlyTheLocatedLine",
          PathStyle::windows,
          "C:\\App\\runtime",
@@ -85,7 +85,7 @@ const std::vector<LoadCase>& loadCases() {
           "[Utils] File does NOT exist: client\\jvm.dll",
           "[Extractor] Successfully loaded DLL (C:\\App\\runtime\\bin\\server\\jvm.dll). JVM looks good."},
          {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\server\\jvm.dll",
-          "dlldir default", "cwd C:\\Work"}},
+          "dlldir empty", "cwd C:\\Work"}},
         {"NoDllDirectoryEntryLeavesItAlone",
          PathStyle::windows,
          "C:\\App\\runtime",
@@ -108,7 +108,34 @@ const std::vector<LoadCase>& loadCases() {
           "[Utils] Located DLL (server\\jvm.dll)",
           "[Extractor] Successfully loaded DLL (C:\\App\\runtime\\bin\\server\\jvm.dll). JVM looks good."},
          {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\server\\jvm.dll",
-          "dlldir default", "cwd C:\\Work"}},
+          "dlldir empty", "cwd C:\\Work"}},
+        {"RuntimeLibrariesLoadFirstByFullPath",
+         PathStyle::windows,
+         "C:\\App\\runtime",
+         {"C:\\App\\runtime\\bin\\server\\jvm.dll", "C:\\App\\runtime\\bin\\msvcp140.dll",
+          "C:\\App\\runtime\\bin\\vcruntime140.dll"},
+         {"C:\\App\\runtime\\bin\\server\\jvm.dll"},
+         true,
+         true,
+         {"[JNILaunch] Bin folder is C:\\App\\runtime\\bin", "[Utils] File exists: server\\jvm.dll",
+          "[Utils] Located DLL (server\\jvm.dll)",
+          "[Extractor] Successfully loaded DLL (C:\\App\\runtime\\bin\\server\\jvm.dll). JVM looks good."},
+         {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\vcruntime140.dll",
+          "load C:\\App\\runtime\\bin\\msvcp140.dll", "load C:\\App\\runtime\\bin\\server\\jvm.dll", "dlldir empty",
+          "cwd C:\\Work"}},
+        {"OnlyTheRuntimeLibrariesPresentAreLoaded",
+         PathStyle::windows,
+         "C:\\App\\runtime",
+         {"C:\\App\\runtime\\bin\\msvcp140.dll"},
+         {},
+         true,
+         false,
+         {"[JNILaunch] Bin folder is C:\\App\\runtime\\bin", "[Utils] File does NOT exist: server\\jvm.dll",
+          "[Utils] File does NOT exist: client\\jvm.dll", kNotFound, "", kNotFound, "",
+          "[Extractor] [SEVERE] Unable to load existing JVM dll."},
+         {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\msvcp140.dll",
+          "load C:\\App\\runtime\\bin\\server\\jvm.dll", "load C:\\App\\runtime\\bin\\client\\jvm.dll", "dlldir empty",
+          "cwd C:\\Work"}},
         {"LinuxLibFolder",
          PathStyle::posix,
          "/opt/jdk",
@@ -152,6 +179,11 @@ TEST_P(LoadJvmLibrary, LogsLoadsAndRestores) {
     EXPECT_EQ(log.lines(), c.lines);
     EXPECT_EQ(fakeEvents(), c.events);
     EXPECT_EQ(fakeFiles().currentDirectory, c.style == PathStyle::windows ? "C:\\Work" : "/work");
+    // Every load has the library folder searched for its imports.
+    const std::string libraryFolder = c.lines[0].substr(std::string("[JNILaunch] Bin folder is ").size());
+    EXPECT_EQ(fakeFiles().dependencyFolders,
+              std::vector<std::string>(fakeFiles().dependencyFolders.size(), libraryFolder));
+    EXPECT_FALSE(fakeFiles().dependencyFolders.empty());
 }
 
 // The head of a PE image up to its empty section table: what the launcher
@@ -245,7 +277,7 @@ TEST(LoadJvmLibraryDirectory, UnreadableCurrentDirectoryIsNotRestoredToGarbage) 
     CapturedLog log;
     EXPECT_EQ(loadJvmLibrary("C:\\rt", windowsConventions()), nullptr);
     std::vector<std::string> expected = {"cwd C:\\rt\\bin", "dlldir C:\\rt\\bin", "load C:\\rt\\bin\\server\\jvm.dll",
-                                         "load C:\\rt\\bin\\client\\jvm.dll", "dlldir default"};
+                                         "load C:\\rt\\bin\\client\\jvm.dll", "dlldir empty"};
     EXPECT_EQ(fakeEvents(), expected);
 }
 

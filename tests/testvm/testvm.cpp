@@ -13,7 +13,8 @@
 //   NoArray...  NewObjectArray fails
 //   anything else: main returns normally.
 // The VM option "-Dtestvm.create=fail" makes JNI_CreateJavaVM fail; the main
-// class is not known before the VM exists.
+// class is not known before the VM exists. "-Dtestvm.loadLibrary=PATH" has it
+// load a library as System.loadLibrary would.
 //
 // It declares what it needs of JNI itself, apart from the launcher's own
 // declarations; its slot numbers are checked against the JDK's jni.h on the
@@ -337,6 +338,20 @@ void sayVariableEverywhere(const char* name) {
     }
 }
 
+// "-Dtestvm.loadLibrary=PATH": the VM loads PATH by its full path, as
+// System.loadLibrary does with a JNI library, once the launcher is done with
+// the DLL search.
+constexpr const char* kLoadLibraryOption = "-Dtestvm.loadLibrary=";
+
+void loadLibraryAsTheVmWould(const char* path) {
+    HMODULE library = LoadLibraryA(path);
+    if (library != nullptr) {
+        say("LoadLibrary %s: loaded", path);
+    } else {
+        say("LoadLibrary %s: failed with error %lu", path, static_cast<unsigned long>(GetLastError()));
+    }
+}
+
 void sayDllDirectory(const char* when) {
     char directory[MAX_PATH * 4] = "";
     DWORD length = GetDllDirectoryA(sizeof directory, directory);
@@ -361,6 +376,12 @@ extern "C" __declspec(dllexport) int32_t TESTVM_JNICALL JNI_CreateJavaVM(Vm** vm
         say("option %d = %s (extraInfo %s)", static_cast<int>(i), option.optionString,
             option.extraInfo == nullptr ? "null" : "set");
         if (std::strcmp(option.optionString, "-Dtestvm.create=fail") == 0) fail = true;
+    }
+    for (int32_t i = 0; i < args->nOptions; ++i) {
+        const char* option = args->options[i].optionString;
+        if (std::strncmp(option, kLoadLibraryOption, std::strlen(kLoadLibraryOption)) == 0) {
+            loadLibraryAsTheVmWould(option + std::strlen(kLoadLibraryOption));
+        }
     }
     char directory[MAX_PATH * 4] = "";
     GetCurrentDirectoryA(sizeof directory, directory);
