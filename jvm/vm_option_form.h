@@ -1,8 +1,8 @@
 // Which option strings the VM itself parses. The launcher hands every JVM
 // option to JNI_CreateJavaVM unchanged; the java command's own options
-// (-jar, -cp's neighbours, -splash:, the two-word --add-opens X) and mistyped
-// ones mean nothing there: the VM ignores them or refuses to start, and the
-// user only sees that the option had no effect or "Create Java VM Failed!".
+// (-jar, -server, -splash:, the two-word --add-opens X) and mistyped ones mean
+// nothing there: the VM passes over them or refuses to start, and the user
+// only sees that the option had no effect or "Create Java VM Failed!".
 #pragma once
 
 #include <string>
