@@ -8,7 +8,9 @@
 #include "tools/tailpack/commands.h"
 #include "tools/tailpack/copy_tree.h"
 #include "tools/tailpack/file_io.h"
+#include "tools/tailpack/input_layout.h"
 #include "tools/tailpack/jlink_runtime.h"
+#include "tools/tailpack/start_command.h"
 #include "tools/tailpack/tail_options.h"
 #include "tools/tailpack/temporary_output.h"
 
@@ -28,6 +30,7 @@ const char kBundleHelp[] =
     "  OUT/start.sh or run.bat     starts the launcher with the JVM options, the class path and the\n"
     "                              main class; its own arguments go on to the application; refuses to\n"
     "                              start from a folder whose path holds a class-path separator\n"
+    "  OUT/start-command.txt       the same command line as a record, for `tailpack installer`\n"
     "The folder is assembled beside OUT (OUT.tailpack-PID-N.tmp), synced to the disk and renamed into\n"
     "place: a failure or an interruption (Ctrl-C, SIGTERM, SIGHUP) leaves no OUT and no temporary\n"
     "folder, and the next run for OUT removes one that a killed run left.\n"
@@ -106,6 +109,8 @@ bool assemble(const BundleInputs& inputs, const fs::path& root, std::vector<fs::
         }
     }
     const StartScriptPlan& script = inputs.layout.script;
+    // The command line once more, as a record that `tailpack installer` reads back.
+    if (!writeText(root / kStartCommandFileName, startCommandText(script), readable, error)) return false;
     return writeText(root / startScriptName(script.windows), startScriptText(script), executable, error);
 }
 

@@ -15,6 +15,7 @@ int runWriteCommand(const std::vector<std::string>& args);
 int runShowCommand(const std::vector<std::string>& args);
 int runBundleCommand(const std::vector<std::string>& args);
 int runStampCommand(const std::vector<std::string>& args);
+int runInstallerCommand(const std::vector<std::string>& args);
 
 // Removes the temporaries that runs killed before their end left beside OUT,
 // with a line for each on standard output.

@@ -23,13 +23,14 @@ const char kToolHelp[] =
     "  show FILE [--json]             print the wrapper tail as the launcher reads it\n"
     "  bundle LAUNCHER OUT [options]  lay out a distribution: launcher, runtime, settings, jars, start script\n"
     "  stamp FILE OUT [options]       write the application's names into the Windows launcher's version block\n"
+    "  installer DIST OUT.exe [options]  build a Windows installer (NSIS) for a Windows distribution of bundle\n"
     "\n"
     "`tailpack COMMAND --help` describes each command; `tailpack --version` prints the version.\n"
     "An argument @FILE stands for the lines of FILE, one argument per line (empty lines skipped;\n"
     "@@TEXT for an argument that begins with @). A value that looks like an option is given as\n"
     "--NAME=VALUE. Exit codes: 0 done, 2 bad usage, 1 any other failure; a run ended by Ctrl-C,\n"
     "SIGTERM or SIGHUP removes what it had half written and ends by that signal.\n"
-    "Order for a signed Windows launcher: stamp, write (or bundle), then sign.\n";
+    "Order for a signed Windows launcher: stamp, write (or bundle), then sign; the installer is signed last.\n";
 
 int dispatch(const std::vector<std::string>& given) {
     std::vector<std::string> args;
@@ -56,6 +57,7 @@ int dispatch(const std::vector<std::string>& given) {
     if (command == "show") return runShowCommand(args);
     if (command == "bundle") return runBundleCommand(args);
     if (command == "stamp") return runStampCommand(args);
+    if (command == "installer") return runInstallerCommand(args);
     std::fprintf(stderr, "tailpack: unknown command %s (see tailpack --help)\n", command.c_str());
     return kExitUsage;
 }

@@ -1,0 +1,79 @@
+#include "tools/tailpack/icon_file.h"
+
+#include <cstdint>
+
+#include "tools/pe/pe_image.h"
+#include "tools/pe/pe_resources.h"
+
+namespace {
+
+// A group's header and entries: the icon file's own, except that each entry
+// ends in the image's resource name (2 bytes) where the file has its offset (4).
+constexpr size_t kHeaderBytes = 6;
+constexpr size_t kGroupEntryBytes = 14;
+constexpr size_t kFileEntryBytes = 16;
+constexpr size_t kSharedEntryBytes = 12;  // width, height, colours, reserved, planes, bits, size
+
+bool fail(std::string* error, const std::string& reason) {
+    *error = reason;
+    return false;
+}
+
+void putLe16(std::vector<unsigned char>* out, uint32_t value) {
+    out->push_back(static_cast<unsigned char>(value & 0xFF));
+    out->push_back(static_cast<unsigned char>((value >> 8) & 0xFF));
+}
+
+void putLe32(std::vector<unsigned char>* out, uint32_t value) {
+    putLe16(out, value & 0xFFFF);
+    putLe16(out, value >> 16);
+}
+
+}  // namespace
+
+bool iconFileFromImage(const std::vector<unsigned char>& file, std::vector<unsigned char>* ico, std::string* error) {
+    ico->clear();
+    PeImage image;
+    std::string reason;
+    if (!readPeImage(file, &image, &reason)) return fail(error, "not a PE image (" + reason + ")");
+    std::vector<PeResource> resources;
+    if (!readPeResources(file, image, &resources, &reason)) return fail(error, "bad resource tree (" + reason + ")");
+    const std::vector<const PeResource*> groups = findResources(resources, kResourceGroupIcon);
+    if (groups.empty()) return fail(error, "the image has no icon");
+    const PeResource& group = *groups[0];
+    if (group.size < kHeaderBytes || !inRange(file, group.fileOffset, group.size)) {
+        return fail(error, "the icon group is cut short");
+    }
+    const size_t count = readLe16(file, group.fileOffset + 4);
+    if (readLe16(file, group.fileOffset + 2) != 1 || count == 0 ||
+        group.size < kHeaderBytes + count * kGroupEntryBytes) {
+        return fail(error, "the icon group's header is not an icon group's");
+    }
+
+    std::vector<const PeResource*> images;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t entry = group.fileOffset + kHeaderBytes + i * kGroupEntryBytes;
+        const uint32_t id = readLe16(file, entry + kSharedEntryBytes);
+        const PeResource* icon = findResource(resources, kResourceIcon, id);
+        if (icon == nullptr) return fail(error, "the icon group names the missing image " + std::to_string(id));
+        if (!inRange(file, icon->fileOffset, icon->size)) {
+            return fail(error, "the icon image " + std::to_string(id) + " lies outside the file");
+        }
+        images.push_back(icon);
+    }
+
+    ico->insert(ico->end(), file.begin() + group.fileOffset, file.begin() + group.fileOffset + kHeaderBytes);
+    uint32_t offset = static_cast<uint32_t>(kHeaderBytes + count * kFileEntryBytes);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t entry = group.fileOffset + kHeaderBytes + i * kGroupEntryBytes;
+        ico->insert(ico->end(), file.begin() + entry, file.begin() + entry + kSharedEntryBytes - 4);
+        // The size the image really has, which a loader trusts over the group's word for it.
+        putLe32(ico, images[i]->size);
+        putLe32(ico, offset);
+        offset += images[i]->size;
+    }
+    for (const PeResource* icon : images) {
+        ico->insert(ico->end(), file.begin() + icon->fileOffset, file.begin() + icon->fileOffset + icon->size);
+    }
+    return true;
+}

@@ -1,0 +1,298 @@
+// `tailpack installer`: a Windows setup program, built with makensis, that
+// installs a distribution of `tailpack bundle` and starts its launcher from a
+// Start-menu shortcut with the command line of the distribution's run.bat.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "platform/run_program.h"
+#include "tools/pe/pe_image.h"
+#include "tools/pe/pe_resources.h"
+#include "tools/pe/utf16_text.h"
+#include "tools/tailpack/arguments.h"
+#include "tools/tailpack/commands.h"
+#include "tools/tailpack/file_io.h"
+#include "tools/tailpack/icon_file.h"
+#include "tools/tailpack/installer_script.h"
+#include "tools/tailpack/runtime_folder_name.h"
+#include "tools/tailpack/start_command.h"
+#include "tools/tailpack/tail_view.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kInstallerHelp[] =
+    "Usage: tailpack installer DIST OUT.exe [options]\n"
+    "\n"
+    "Builds OUT.exe, a Windows installer (NSIS, made by makensis) for DIST, a distribution that\n"
+    "`tailpack bundle` made with the Windows launcher. The installer:\n"
+    "  - copies DIST's files (all but start-command.txt) into %LOCALAPPDATA%\\Programs\\FOLDER\n"
+    "    without asking for elevation, or with --all-users into Program Files as administrator;\n"
+    "  - makes a Start-menu shortcut FOLDER.lnk (and one on the desktop with --desktop-shortcut)\n"
+    "    that starts the launcher, with its icon, and the JVM options, class path and main class\n"
+    "    that run.bat passes, under the install folder: the application starts with no console;\n"
+    "  - adds the application to the installed-programs list and writes Uninstall.exe, which\n"
+    "    removes exactly the files, the shortcuts and the entry it installed;\n"
+    "  - runs silently with /S; /D=FOLDER (last, unquoted) chooses the folder. An installed\n"
+    "    copy is upgraded in its own folder: its uninstaller runs first.\n"
+    "The installer shows the launcher's icon and carries a version block with the application's\n"
+    "name and version. OUT is written whole or not at all.\n"
+    "\n"
+    "Options:\n"
+    "  --app-name NAME        the name shown (default: the launcher's App Name tail field)\n"
+    "  --app-version V        the version shown (default: the launcher's App Version tail field);\n"
+    "                         it must begin with a number, for the version block\n"
+    "  --publisher NAME       the publisher (default: the launcher's CompanyName, once stamped)\n"
+    "  --copyright TEXT       the installer's LegalCopyright (default: the launcher's, once stamped)\n"
+    "  --folder-name NAME     the install folder's and the shortcut's name (default: the\n"
+    "                         application's name without the characters file names cannot hold)\n"
+    "  --all-users            install for every user into Program Files (needs an administrator)\n"
+    "  --desktop-shortcut     a desktop shortcut as well\n"
+    "  --makensis PROGRAM     the NSIS compiler to run (default: makensis on PATH)\n"
+    "  --script FILE          also save the generated NSIS script as FILE, to read (it names the\n"
+    "                         distribution's files by the numbered links of a folder since removed)\n"
+    "\n"
+    "Order for signed files: stamp the launcher, give it its tail (write or bundle), sign it;\n"
+    "build the installer from that distribution, then sign the installer last. A launcher without\n"
+    "a wrapper tail is refused. The name setup.exe is refused: Windows loads compatibility shims\n"
+    "into a program of that name (other names are safe: the installer's manifest states its\n"
+    "execution level, so Windows does not guess from a name with setup or install in it).\n";
+
+bool fail(std::string* error, const std::string& reason) {
+    *error = reason;
+    return false;
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+}
+
+// The folders and files of the distribution, as paths under it, parents
+// before children; the start-command record stays out.
+struct Listing {
+    std::vector<std::string> folders;
+    std::vector<std::string> files;
+    uint64_t bytes = 0;
+};
+
+bool listDistribution(const fs::path& dist, Listing* listing, std::string* error) {
+    std::error_code code;
+    std::set<std::string> seen;  // Windows does not tell names apart by case
+    fs::recursive_directory_iterator entries(dist, code);
+    for (; !code && entries != fs::recursive_directory_iterator(); entries.increment(code)) {
+        const fs::directory_entry& entry = *entries;
+        const std::string relative = entry.path().lexically_relative(dist).generic_string();
+        for (const fs::path& component : fs::path(relative)) {
+            std::string problem = checkEntryName(component.string(), true, "the distribution's entry");
+            if (!problem.empty()) return fail(error, problem + " (in " + relative + ")");
+        }
+        if (!seen.insert(lowerCase(relative)).second) {
+            return fail(error, "two entries of the distribution differ only in case: " + relative);
+        }
+        const fs::file_status status = entry.symlink_status(code);
+        if (fs::is_symlink(status)) {
+            return fail(error, relative + " is a link; bundle copies what links lead to, and so must the installer");
+        }
+        if (fs::is_directory(status)) {
+            listing->folders.push_back(relative);
+        } else if (fs::is_regular_file(status)) {
+            if (relative == kStartCommandFileName) continue;
+            listing->files.push_back(relative);
+            listing->bytes += entry.file_size(code);
+        } else {
+            return fail(error, relative + " is neither a file nor a folder");
+        }
+    }
+    if (code) return fail(error, "cannot list " + dist.string() + ": " + code.message());
+    std::sort(listing->folders.begin(), listing->folders.end());
+    std::sort(listing->files.begin(), listing->files.end());
+    return true;
+}
+
+// A string of the launcher's version block, without its slot's padding; empty when unstamped.
+std::string stampedString(const std::vector<unsigned char>& file, const std::string& key) {
+    PeImage image;
+    std::vector<PeResource> resources;
+    std::string ignored;
+    if (!readPeImage(file, &image, &ignored) || !readPeResources(file, image, &resources, &ignored)) return "";
+    for (const PeResource* resource : findResources(resources, kResourceVersion)) {
+        VersionInfo info;
+        if (!readVersionInfo(file, *resource, &info, &ignored)) continue;
+        for (const VersionString& string : info.strings) {
+            if (utf8FromUtf16(string.key) != key) continue;
+            std::string value = utf8FromUtf16(string.value);
+            const size_t first = value.find_first_not_of(' ');
+            if (first == std::string::npos) return "";
+            return value.substr(first, value.find_last_not_of(' ') - first + 1);
+        }
+    }
+    return "";
+}
+
+// A folder of the tool's own for the script and what it names, removed with
+// everything in it when the command ends.
+struct StagingFolder {
+    fs::path path;
+    StagingFolder() = default;
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+    ~StagingFolder() {
+        std::error_code ignored;
+        if (!path.empty()) fs::remove_all(path, ignored);
+    }
+};
+
+bool createStagingFolder(StagingFolder* staging, std::string* error) {
+    std::error_code code;
+    const fs::path base = fs::temp_directory_path(code);
+    if (code) return fail(error, "no folder for temporary files: " + code.message());
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const fs::path candidate = temporarySibling(base / "tailpack-installer");
+        if (fs::create_directory(candidate, code)) {
+            staging->path = candidate;
+            return true;
+        }
+        if (code) break;
+    }
+    return fail(error, "cannot create a folder in " + base.string() + (code ? ": " + code.message() : ""));
+}
+
+bool writeBytes(const fs::path& path, const std::vector<unsigned char>& bytes, std::string* error) {
+    return writeNewFile(path, bytes, fs::perms::owner_read | fs::perms::owner_write, error);
+}
+
+bool endsWithExe(const std::string& name) {
+    return name.size() > 4 && lowerCase(name.substr(name.size() - 4)) == ".exe";
+}
+
+int usageError(const std::string& message) { return reportFailure("installer", message, kExitUsage); }
+
+int failure(const std::string& message) { return reportFailure("installer", message, kExitFailed); }
+
+}  // namespace
+
+int runInstallerCommand(const std::vector<std::string>& args) {
+    const std::vector<OptionRule> rules = {
+        {"app-name", true, false},          {"app-version", true, false}, {"publisher", true, false},
+        {"copyright", true, false},         {"folder-name", true, false}, {"all-users", false, false},
+        {"desktop-shortcut", false, false}, {"makensis", true, false},    {"script", true, false},
+    };
+    ParsedArguments parsed;
+    std::string error;
+    if (!parseArguments(args, rules, &parsed, &error)) return usageError(error);
+    if (parsed.help) {
+        std::fputs(kInstallerHelp, stdout);
+        return kExitDone;
+    }
+    if (parsed.positionals.size() != 2) return usageError("expected DIST and OUT.exe (see tailpack installer --help)");
+    const fs::path dist = parsed.positionals[0];
+    const fs::path out = parsed.positionals[1];
+    const std::string outName = out.filename().string();
+    if (!endsWithExe(outName)) return usageError("OUT must be a file name ending in .exe");
+    if (lowerCase(outName) == "setup.exe") {
+        return usageError("Windows loads compatibility shims into a program named setup.exe; choose another name");
+    }
+
+    std::error_code code;
+    if (!fs::is_directory(dist, code)) return failure(dist.string() + " is not a folder");
+    std::vector<unsigned char> recordBytes;
+    if (!readFileBytes(dist / kStartCommandFileName, &recordBytes, &error)) {
+        return failure(error + "; DIST must be a distribution made by tailpack bundle");
+    }
+    InstallerPlan plan;
+    if (!parseStartCommand(std::string(recordBytes.begin(), recordBytes.end()), &plan.command, &error)) {
+        return failure((dist / kStartCommandFileName).string() + ": " + error);
+    }
+    if (!plan.command.windows) return failure(dist.string() + " is a distribution for Linux, not for Windows");
+    error = checkStartScriptPlan(plan.command);
+    if (!error.empty()) return failure((dist / kStartCommandFileName).string() + ": " + error);
+
+    std::vector<unsigned char> launcher;
+    if (!readFileBytes(dist / plan.command.launcher, &launcher, &error)) return failure(error);
+    const TailView tail = viewTail(launcher);
+    if (!tail.found) {
+        return failure("the launcher " + plan.command.launcher +
+                       " carries no wrapper tail; give it one (tailpack write or bundle) before building the "
+                       "installer");
+    }
+    if (!isWindowsKind(tail.kind))
+        return failure("the launcher " + plan.command.launcher + " is not a Windows program");
+
+    plan.appName = optionValue(parsed, "app-name", tail.record.values[0]);
+    plan.appVersion = optionValue(parsed, "app-version", tail.record.values[1]);
+    plan.publisher = optionValue(parsed, "publisher", stampedString(launcher, "CompanyName"));
+    plan.copyright = optionValue(parsed, "copyright", stampedString(launcher, "LegalCopyright"));
+    if (plan.appName.empty()) return usageError("the launcher's tail names no application; give --app-name");
+    if (plan.appVersion.empty()) return usageError("the launcher's tail names no version; give --app-version");
+    if (plan.publisher.empty()) return usageError("the launcher's version block names no company; give --publisher");
+    if (!productVersionFor(plan.appVersion, &plan.productVersion)) {
+        return usageError("the version \"" + plan.appVersion +
+                          "\" does not begin with a number (of at most 65535) for the version block; give "
+                          "--app-version");
+    }
+    plan.folderName = optionValue(parsed, "folder-name", folderNameFor(plan.appName));
+    if (plan.folderName.empty()) return usageError("the application's name makes no folder name; give --folder-name");
+    plan.allUsers = hasOption(parsed, "all-users");
+    plan.desktopShortcut = hasOption(parsed, "desktop-shortcut");
+
+    Listing listing;
+    if (!listDistribution(dist, &listing, &error)) return failure(error);
+    plan.folders = listing.folders;
+    plan.installedBytes = listing.bytes;
+    plan.iconFile = "installer.ico";
+    plan.outFile = "installer.exe";
+    for (size_t i = 0; i < listing.files.size(); ++i) {
+        plan.files.push_back({"files/" + std::to_string(i), listing.files[i]});
+    }
+    error = checkInstallerPlan(plan);
+    if (!error.empty()) return failure(error);
+
+    std::vector<unsigned char> icon;
+    if (!iconFileFromImage(launcher, &icon, &error)) return failure("the launcher's icon: " + error);
+
+    // The script names only the staging folder's own files: links to the distribution's files under
+    // numbered names, so no path of the build machine is ever written into it.
+    StagingFolder staging;
+    if (!createStagingFolder(&staging, &error)) return failure(error);
+    fs::create_directory(staging.path / "files", code);
+    if (code) return failure("cannot create " + (staging.path / "files").string() + ": " + code.message());
+    const fs::path absoluteDist = fs::absolute(dist, code);
+    for (const InstallerFile& file : plan.files) {
+        fs::create_symlink(absoluteDist / file.target, staging.path / file.source, code);
+        if (code)
+            return failure("cannot link " + file.target + " into " + staging.path.string() + ": " + code.message());
+    }
+    const std::string script = "\xEF\xBB\xBF" + installerScript(plan);
+    const fs::path scriptPath = staging.path / "installer.nsi";
+    if (!writeBytes(staging.path / plan.iconFile, icon, &error) ||
+        !writeBytes(scriptPath, std::vector<unsigned char>(script.begin(), script.end()), &error)) {
+        return failure(error);
+    }
+
+    const std::string makensis = optionValue(parsed, "makensis", "makensis");
+    // -WX: any warning (an unknown variable, say) fails the build instead of shipping a wrong installer.
+    const ProgramRun run =
+        runProgram({makensis, "-V2", "-WX", "-NOCONFIG", "-INPUTCHARSET", "UTF8", scriptPath.string()});
+    if (!run.started) return failure(run.error + " (scripts/setup installs nsis)");
+    if (run.exitCode != 0) return failure(makensis + " failed with exit code " + std::to_string(run.exitCode));
+    std::vector<unsigned char> installer;
+    if (!readFileBytes(staging.path / plan.outFile, &installer, &error)) return failure(error);
+    const fs::perms executable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec;
+    if (hasOption(parsed, "script")) {
+        const fs::perms readable =
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+        if (!writeFileAtomically(optionValue(parsed, "script"),
+                                 std::vector<unsigned char>(script.begin(), script.end()), readable, &error)) {
+            return failure(error);
+        }
+    }
+    if (!writeFileAtomically(out, installer, executable, &error)) return failure(error);
+    std::printf("tailpack installer: %s is ready (%zu files); install it silently with: %s /S\n", out.string().c_str(),
+                plan.files.size(), outName.c_str());
+    return kExitDone;
+}

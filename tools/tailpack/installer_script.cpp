@@ -1,0 +1,270 @@
+#include "tools/tailpack/installer_script.h"
+
+#include <cstdio>
+#include <set>
+
+#include "tools/pe/utf16_text.h"
+#include "tools/tailpack/runtime_folder_name.h"
+
+namespace {
+
+// The programs list's keys, under HKCU (one user) or HKLM (all users).
+const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+// NSIS strings hold 1024 characters with their terminator; longer ones are cut.
+constexpr size_t kNsisStringLimit = 1023;
+
+std::string codePoint(unsigned char c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "${U+%02X}", c);
+    return text;
+}
+
+// A path under the install folder, as NSIS text: $INSTDIR, a backslash, the rest.
+std::string underInstallFolder(const std::string& relative) {
+    std::string windows = relative;
+    for (char& c : windows) c = c == '/' ? '\\' : c;
+    return windows.empty() ? "$INSTDIR" : "$INSTDIR\\" + nsisText(windows);
+}
+
+// A path under the install folder, as an NSIS string.
+std::string quotedUnderInstallFolder(const std::string& relative) { return "\"" + underInstallFolder(relative) + "\""; }
+
+// An argument in double quotes as the C runtime splits the launcher's command
+// line: backslashes before the closing quote doubled.
+std::string argumentQuoted(const std::string& text) {
+    size_t backslashes = 0;
+    while (backslashes < text.size() && text[text.size() - 1 - backslashes] == '\\') ++backslashes;
+    return "$\\\"" + nsisText(text) + std::string(backslashes, '\\') + "$\\\"";
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return text;
+}
+
+bool isUtf8(const std::string& text) {
+    std::u16string ignored;
+    return utf16FromUtf8(text, &ignored);
+}
+
+std::string doubledAmpersands(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        out.push_back(c);
+        if (c == '&') out.push_back('&');
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string nsisText(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool afterDollar = i > 0 && text[i - 1] == '$';
+        if (c == '$') {
+            out += "$$";
+        } else if (c == '"') {
+            out += "$\\\"";
+        } else if (c == '\n') {
+            out += "$\\n";
+        } else if (c == '\r') {
+            out += "$\\r";
+        } else if (c == '\t') {
+            out += "$\\t";
+        } else if (c < 0x20 || c == 0x7F || (afterDollar && (c == '{' || c == '%'))) {
+            out += codePoint(c);
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+std::string nsisQuoted(const std::string& text) { return "\"" + nsisText(text) + "\""; }
+
+std::string folderNameFor(const std::string& appName) {
+    std::string name;
+    for (char c : appName) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F || std::string("<>:\"/\\|?*").find(c) != std::string::npos) continue;
+        name.push_back(c);
+    }
+    const size_t first = name.find_first_not_of(' ');
+    if (first == std::string::npos) return std::string();
+    name.erase(0, first);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
+    return name;
+}
+
+bool productVersionFor(const std::string& version, std::string* productVersion) {
+    std::vector<unsigned long> numbers;
+    size_t i = 0;
+    while (numbers.size() < 4 && i < version.size() && version[i] >= '0' && version[i] <= '9') {
+        unsigned long number = 0;
+        while (i < version.size() && version[i] >= '0' && version[i] <= '9') {
+            number = number * 10 + static_cast<unsigned long>(version[i] - '0');
+            if (number > 65535) return false;
+            ++i;
+        }
+        numbers.push_back(number);
+        // A dot goes on to the next number only when a digit follows it.
+        if (i + 1 < version.size() && version[i] == '.' && version[i + 1] >= '0' && version[i + 1] <= '9') {
+            ++i;
+        } else {
+            break;
+        }
+    }
+    if (numbers.empty()) return false;
+    numbers.resize(4, 0);
+    *productVersion = std::to_string(numbers[0]) + "." + std::to_string(numbers[1]) + "." + std::to_string(numbers[2]) +
+                      "." + std::to_string(numbers[3]);
+    return true;
+}
+
+std::string checkInstallerPlan(const InstallerPlan& plan) {
+    if (plan.appName.empty()) return "the application's name is empty";
+    if (plan.appVersion.empty()) return "the application's version is empty";
+    if (plan.publisher.empty()) return "the publisher is empty";
+    const struct {
+        const char* what;
+        const std::string& value;
+    } texts[] = {{"the application's name", plan.appName},
+                 {"the version", plan.appVersion},
+                 {"the publisher", plan.publisher},
+                 {"the copyright", plan.copyright},
+                 {"the folder name", plan.folderName}};
+    for (const auto& text : texts) {
+        if (!isUtf8(text.value)) return std::string(text.what) + " is not valid UTF-8";
+    }
+    std::string problem = checkEntryName(plan.folderName, true, "the install folder's name");
+    if (!problem.empty()) return problem;
+    std::set<std::string> targets;
+    for (const InstallerFile& file : plan.files) {
+        if (!isUtf8(file.target)) return "the file name " + file.target + " is not valid UTF-8";
+        if (lowerCase(file.target) == lowerCase(kUninstallerName)) {
+            return std::string("the distribution holds a file named ") + kUninstallerName +
+                   ", where the uninstaller goes";
+        }
+        targets.insert(lowerCase(file.target));
+    }
+    if (targets.count(lowerCase(plan.command.launcher)) == 0) {
+        return "the launcher " + plan.command.launcher + " is not among the distribution's files";
+    }
+    const std::string arguments = shortcutArguments(plan.command);
+    if (arguments.size() > kNsisStringLimit) {
+        return "the shortcut's arguments (JVM options, class path, main class) are longer than the " +
+               std::to_string(kNsisStringLimit) + " characters an installer's string holds";
+    }
+    return std::string();
+}
+
+std::string shortcutArguments(const StartScriptPlan& command) {
+    std::string out;
+    for (const std::string& option : command.jvmOptions) out += argumentQuoted(option) + " ";
+    if (!command.classPath.empty()) {
+        out += "-cp $\\\"";
+        for (size_t i = 0; i < command.classPath.size(); ++i) {
+            if (i > 0) out += ";";
+            out += underInstallFolder(command.classPath[i]);
+        }
+        out += "$\\\" ";
+    }
+    return out + argumentQuoted(command.mainClass);
+}
+
+std::string installerScript(const InstallerPlan& plan) {
+    const std::string root = plan.allUsers ? "HKLM" : "HKCU";
+    const std::string key = nsisQuoted(kUninstallKey + plan.folderName);
+    const std::string context = plan.allUsers ? "all" : "current";
+    const std::string launcher = underInstallFolder(plan.command.launcher);
+    const std::string uninstaller = underInstallFolder(kUninstallerName);
+    const std::string arguments = shortcutArguments(plan.command);
+    std::vector<std::string> shortcuts = {"$SMPROGRAMS\\" + nsisText(plan.folderName) + ".lnk"};
+    if (plan.desktopShortcut) shortcuts.push_back("$DESKTOP\\" + nsisText(plan.folderName) + ".lnk");
+
+    std::string s;
+    auto line = [&s](const std::string& text) { s += text + "\n"; };
+    line("; Made by tailpack installer from a distribution of tailpack bundle; made again, never edited.");
+    line("Unicode true");
+    line("ManifestSupportedOS all");
+    line(std::string("RequestExecutionLevel ") + (plan.allUsers ? "admin" : "user"));
+    line("SetCompressor /SOLID lzma");
+    line("AllowSkipFiles off");
+    line("Name " + nsisQuoted(plan.appName) + " " + nsisQuoted(doubledAmpersands(plan.appName)));
+    line("OutFile " + nsisQuoted(plan.outFile));
+    line("Icon " + nsisQuoted(plan.iconFile));
+    line("UninstallIcon " + nsisQuoted(plan.iconFile));
+    line(std::string("InstallDir \"") + (plan.allUsers ? "$PROGRAMFILES" : "$LOCALAPPDATA\\Programs") + "\\" +
+         nsisText(plan.folderName) + "\"");
+    // An installed copy's folder is the default, so that an upgrade goes where the last version went.
+    line("InstallDirRegKey " + root + " " + key + " \"InstallLocation\"");
+    line("VIProductVersion " + nsisQuoted(plan.productVersion));
+    line("VIFileVersion " + nsisQuoted(plan.productVersion));
+    line("VIAddVersionKey \"ProductName\" " + nsisQuoted(plan.appName));
+    line("VIAddVersionKey \"ProductVersion\" " + nsisQuoted(plan.appVersion));
+    line("VIAddVersionKey \"FileVersion\" " + nsisQuoted(plan.appVersion));
+    line("VIAddVersionKey \"FileDescription\" " + nsisQuoted(plan.appName + " installer"));
+    line("VIAddVersionKey \"CompanyName\" " + nsisQuoted(plan.publisher));
+    line("VIAddVersionKey \"LegalCopyright\" " + nsisQuoted(plan.copyright));
+    line("");
+    line("Page directory");
+    line("Page instfiles");
+    line("UninstPage uninstConfirm");
+    line("UninstPage instfiles");
+    line("");
+    line("Section \"Install\"");
+    line("  SetShellVarContext " + context);
+    // The shortcut's arguments are cut at the string limit once $INSTDIR is in them: refuse such a folder.
+    line("  StrLen $0 \"" + arguments + "\"");
+    line("  IntCmp $0 " + std::to_string(kNsisStringLimit) + " 0 +3 0");
+    line(
+        "    MessageBox MB_ICONSTOP \"The folder $INSTDIR is too long a path for the shortcut's arguments.\" /SD IDOK");
+    line("    Abort");
+    // An earlier version in this folder removes exactly what it installed before this one's files go in.
+    line("  IfFileExists \"" + uninstaller + "\" 0 +2");
+    line("    ExecWait '\"" + uninstaller + "\" /S _?=$INSTDIR'");
+    line("  SetOutPath \"$INSTDIR\"");
+    for (const std::string& folder : plan.folders) line("  CreateDirectory " + quotedUnderInstallFolder(folder));
+    for (const InstallerFile& file : plan.files) {
+        line("  File \"/oname=" + underInstallFolder(file.target) + "\" " + nsisQuoted(file.source));
+    }
+    line("  WriteUninstaller \"" + uninstaller + "\"");
+    // The shortcuts start in the install folder, the folder the start script names its paths from.
+    line("  SetOutPath \"$INSTDIR\"");
+    for (const std::string& shortcut : shortcuts) {
+        line("  CreateShortcut \"" + shortcut + "\" \"" + launcher + "\" \"" + arguments + "\" \"" + launcher +
+             "\" 0 SW_SHOWNORMAL \"\" " + nsisQuoted(plan.appName));
+    }
+    const std::string write = "  WriteRegStr " + root + " " + key + " ";
+    line(write + "\"DisplayName\" " + nsisQuoted(plan.appName));
+    line(write + "\"DisplayVersion\" " + nsisQuoted(plan.appVersion));
+    line(write + "\"Publisher\" " + nsisQuoted(plan.publisher));
+    line(write + "\"DisplayIcon\" \"" + launcher + ",0\"");
+    line(write + "\"InstallLocation\" \"$INSTDIR\"");
+    line(write + "\"UninstallString\" \"$\\\"" + uninstaller + "$\\\"\"");
+    line(write + "\"QuietUninstallString\" \"$\\\"" + uninstaller + "$\\\" /S\"");
+    const std::string writeNumber = "  WriteRegDWORD " + root + " " + key + " ";
+    line(writeNumber + "\"EstimatedSize\" " + std::to_string((plan.installedBytes + 1023) / 1024));
+    line(writeNumber + "\"NoModify\" 1");
+    line(writeNumber + "\"NoRepair\" 1");
+    line("SectionEnd");
+    line("");
+    line("Section \"Uninstall\"");
+    line("  SetShellVarContext " + context);
+    for (auto file = plan.files.rbegin(); file != plan.files.rend(); ++file) {
+        line("  Delete " + quotedUnderInstallFolder(file->target));
+    }
+    // Without /r: a folder that still holds the user's own files stays.
+    for (auto folder = plan.folders.rbegin(); folder != plan.folders.rend(); ++folder) {
+        line("  RMDir " + quotedUnderInstallFolder(*folder));
+    }
+    for (const std::string& shortcut : shortcuts) line("  Delete \"" + shortcut + "\"");
+    line("  DeleteRegKey " + root + " " + key);
+    line("  Delete \"" + uninstaller + "\"");
+    line("  RMDir \"$INSTDIR\"");
+    line("SectionEnd");
+    return s;
+}
