@@ -280,9 +280,13 @@ public class Hello {
                         "--jvm-option", "-Xmx64m", "--app-name", "Hello", "--launcher-name", "hello")
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertEqual(sorted(p.name for p in dist.iterdir()),
-                         ["BrindleApps", "app", "launch", "rt-std-17-full", "start.sh"])
+                         ["BrindleApps", "app", "launch", "rt-std-17-full", "start-command.txt", "start.sh"])
         self.assertEqual((dist / "BrindleApps" / "JreNameOverride").read_bytes(), b"std")
         self.assertEqual(sorted(p.name for p in (dist / "app").iterdir()), ["hello.jar", "util.jar"])
+        record = (dist / "start-command.txt").read_text().splitlines()
+        self.assertEqual(record[1:], ["system linux", "launcher launch/hello", f"jvm-option -Ddemo.text={text}",
+                                      "jvm-option -Xmx64m", "class-path app/hello.jar", "class-path app/util.jar",
+                                      "main-class demo.Hello"])
         library = dist / "rt-std-17-full" / "lib" / "server" / "libjvm.so"
         self.assertTrue(library.is_file() and not library.is_symlink())
         # The class data archive is checked against the modules file's time.

@@ -137,7 +137,7 @@ class WindowsBundle(Fixture):
                         "--launcher-name", "Demo.exe")
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertEqual(sorted(p.name for p in dist.iterdir()),
-                         ["BrindleApps", "app", "launch", "rt-std-17-full", "run.bat"])
+                         ["BrindleApps", "app", "launch", "rt-std-17-full", "run.bat", "start-command.txt"])
         self.assertTrue((dist / "rt-std-17-full" / "bin" / "server" / "jvm.dll").is_file())
         self.assertEqual(json.loads(tailpack("show", "--json", dist / "launch" / "Demo.exe").stdout)["kind"],
                          "windows-i386")

@@ -89,7 +89,7 @@ std::string folderNameFor(const std::string& appName) {
     std::string name;
     for (char c : appName) {
         const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || std::string("<>:\"/\\|?*").find(c) != std::string::npos) continue;
+        if (u < 0x20 || u == 0x7F || std::string("<>:\"/\\|?*;").find(c) != std::string::npos) continue;
         name.push_back(c);
     }
     const size_t first = name.find_first_not_of(' ');
@@ -141,6 +141,9 @@ std::string checkInstallerPlan(const InstallerPlan& plan) {
     }
     std::string problem = checkEntryName(plan.folderName, true, "the install folder's name");
     if (!problem.empty()) return problem;
+    if (plan.folderName.find(';') != std::string::npos) {
+        return "the install folder's name holds a \";\", which would split the class path";
+    }
     std::set<std::string> targets;
     for (const InstallerFile& file : plan.files) {
         if (!isUtf8(file.target)) return "the file name " + file.target + " is not valid UTF-8";
@@ -223,6 +226,18 @@ std::string installerScript(const InstallerPlan& plan) {
     line(
         "    MessageBox MB_ICONSTOP \"The folder $INSTDIR is too long a path for the shortcut's arguments.\" /SD IDOK");
     line("    Abort");
+    // ";" separates the class path's entries, so it cannot stand in the folder that the entries lie in.
+    line("  StrCpy $1 0");
+    line("  checkFolder:");
+    line("    StrCpy $2 \"$INSTDIR\" 1 $1");
+    line("    StrCmp $2 \"\" folderChecked");
+    line("    IntOp $1 $1 + 1");
+    line("    StrCmp $2 \";\" 0 checkFolder");
+    line(
+        "    MessageBox MB_ICONSTOP \"The folder $INSTDIR holds a $\\\";$\\\", which would split the class path.\" /SD "
+        "IDOK");
+    line("    Abort");
+    line("  folderChecked:");
     // An earlier version in this folder removes exactly what it installed before this one's files go in.
     line("  IfFileExists \"" + uninstaller + "\" 0 +2");
     line("    ExecWait '\"" + uninstaller + "\" /S _?=$INSTDIR'");

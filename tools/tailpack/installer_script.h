@@ -47,7 +47,8 @@ std::string nsisText(const std::string& text);
 std::string nsisQuoted(const std::string& text);
 
 // A folder name for the application: its name without the characters
-// Windows file names cannot hold, and without leading blanks and trailing
+// Windows file names cannot hold and without ";" (the class path's
+// separator), and without leading blanks and trailing
 // blanks and dots. May be empty.
 std::string folderNameFor(const std::string& appName);
 

@@ -1,0 +1,255 @@
+#include "tools/tailpack/installer_script.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/tailpack/start_command.h"
+
+namespace {
+
+TEST(NsisText, NoValueCanEndItsStringOrNameAVariableDefineOrEnvironmentValue) {
+    struct Case {
+        std::string value;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"plain name 1.0", "plain name 1.0"},
+        {"say \"hi\"", "say $\\\"hi$\\\""},
+        {"$INSTDIR", "$$INSTDIR"},
+        {"$$", "$$$$"},
+        {"${NSISDIR}", "$$${U+7B}NSISDIR}"},
+        {"$%PATH%", "$$${U+25}PATH%"},
+        {"$(^Name)", "$$(^Name)"},
+        {"{x} %y% $ {", "{x} %y% $$ {"},
+        {"$\\\"", "$$\\$\\\""},
+        {"a;b #c `d` 'e'", "a;b #c `d` 'e'"},
+        {"line\nbreak\r\ttab", "line$\\nbreak$\\r$\\ttab"},
+        {std::string("bell\x07") + "\x7F", "bell${U+07}${U+7F}"},
+        {"trailing\\", "trailing\\"},
+        {"Zo\xC3\xAB \xE2\x82\xAC", "Zo\xC3\xAB \xE2\x82\xAC"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(nsisText(c.value), c.text) << c.value;
+        EXPECT_EQ(nsisQuoted(c.value), "\"" + c.text + "\"") << c.value;
+    }
+}
+
+TEST(InstallerNames, FolderNameDropsWhatWindowsFileNamesCannotHold) {
+    struct Case {
+        std::string appName;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"Hello Demo", "Hello Demo"},
+        {"Zo\xC3\xAB \"Q\" $x", "Zo\xC3\xAB Q $x"},
+        {"a/b\\c:d*e?f<g>h|i;j", "abcdefghij"},
+        {"  padded. . ", "padded"},
+        {"two\nlines", "twolines"},
+        {"\"?\"", ""},
+        {"...", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(folderNameFor(c.appName), c.folder) << c.appName;
+}
+
+TEST(InstallerNames, ProductVersionTakesTheLeadingNumbers) {
+    struct Case {
+        std::string version;
+        bool accepted;
+        std::string product;
+    };
+    const Case cases[] = {
+        {"1", true, "1.0.0.0"},
+        {"1.2", true, "1.2.0.0"},
+        {"2.0.1-beta", true, "2.0.1.0"},
+        {"1.2.3.4.5", true, "1.2.3.4"},
+        {"10.20.", true, "10.20.0.0"},
+        {"65535.0", true, "65535.0.0.0"},
+        {"65536", false, ""},
+        {"v1.0", false, ""},
+        {"", false, ""},
+        {".1", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string product;
+        EXPECT_EQ(productVersionFor(c.version, &product), c.accepted) << c.version;
+        if (c.accepted) {
+            EXPECT_EQ(product, c.product) << c.version;
+        }
+    }
+}
+
+StartScriptPlan sampleCommand() {
+    StartScriptPlan plan;
+    plan.windows = true;
+    plan.launcher = "launch/Demo.exe";
+    plan.jvmOptions = {"-Xmx64m", "-Dp=100% & $more", "-Ddir=C:\\tmp\\"};
+    plan.classPath = {"app/a.jar", "app/b$c.jar"};
+    plan.mainClass = "demo.Main";
+    return plan;
+}
+
+TEST(ShortcutArguments, QuoteAsTheStartScriptDoesWithTheInstallFolderForItsOwn) {
+    EXPECT_EQ(shortcutArguments(sampleCommand()),
+              "$\\\"-Xmx64m$\\\" $\\\"-Dp=100% & $$more$\\\" $\\\"-Ddir=C:\\tmp\\\\$\\\" "
+              "-cp $\\\"$INSTDIR\\app\\a.jar;$INSTDIR\\app\\b$$c.jar$\\\" $\\\"demo.Main$\\\"");
+    StartScriptPlan bare = sampleCommand();
+    bare.jvmOptions.clear();
+    bare.classPath.clear();
+    EXPECT_EQ(shortcutArguments(bare), "$\\\"demo.Main$\\\"");
+}
+
+TEST(StartCommandRecord, ReadsBackWhatBundleWrites) {
+    StartScriptPlan plan = sampleCommand();
+    plan.windows = false;
+    plan.jvmOptions.push_back("-Dtext=two\nlines\r\\n");
+    StartScriptPlan read;
+    std::string error;
+    ASSERT_TRUE(parseStartCommand(startCommandText(plan), &read, &error)) << error;
+    EXPECT_EQ(read.windows, plan.windows);
+    EXPECT_EQ(read.launcher, plan.launcher);
+    EXPECT_EQ(read.jvmOptions, plan.jvmOptions);
+    EXPECT_EQ(read.classPath, plan.classPath);
+    EXPECT_EQ(read.mainClass, plan.mainClass);
+}
+
+TEST(StartCommandRecord, RefusesWhatBundleNeverWrites) {
+    const char* const texts[] = {
+        "launcher l\nmain-class m\n",                              // no system
+        "system windows\nmain-class m\n",                          // no launcher
+        "system windows\nlauncher l\n",                            // no main class
+        "system windows\nlauncher l\nlauncher k\nmain-class m\n",  // a launcher twice
+        "system mac\nlauncher l\nmain-class m\n",                  // an unknown system
+        "system windows\nlauncher l\nmain-class m\ncolour red\n",  // an unknown key
+        "system windows\nlauncher l\nmain-class m\njvm-option\n",  // no value
+        "system windows\nlauncher l\nmain-class m\\t\n",           // an unknown escape
+        "system windows\nlauncher l\nmain-class m\\\n",            // a lone backslash
+    };
+    for (const char* text : texts) {
+        StartScriptPlan read;
+        std::string error;
+        EXPECT_FALSE(parseStartCommand(text, &read, &error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+}
+
+InstallerPlan samplePlan(const std::string& appName) {
+    InstallerPlan plan;
+    plan.appName = appName;
+    plan.appVersion = "1.0";
+    plan.productVersion = "1.0.0.0";
+    plan.publisher = "Example";
+    plan.folderName = folderNameFor(appName);
+    plan.iconFile = "installer.ico";
+    plan.outFile = "installer.exe";
+    plan.folders = {"app", "launch"};
+    plan.files = {{"files/0", "app/a.jar"}, {"files/1", "app/b$c.jar"}, {"files/2", "launch/Demo.exe"}};
+    plan.command = sampleCommand();
+    return plan;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        out.push_back(text.substr(start, end - start));
+    }
+    return out;
+}
+
+TEST(InstallerScript, AHostileNameStaysInsideItsStrings) {
+    // Tokens for the name and the folder's name, so that each can be told where it stands.
+    InstallerPlan tokens = samplePlan("NAME0");
+    tokens.folderName = "FOLDER0";
+    const std::vector<std::string> tokenLines = lines(installerScript(tokens));
+    const std::string hostile = "Zo\xC3\xAB \"x\"\n!include ; ${NSISDIR} $%PATH% `b` 'c' $INSTDIR \\";
+    const InstallerPlan plan = samplePlan(hostile);
+    ASSERT_EQ(checkInstallerPlan(plan), "");
+    const std::string script = installerScript(plan);
+    const std::vector<std::string> hostileLines = lines(script);
+    ASSERT_EQ(hostileLines.size(), tokenLines.size());
+    for (size_t i = 0; i < tokenLines.size(); ++i) {
+        std::string expected = tokenLines[i];
+        for (const auto& token : {std::make_pair(std::string("FOLDER0"), nsisText(folderNameFor(hostile))),
+                                  std::make_pair(std::string("NAME0"), nsisText(hostile))}) {
+            for (size_t at; (at = expected.find(token.first)) != std::string::npos;) {
+                expected.replace(at, token.first.size(), token.second);
+            }
+        }
+        EXPECT_EQ(hostileLines[i], expected);
+    }
+    EXPECT_EQ(script.find("\n!include"), std::string::npos);
+    EXPECT_EQ(script.find("${NSISDIR}"), std::string::npos);
+    EXPECT_EQ(script.find("$%PATH"), std::string::npos);
+}
+
+TEST(InstallerScript, TheUninstallerRemovesExactlyWhatWasInstalled) {
+    InstallerPlan plan = samplePlan("Demo");
+    plan.desktopShortcut = true;
+    const std::string script = installerScript(plan);
+    const std::string uninstall = script.substr(script.find("Section \"Uninstall\""));
+    for (const InstallerFile& file : plan.files) {
+        std::string target = file.target;
+        for (char& c : target) c = c == '/' ? '\\' : c;
+        EXPECT_NE(uninstall.find("  Delete \"$INSTDIR\\" + nsisText(target) + "\"\n"), std::string::npos) << target;
+    }
+    // Folders go once their files have gone, and only when empty (no /r).
+    const size_t firstFolder = uninstall.find("  RMDir \"$INSTDIR\\launch\"\n");
+    ASSERT_NE(firstFolder, std::string::npos);
+    EXPECT_LT(uninstall.rfind("\\Demo.exe"), firstFolder);
+    EXPECT_LT(firstFolder, uninstall.find("  RMDir \"$INSTDIR\\app\"\n"));
+    EXPECT_NE(uninstall.find("  Delete \"$SMPROGRAMS\\Demo.lnk\"\n"), std::string::npos);
+    EXPECT_NE(uninstall.find("  Delete \"$DESKTOP\\Demo.lnk\"\n"), std::string::npos);
+    EXPECT_NE(uninstall.find("  Delete \"$INSTDIR\\Uninstall.exe\"\n"), std::string::npos);
+    EXPECT_EQ(uninstall.find("/r"), std::string::npos);
+    EXPECT_EQ(uninstall.find('*'), std::string::npos);
+}
+
+TEST(InstallerScript, ForOneUserOrForAll) {
+    InstallerPlan plan = samplePlan("Demo");
+    const std::string user = installerScript(plan);
+    EXPECT_NE(user.find("RequestExecutionLevel user\n"), std::string::npos);
+    EXPECT_NE(user.find("InstallDir \"$LOCALAPPDATA\\Programs\\Demo\"\n"), std::string::npos);
+    EXPECT_EQ(user.find("HKLM"), std::string::npos);
+    EXPECT_EQ(user.find("$DESKTOP"), std::string::npos);
+    plan.allUsers = true;
+    const std::string all = installerScript(plan);
+    EXPECT_NE(all.find("RequestExecutionLevel admin\n"), std::string::npos);
+    EXPECT_NE(all.find("InstallDir \"$PROGRAMFILES\\Demo\"\n"), std::string::npos);
+    EXPECT_EQ(all.find("HKCU"), std::string::npos);
+    EXPECT_NE(all.find("SetShellVarContext all\n"), std::string::npos);
+}
+
+TEST(InstallerScript, PlansThatMakeNoInstallerAreRefused) {
+    struct Case {
+        const char* what;
+        void (*change)(InstallerPlan*);
+    };
+    const Case cases[] = {
+        {"empty name", [](InstallerPlan* p) { p->appName.clear(); }},
+        {"empty version", [](InstallerPlan* p) { p->appVersion.clear(); }},
+        {"empty publisher", [](InstallerPlan* p) { p->publisher.clear(); }},
+        {"name not UTF-8", [](InstallerPlan* p) { p->appName = "Zo\xEB"; }},
+        {"publisher not UTF-8", [](InstallerPlan* p) { p->publisher = "\xC3"; }},
+        {"folder with a colon", [](InstallerPlan* p) { p->folderName = "a:b"; }},
+        {"folder a device name", [](InstallerPlan* p) { p->folderName = "CON"; }},
+        {"folder ending in a dot", [](InstallerPlan* p) { p->folderName = "Demo."; }},
+        {"folder with the class path's separator", [](InstallerPlan* p) { p->folderName = "a;b"; }},
+        {"a file where the uninstaller goes",
+         [](InstallerPlan* p) {
+             p->files.push_back({"files/9", "uninstall.EXE"});
+         }},
+        {"launcher not among the files", [](InstallerPlan* p) { p->command.launcher = "launch/Other.exe"; }},
+        {"arguments past the string limit",
+         [](InstallerPlan* p) { p->command.jvmOptions.push_back("-D" + std::string(1100, 'x')); }},
+    };
+    ASSERT_EQ(checkInstallerPlan(samplePlan("Demo")), "");
+    for (const Case& c : cases) {
+        InstallerPlan plan = samplePlan("Demo");
+        c.change(&plan);
+        EXPECT_NE(checkInstallerPlan(plan), "") << c.what;
+    }
+}
+
+}  // namespace
