@@ -13,7 +13,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import ROOT, Fixture, run_wine, win32_build
+from harness import ROOT, Fixture, run_wine, tail_bytes, win32_build
 from tailpack_tool import tailpack
 
 LAUNCHER = win32_build() / "launcher.exe"
@@ -368,6 +368,43 @@ class Installer(Fixture):
             self.assertEqual(proc.stderr.count(b"\n"), 1, proc.stderr)
             self.assertFalse(out.exists(), args)
         self.assertEqual(list(self.dir.glob("*.tailpack-*")), [])
+
+    def sign(self, unsigned, signed):
+        key, cert = self.dir / "key.pem", self.dir / "cert.pem"
+        if not cert.exists():
+            subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                            "-days", "2", "-subj", "/CN=tailpack test signer", "-addext",
+                            "extendedKeyUsage=codeSigning"], check=True, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+        proc = subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-in", unsigned, "-out", signed],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.assertEqual(proc.returncode, 0, proc.stdout)
+        verified = subprocess.run(["osslsigncode", "verify", "-CAfile", cert, "-in", signed], stdout=subprocess.PIPE,
+                                  stderr=subprocess.STDOUT)
+        self.assertIn(b"Signature verification: ok", verified.stdout)
+
+    def test_signing_order_launcher_with_its_tail_then_the_installer_last(self):
+        dist = self.bundle("dist", "Signed", "3.0", ["app.jar"])
+        launcher = dist / "launch" / "Demo.exe"
+        self.sign(launcher, self.dir / "signed.exe")
+        shutil.copy(self.dir / "signed.exe", launcher)
+        installer = self.build_installer(dist, "signed-unsigned.exe", "--publisher", "P")
+        self.sign(installer, self.dir / "signed-installer.exe")
+        # The installer's own check of its data passes with the signature after it.
+        self.install(self.dir / "signed-installer.exe", "/D=C:\\Signed")
+        installed = unix_path("C:\\Signed\\launch\\Demo.exe")
+        self.assertEqual(installed.read_bytes(), launcher.read_bytes())
+        self.uninstall(registry_entry("HKCU", "Signed"))
+
+        # A tail put on after signing lies outside what the signature covers.
+        late = self.bundle("late", "Late", "3.0", ["app.jar"])
+        self.sign(LAUNCHER, self.dir / "signed-bare.exe")
+        (late / "launch" / "Demo.exe").write_bytes((self.dir / "signed-bare.exe").read_bytes() +
+                                                   tail_bytes(["Late", "3.0"]))
+        proc = tailpack("installer", late, self.dir / "late.exe", "--publisher", "P")
+        self.assertEqual(proc.returncode, 1, proc.stderr)
+        self.assertIn(b"after it was signed", proc.stderr)
+        self.assertFalse((self.dir / "late.exe").exists())
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/run_program.h"
+#include "tail/tail_marker.h"
 #include "tools/pe/pe_image.h"
 #include "tools/pe/pe_resources.h"
 #include "tools/pe/utf16_text.h"
@@ -15,6 +16,7 @@
 #include "tools/tailpack/commands.h"
 #include "tools/tailpack/file_io.h"
 #include "tools/tailpack/icon_file.h"
+#include "tools/tailpack/input_layout.h"
 #include "tools/tailpack/installer_script.h"
 #include "tools/tailpack/runtime_folder_name.h"
 #include "tools/tailpack/start_command.h"
@@ -58,7 +60,8 @@ const char kInstallerHelp[] =
     "\n"
     "Order for signed files: stamp the launcher, give it its tail (write or bundle), sign it;\n"
     "build the installer from that distribution, then sign the installer last. A launcher without\n"
-    "a wrapper tail is refused. The name setup.exe is refused: Windows loads compatibility shims\n"
+    "a wrapper tail, or with its tail after its signature, is refused. The name setup.exe is refused: Windows loads "
+    "compatibility shims\n"
     "into a program of that name (other names are safe: the installer's manifest states its\n"
     "execution level, so Windows does not guess from a name with setup or install in it).\n";
 
@@ -220,8 +223,16 @@ int runInstallerCommand(const std::vector<std::string>& args) {
                        " carries no wrapper tail; give it one (tailpack write or bundle) before building the "
                        "installer");
     }
-    if (!isWindowsKind(tail.kind))
+    if (!isWindowsKind(tail.kind)) {
         return failure("the launcher " + plan.command.launcher + " is not a Windows program");
+    }
+    // Signing comes after the tail: a tail behind the signature's table is outside what the signature covers.
+    const InputLayout layout = analyzeInput(launcher, buildTailMarker());
+    if (layout.certificate.present && layout.hasTail && layout.tailOffset >= layout.certificate.offset) {
+        return failure("the launcher " + plan.command.launcher +
+                       " got its tail after it was signed, outside what the signature covers; stamp it, give it "
+                       "its tail, then sign it");
+    }
 
     plan.appName = optionValue(parsed, "app-name", tail.record.values[0]);
     plan.appVersion = optionValue(parsed, "app-version", tail.record.values[1]);
