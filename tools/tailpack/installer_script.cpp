@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <set>
 
+#include "target/target_conventions.h"
 #include "tools/pe/utf16_text.h"
 #include "tools/tailpack/runtime_folder_name.h"
 
@@ -36,6 +37,16 @@ std::string argumentQuoted(const std::string& text) {
     size_t backslashes = 0;
     while (backslashes < text.size() && text[text.size() - 1 - backslashes] == '\\') ++backslashes;
     return "$\\\"" + nsisText(text) + std::string(backslashes, '\\') + "$\\\"";
+}
+
+// The characters that split a class path on Windows: the launcher's own and the VM's.
+std::string classPathSeparators() {
+    const TargetConventions& windows = windowsConventions();
+    std::string separators(1, windows.commandLineClassPathSeparator);
+    for (const char* c = windows.vmClassPathSeparator; *c != '\0'; ++c) {
+        if (separators.find(*c) == std::string::npos) separators.push_back(*c);
+    }
+    return separators;
 }
 
 std::string lowerCase(std::string text) {
@@ -89,7 +100,10 @@ std::string folderNameFor(const std::string& appName) {
     std::string name;
     for (char c : appName) {
         const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F || std::string("<>:\"/\\|?*;").find(c) != std::string::npos) continue;
+        if (u < 0x20 || u == 0x7F || std::string("<>:\"/\\|?*").find(c) != std::string::npos ||
+            classPathSeparators().find(c) != std::string::npos) {
+            continue;
+        }
         name.push_back(c);
     }
     const size_t first = name.find_first_not_of(' ');
@@ -141,8 +155,8 @@ std::string checkInstallerPlan(const InstallerPlan& plan) {
     }
     std::string problem = checkEntryName(plan.folderName, true, "the install folder's name");
     if (!problem.empty()) return problem;
-    if (plan.folderName.find(';') != std::string::npos) {
-        return "the install folder's name holds a \";\", which would split the class path";
+    if (plan.folderName.find_first_of(classPathSeparators()) != std::string::npos) {
+        return "the install folder's name holds \"" + classPathSeparators() + "\", which would split the class path";
     }
     std::set<std::string> targets;
     for (const InstallerFile& file : plan.files) {
@@ -170,7 +184,7 @@ std::string shortcutArguments(const StartScriptPlan& command) {
     if (!command.classPath.empty()) {
         out += "-cp $\\\"";
         for (size_t i = 0; i < command.classPath.size(); ++i) {
-            if (i > 0) out += ";";
+            if (i > 0) out += nsisText(std::string(1, windowsConventions().commandLineClassPathSeparator));
             out += underInstallFolder(command.classPath[i]);
         }
         out += "$\\\" ";
@@ -232,10 +246,15 @@ std::string installerScript(const InstallerPlan& plan) {
     line("    StrCpy $2 \"$INSTDIR\" 1 $1");
     line("    StrCmp $2 \"\" folderChecked");
     line("    IntOp $1 $1 + 1");
-    line("    StrCmp $2 \";\" 0 checkFolder");
-    line(
-        "    MessageBox MB_ICONSTOP \"The folder $INSTDIR holds a $\\\";$\\\", which would split the class path.\" /SD "
-        "IDOK");
+    const std::string separators = classPathSeparators();
+    for (size_t i = 0; i < separators.size(); ++i) {
+        const bool last = i + 1 == separators.size();
+        line("    StrCmp $2 " + nsisQuoted(std::string(1, separators[i])) + " badFolder " +
+             (last ? "checkFolder" : "0"));
+    }
+    line("    badFolder:");
+    line("    MessageBox MB_ICONSTOP \"The folder $INSTDIR holds " + nsisText("\"" + separators + "\"") +
+         ", which would split the class path.\" /SD IDOK");
     line("    Abort");
     line("  folderChecked:");
     // An earlier version in this folder removes exactly what it installed before this one's files go in.
