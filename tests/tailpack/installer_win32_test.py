@@ -157,6 +157,14 @@ def icon_images(exe: Path) -> list:
     return sorted(images)
 
 
+def version_block(exe: Path):
+    """The fixed file version's four numbers and the raw block (wrestool, for the test only)."""
+    block = subprocess.run(["wrestool", "-x", "--raw", "-t", "16", str(exe)], stdout=subprocess.PIPE, check=True).stdout
+    at = block.index(struct.pack("<I", 0xFEEF04BD))
+    high, low = struct.unpack_from("<II", block, at + 8)
+    return (high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF), block
+
+
 def wait_until(condition, what, seconds=120):
     """The uninstaller works from a copy of itself that outlives the program started."""
     deadline = time.monotonic() + seconds
@@ -266,6 +274,10 @@ class Installer(Fixture):
         first = self.bundle("dist1", "Hello Demo", "1.0", ["app.jar", "old.jar"], ["-Xmx64m", "-Dp=100% & more"])
         installer = self.build_installer(first, "hello-demo-1.0-setup.exe", "--publisher", "Demo Works")
         self.assertEqual(icon_images(installer), icon_images(LAUNCHER))
+        numbers, block = version_block(installer)
+        self.assertEqual(numbers, (1, 0, 0, 0))
+        for value in ["Hello Demo", "1.0", "Demo Works", "Hello Demo installer"]:
+            self.assertIn(value.encode("utf-16-le") + b"\0\0", block)
         self.install(installer)
 
         programs = find_in_prefix("C:\\users\\" + os.environ.get("USER", "root") + "\\AppData\\Local\\Programs")
