@@ -6,6 +6,7 @@ installs over the first, and the uninstaller leaves nothing of it behind but
 the user's own files."""
 
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -142,7 +143,8 @@ def registry_entry(root: str, key: str):
             values[name] = int(value[6:], 16)
         else:
             assert value.startswith('"') and value.endswith('"'), line
-            values[name] = value[1:-1].replace('\\"', '"').replace("\\\\", "\\")
+            values[name] = re.sub(r'\\(.)', lambda m: {"n": "\n", "r": "\r", "0": "\0"}.get(m[1], m[1]),
+                                  value[1:-1])
     return values
 
 
@@ -355,6 +357,21 @@ class Installer(Fixture):
         for path in links:
             self.assertFalse(path.exists(), path)
         self.assertIsNone(registry_entry("HKLM", folder_name))
+
+    def test_a_name_with_line_breaks_and_tabs_in_its_own_folder(self):
+        name = "Two\nLines\tand ${NSISDIR} $%PATH% $\\{"
+        dist = self.bundle("dist", name, "1.0", ["app.jar"])
+        self.install(self.build_installer(dist, "lines.exe", "--publisher", "P", "--folder-name", "Two Lines"))
+        entry = registry_entry("HKCU", "Two Lines")
+        self.assertIsNotNone(entry)
+        self.assertEqual(entry["DisplayName"], name)
+        self.assertTrue(entry["InstallLocation"].endswith("\\Programs\\Two Lines"), entry)
+        start_menu = unix_path(entry["InstallLocation"]).parents[2] / "Roaming/Microsoft/Windows/Start Menu/Programs"
+        link = self.check_shortcut(start_menu / "Two Lines.lnk", entry["InstallLocation"], dist)
+        self.assertEqual(link["name"], name)
+        self.uninstall(entry)
+        self.assertFalse(unix_path(entry["InstallLocation"]).exists())
+        self.assertIsNone(registry_entry("HKCU", "Two Lines"))
 
     def test_refusals_write_nothing(self):
         dist = self.bundle("dist", "Refused", "1.0", ["app.jar"])
