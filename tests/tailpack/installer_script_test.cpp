@@ -241,10 +241,17 @@ TEST(InstallerScript, PlansThatMakeNoInstallerAreRefused) {
              p->files.push_back({"files/9", "uninstall.EXE"});
          }},
         {"launcher not among the files", [](InstallerPlan* p) { p->command.launcher = "launch/Other.exe"; }},
+        {"an option with an environment reference",
+         [](InstallerPlan* p) { p->command.jvmOptions.push_back("-Dhome=%USERPROFILE%"); }},
+        {"a class-path entry with one", [](InstallerPlan* p) { p->command.classPath.push_back("app/%x%.jar"); }},
+        {"one after a lone %", [](InstallerPlan* p) { p->command.jvmOptions.push_back("-Da=%%b%"); }},
         {"arguments past the string limit",
          [](InstallerPlan* p) { p->command.jvmOptions.push_back("-D" + std::string(1100, 'x')); }},
     };
     ASSERT_EQ(checkInstallerPlan(samplePlan("Demo")), "");
+    InstallerPlan percents = samplePlan("Demo");
+    percents.command.jvmOptions = {"-Dp=100% & more", "-Dq=%%", "-Dr=50% off"};
+    EXPECT_EQ(checkInstallerPlan(percents), "");
     for (const Case& c : cases) {
         InstallerPlan plan = samplePlan("Demo");
         c.change(&plan);

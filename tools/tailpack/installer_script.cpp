@@ -59,6 +59,15 @@ bool isUtf8(const std::string& text) {
     return utf16FromUtf8(text, &ignored);
 }
 
+// Whether the text holds %NAME%, which the shell may read as an environment
+// reference when it starts a shortcut; run.bat keeps it literal.
+bool holdsEnvironmentReference(const std::string& text) {
+    const size_t open = text.find('%');
+    if (open == std::string::npos) return false;
+    const size_t close = text.find('%', open + 1);
+    return close != std::string::npos && (close > open + 1 || holdsEnvironmentReference(text.substr(close)));
+}
+
 std::string doubledAmpersands(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -169,6 +178,17 @@ std::string checkInstallerPlan(const InstallerPlan& plan) {
     }
     if (targets.count(lowerCase(plan.command.launcher)) == 0) {
         return "the launcher " + plan.command.launcher + " is not among the distribution's files";
+    }
+    // A shortcut has no way to keep %NAME% literal, so text that could be one is refused
+    // rather than passed differently from run.bat.
+    std::vector<std::string> commandTexts = plan.command.jvmOptions;
+    commandTexts.insert(commandTexts.end(), plan.command.classPath.begin(), plan.command.classPath.end());
+    commandTexts.push_back(plan.command.mainClass);
+    for (const std::string& text : commandTexts) {
+        if (holdsEnvironmentReference(text)) {
+            return "\"" + text +
+                   "\" holds %...%, which a shortcut cannot keep from being read as an environment variable";
+        }
     }
     const std::string arguments = shortcutArguments(plan.command);
     if (arguments.size() > kNsisStringLimit) {
