@@ -43,7 +43,7 @@ const char kInstallerHelp[] =
     "The installer shows the launcher's icon and carries a version block with the application's\n"
     "name and version. OUT is written whole or not at all. A JVM option, class-path entry or main\n"
     "class holding %NAME% is refused: a shortcut cannot keep it from being read as an environment\n"
-    "variable, as run.bat does.\n"
+    "variable, while run.bat keeps it literal.\n"
     "\n"
     "Options:\n"
     "  --app-name NAME        the name shown (default: the launcher's App Name tail field)\n"
