@@ -165,7 +165,8 @@ TEST(InstallerScript, AHostileNameStaysInsideItsStrings) {
     const std::vector<std::string> tokenLines = lines(installerScript(tokens));
     const std::string hostile = "Zo\xC3\xAB \"x\"\n!include ; ${NSISDIR} $%PATH% `b` 'c' $INSTDIR \\";
     const InstallerPlan plan = samplePlan(hostile);
-    ASSERT_EQ(checkInstallerPlan(plan), "");
+    std::string error;
+    ASSERT_TRUE(checkInstallerPlan(plan, &error)) << error;
     const std::string script = installerScript(plan);
     const std::vector<std::string> hostileLines = lines(script);
     ASSERT_EQ(hostileLines.size(), tokenLines.size());
@@ -248,14 +249,17 @@ TEST(InstallerScript, PlansThatMakeNoInstallerAreRefused) {
         {"arguments past the string limit",
          [](InstallerPlan* p) { p->command.jvmOptions.push_back("-D" + std::string(1100, 'x')); }},
     };
-    ASSERT_EQ(checkInstallerPlan(samplePlan("Demo")), "");
+    std::string error;
+    ASSERT_TRUE(checkInstallerPlan(samplePlan("Demo"), &error)) << error;
     InstallerPlan percents = samplePlan("Demo");
     percents.command.jvmOptions = {"-Dp=100% & more", "-Dq=%%", "-Dr=50% off"};
-    EXPECT_EQ(checkInstallerPlan(percents), "");
+    EXPECT_TRUE(checkInstallerPlan(percents, &error)) << error;
     for (const Case& c : cases) {
         InstallerPlan plan = samplePlan("Demo");
         c.change(&plan);
-        EXPECT_NE(checkInstallerPlan(plan), "") << c.what;
+        error.clear();
+        EXPECT_FALSE(checkInstallerPlan(plan, &error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
     }
 }
 

@@ -25,10 +25,10 @@ UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
 LINK_CLSID = bytes.fromhex("0114020000000000C000000000000046")
 
 
-def wine_server(*args):
-    """Runs wineserver for this suite's prefix, its streams away from the tests' pipes."""
-    subprocess.run(["wineserver", *args], env=dict(os.environ, WINEPREFIX=str(PREFIX)), stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+def wine_server(action):
+    """Starts or stops this suite's prefix's wineserver (see scripts/wine-run)."""
+    subprocess.run([str(ROOT / "scripts" / "wine-run"), action], env=dict(os.environ, **WINE_ENV),
+                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
 
 
 def wine(program, args=(), cwd=None):
@@ -181,17 +181,13 @@ class Installer(Fixture):
     @classmethod
     def setUpClass(cls):
         if PREFIX.exists():
-            wine_server("-k")
+            wine_server("--stop-server")
             shutil.rmtree(PREFIX)
-        PREFIX.mkdir(parents=True)
-        # A server of its own before the first program, so that no wineserver holds a test's pipes.
-        wine_server("-p")
-        subprocess.run([str(ROOT / "scripts" / "wine-run"), "wineboot", "--init"], env=dict(os.environ, **WINE_ENV),
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+        wine_server("--start-server")
 
     @classmethod
     def tearDownClass(cls):
-        wine_server("-k")
+        wine_server("--stop-server")
 
     def bundle(self, name, app_name, version, jars, jvm_options=()):
         self.assertTrue(TEST_VM.exists(), f"the test VM {TEST_VM} is not built")

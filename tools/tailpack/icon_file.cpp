@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "tools/common/byte_fields.h"
+#include "tools/common/failure.h"
 #include "tools/pe/pe_image.h"
 #include "tools/pe/pe_resources.h"
 
@@ -13,11 +15,6 @@ constexpr size_t kHeaderBytes = 6;
 constexpr size_t kGroupEntryBytes = 14;
 constexpr size_t kFileEntryBytes = 16;
 constexpr size_t kSharedEntryBytes = 12;  // width, height, colours, reserved, planes, bits, size
-
-bool fail(std::string* error, const std::string& reason) {
-    *error = reason;
-    return false;
-}
 
 void putLe16(std::vector<unsigned char>* out, uint32_t value) {
     out->push_back(static_cast<unsigned char>(value & 0xFF));

@@ -9,6 +9,7 @@
 
 #include "platform/run_program.h"
 #include "tail/tail_marker.h"
+#include "tools/common/failure.h"
 #include "tools/pe/pe_image.h"
 #include "tools/pe/pe_resources.h"
 #include "tools/pe/utf16_text.h"
@@ -67,11 +68,6 @@ const char kInstallerHelp[] =
     "into a program of that name (other names are safe: the installer's manifest states its\n"
     "execution level, so Windows does not guess from a name with setup or install in it).\n";
 
-bool fail(std::string* error, const std::string& reason) {
-    *error = reason;
-    return false;
-}
-
 std::string lowerCase(std::string text) {
     for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return text;
@@ -93,8 +89,10 @@ bool listDistribution(const fs::path& dist, Listing* listing, std::string* error
         const fs::directory_entry& entry = *entries;
         const std::string relative = entry.path().lexically_relative(dist).generic_string();
         for (const fs::path& component : fs::path(relative)) {
-            std::string problem = checkEntryName(component.string(), true, "the distribution's entry");
-            if (!problem.empty()) return fail(error, problem + " (in " + relative + ")");
+            std::string problem;
+            if (!checkEntryName(component.string(), true, "the distribution's entry", &problem)) {
+                return fail(error, problem + " (in " + relative + ")");
+            }
         }
         if (!seen.insert(lowerCase(relative)).second) {
             return fail(error, "two entries of the distribution differ only in case: " + relative);
@@ -214,8 +212,9 @@ int runInstallerCommand(const std::vector<std::string>& args) {
         return failure((dist / kStartCommandFileName).string() + ": " + error);
     }
     if (!plan.command.windows) return failure(dist.string() + " is a distribution for Linux, not for Windows");
-    error = checkStartScriptPlan(plan.command);
-    if (!error.empty()) return failure((dist / kStartCommandFileName).string() + ": " + error);
+    if (!checkStartScriptPlan(plan.command, &error)) {
+        return failure((dist / kStartCommandFileName).string() + ": " + error);
+    }
 
     std::vector<unsigned char> launcher;
     if (!readFileBytes(dist / plan.command.launcher, &launcher, &error)) return failure(error);
@@ -262,8 +261,7 @@ int runInstallerCommand(const std::vector<std::string>& args) {
     for (size_t i = 0; i < listing.files.size(); ++i) {
         plan.files.push_back({"files/" + std::to_string(i), listing.files[i]});
     }
-    error = checkInstallerPlan(plan);
-    if (!error.empty()) return failure(error);
+    if (!checkInstallerPlan(plan, &error)) return failure(error);
 
     std::vector<unsigned char> icon;
     if (!iconFileFromImage(launcher, &icon, &error)) return failure("the launcher's icon: " + error);

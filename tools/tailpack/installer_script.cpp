@@ -4,6 +4,7 @@
 #include <set>
 
 #include "target/target_conventions.h"
+#include "tools/common/failure.h"
 #include "tools/pe/utf16_text.h"
 #include "tools/tailpack/runtime_folder_name.h"
 
@@ -147,10 +148,10 @@ bool productVersionFor(const std::string& version, std::string* productVersion) 
     return true;
 }
 
-std::string checkInstallerPlan(const InstallerPlan& plan) {
-    if (plan.appName.empty()) return "the application's name is empty";
-    if (plan.appVersion.empty()) return "the application's version is empty";
-    if (plan.publisher.empty()) return "the publisher is empty";
+bool checkInstallerPlan(const InstallerPlan& plan, std::string* error) {
+    if (plan.appName.empty()) return fail(error, "the application's name is empty");
+    if (plan.appVersion.empty()) return fail(error, "the application's version is empty");
+    if (plan.publisher.empty()) return fail(error, "the publisher is empty");
     const struct {
         const char* what;
         const std::string& value;
@@ -160,24 +161,24 @@ std::string checkInstallerPlan(const InstallerPlan& plan) {
                  {"the copyright", plan.copyright},
                  {"the folder name", plan.folderName}};
     for (const auto& text : texts) {
-        if (!isUtf8(text.value)) return std::string(text.what) + " is not valid UTF-8";
+        if (!isUtf8(text.value)) return fail(error, std::string(text.what) + " is not valid UTF-8");
     }
-    std::string problem = checkEntryName(plan.folderName, true, "the install folder's name");
-    if (!problem.empty()) return problem;
+    if (!checkEntryName(plan.folderName, true, "the install folder's name", error)) return false;
     if (plan.folderName.find_first_of(classPathSeparators()) != std::string::npos) {
-        return "the install folder's name holds \"" + classPathSeparators() + "\", which would split the class path";
+        return fail(error, "the install folder's name holds \"" + classPathSeparators() +
+                               "\", which would split the class path");
     }
     std::set<std::string> targets;
     for (const InstallerFile& file : plan.files) {
-        if (!isUtf8(file.target)) return "the file name " + file.target + " is not valid UTF-8";
+        if (!isUtf8(file.target)) return fail(error, "the file name " + file.target + " is not valid UTF-8");
         if (lowerCase(file.target) == lowerCase(kUninstallerName)) {
-            return std::string("the distribution holds a file named ") + kUninstallerName +
-                   ", where the uninstaller goes";
+            return fail(error, std::string("the distribution holds a file named ") + kUninstallerName +
+                                   ", where the uninstaller goes");
         }
         targets.insert(lowerCase(file.target));
     }
     if (targets.count(lowerCase(plan.command.launcher)) == 0) {
-        return "the launcher " + plan.command.launcher + " is not among the distribution's files";
+        return fail(error, "the launcher " + plan.command.launcher + " is not among the distribution's files");
     }
     // A shortcut has no way to keep %NAME% literal, so text that could be one is refused
     // rather than passed differently from run.bat.
@@ -186,16 +187,17 @@ std::string checkInstallerPlan(const InstallerPlan& plan) {
     commandTexts.push_back(plan.command.mainClass);
     for (const std::string& text : commandTexts) {
         if (holdsEnvironmentReference(text)) {
-            return "\"" + text +
-                   "\" holds %...%, which a shortcut cannot keep from being read as an environment variable";
+            return fail(error,
+                        "\"" + text +
+                            "\" holds %...%, which a shortcut cannot keep from being read as an environment variable");
         }
     }
     const std::string arguments = shortcutArguments(plan.command);
     if (arguments.size() > kNsisStringLimit) {
-        return "the shortcut's arguments (JVM options, class path, main class) are longer than the " +
-               std::to_string(kNsisStringLimit) + " characters an installer's string holds";
+        return fail(error, "the shortcut's arguments (JVM options, class path, main class) are longer than the " +
+                               std::to_string(kNsisStringLimit) + " characters an installer's string holds");
     }
-    return std::string();
+    return true;
 }
 
 std::string shortcutArguments(const StartScriptPlan& command) {

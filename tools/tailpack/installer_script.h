@@ -57,10 +57,11 @@ std::string folderNameFor(const std::string& appName);
 // False when the version does not begin with a number.
 bool productVersionFor(const std::string& version, std::string* productVersion);
 
-// Empty when the plan makes a script: its texts UTF-8, the folder name a
-// Windows file name, no installed file in the uninstaller's place, the
-// command's paths among the files; otherwise the reason.
-std::string checkInstallerPlan(const InstallerPlan& plan);
+// Whether the plan makes a script: its texts UTF-8, the folder name a Windows
+// file name without a class-path separator, no installed file in the
+// uninstaller's place, the launcher among the files, no %NAME% in the
+// shortcut's arguments and those within an NSIS string; false with the reason.
+bool checkInstallerPlan(const InstallerPlan& plan, std::string* error);
 
 // The shortcut's arguments as an NSIS string's text: the JVM options, the
 // class path and the main class quoted as the start script quotes them, with

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "tools/common/failure.h"
+
 namespace {
 
 std::string escaped(const std::string& value) {
@@ -39,11 +41,6 @@ bool unescaped(const std::string& text, std::string* value) {
         }
     }
     return true;
-}
-
-bool fail(std::string* error, const std::string& reason) {
-    *error = reason;
-    return false;
 }
 
 }  // namespace
