@@ -7,7 +7,7 @@
 #include <set>
 #include <system_error>
 
-#include "platform/run_program.h"
+#include "platform/tool_system.h"
 #include "tail/tail_marker.h"
 #include "tools/common/failure.h"
 #include "tools/pe/pe_image.h"
@@ -22,6 +22,7 @@
 #include "tools/tailpack/runtime_folder_name.h"
 #include "tools/tailpack/start_command.h"
 #include "tools/tailpack/tail_view.h"
+#include "tools/tailpack/temporary_output.h"
 
 namespace fs = std::filesystem;
 
@@ -137,36 +138,71 @@ std::string stampedString(const std::vector<unsigned char>& file, const std::str
     return "";
 }
 
-// A folder of the tool's own for the script and what it names, removed with
-// everything in it when the command ends.
-struct StagingFolder {
-    fs::path path;
-    StagingFolder() = default;
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-    ~StagingFolder() {
-        std::error_code ignored;
-        if (!path.empty()) fs::remove_all(path, ignored);
-    }
-};
+bool writeBytes(const fs::path& path, const std::vector<unsigned char>& bytes, std::string* error) {
+    return writeNewFile(path, bytes, fs::perms::owner_read | fs::perms::owner_write, error);
+}
 
-bool createStagingFolder(StagingFolder* staging, std::string* error) {
+// The first line makensis wrote that is not empty: with -V2, the warning or error that stopped it.
+std::string firstLine(const ProgramResult& result) {
+    for (const std::string* text : {&result.output, &result.errors}) {
+        size_t at = 0;
+        while (at < text->size()) {
+            size_t end = text->find('\n', at);
+            if (end == std::string::npos) end = text->size();
+            std::string line = text->substr(at, end - at);
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+            if (!line.empty()) return line;
+            at = end + 1;
+        }
+    }
+    return std::string();
+}
+
+// Compiles the script with makensis in a folder of the tool's own, beside the
+// system's temporary files, and gives the installer's bytes. The script names
+// only that folder's files: the icon, and links to the distribution's files
+// under numbered names, so no path of the build machine is ever written into
+// it. The folder goes when this returns, and on an interruption.
+bool compileInstaller(const InstallerPlan& plan, const std::string& script, const std::vector<unsigned char>& icon,
+                      const fs::path& dist, const std::string& makensis, std::vector<unsigned char>* installer,
+                      std::string* error) {
     std::error_code code;
     const fs::path base = fs::temp_directory_path(code);
     if (code) return fail(error, "no folder for temporary files: " + code.message());
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const fs::path candidate = temporarySibling(base / "tailpack-installer");
-        if (fs::create_directory(candidate, code)) {
-            staging->path = candidate;
-            return true;
-        }
-        if (code) break;
+    removeStaleTemporaries(base / "tailpack-installer");
+    TemporaryGuard guard;
+    const fs::path staging = temporarySibling(base / "tailpack-installer");
+    guard.track(staging);
+    if (!fs::create_directory(staging, code) || !fs::create_directory(staging / "files", code)) {
+        return fail(error, "cannot create " + staging.string() + (code ? ": " + code.message() : ""));
     }
-    return fail(error, "cannot create a folder in " + base.string() + (code ? ": " + code.message() : ""));
-}
-
-bool writeBytes(const fs::path& path, const std::vector<unsigned char>& bytes, std::string* error) {
-    return writeNewFile(path, bytes, fs::perms::owner_read | fs::perms::owner_write, error);
+    const fs::path absoluteDist = fs::absolute(dist, code);
+    for (const InstallerFile& file : plan.files) {
+        stopIfInterrupted();
+        fs::create_symlink(absoluteDist / file.target, staging / file.source, code);
+        if (code)
+            return fail(error, "cannot link " + file.target + " into " + staging.string() + ": " + code.message());
+    }
+    const fs::path scriptPath = staging / "installer.nsi";
+    if (!writeBytes(staging / plan.iconFile, icon, error) ||
+        !writeBytes(scriptPath, std::vector<unsigned char>(script.begin(), script.end()), error)) {
+        return false;
+    }
+    // -WX: any warning (an unknown variable, say) fails the build instead of shipping a wrong installer.
+    ProgramResult result;
+    if (!runProgram({makensis, "-V2", "-WX", "-NOCONFIG", "-INPUTCHARSET", "UTF8", scriptPath.string()}, &result,
+                    error)) {
+        *error += " (scripts/setup installs nsis)";
+        return false;
+    }
+    stopIfInterrupted();
+    if (!result.exited) return fail(error, makensis + " was ended by signal " + std::to_string(result.code));
+    if (result.code != 0) {
+        const std::string line = firstLine(result);
+        return fail(error, makensis + " failed with exit code " + std::to_string(result.code) +
+                               (line.empty() ? "" : ": " + line));
+    }
+    return readFileBytes(staging / plan.outFile, installer, error);
 }
 
 bool endsWithExe(const std::string& name) {
@@ -266,33 +302,11 @@ int runInstallerCommand(const std::vector<std::string>& args) {
     std::vector<unsigned char> icon;
     if (!iconFileFromImage(launcher, &icon, &error)) return failure("the launcher's icon: " + error);
 
-    // The script names only the staging folder's own files: links to the distribution's files under
-    // numbered names, so no path of the build machine is ever written into it.
-    StagingFolder staging;
-    if (!createStagingFolder(&staging, &error)) return failure(error);
-    fs::create_directory(staging.path / "files", code);
-    if (code) return failure("cannot create " + (staging.path / "files").string() + ": " + code.message());
-    const fs::path absoluteDist = fs::absolute(dist, code);
-    for (const InstallerFile& file : plan.files) {
-        fs::create_symlink(absoluteDist / file.target, staging.path / file.source, code);
-        if (code)
-            return failure("cannot link " + file.target + " into " + staging.path.string() + ": " + code.message());
-    }
     const std::string script = "\xEF\xBB\xBF" + installerScript(plan);
-    const fs::path scriptPath = staging.path / "installer.nsi";
-    if (!writeBytes(staging.path / plan.iconFile, icon, &error) ||
-        !writeBytes(scriptPath, std::vector<unsigned char>(script.begin(), script.end()), &error)) {
+    std::vector<unsigned char> installer;
+    if (!compileInstaller(plan, script, icon, dist, optionValue(parsed, "makensis", "makensis"), &installer, &error)) {
         return failure(error);
     }
-
-    const std::string makensis = optionValue(parsed, "makensis", "makensis");
-    // -WX: any warning (an unknown variable, say) fails the build instead of shipping a wrong installer.
-    const ProgramRun run =
-        runProgram({makensis, "-V2", "-WX", "-NOCONFIG", "-INPUTCHARSET", "UTF8", scriptPath.string()});
-    if (!run.started) return failure(run.error + " (scripts/setup installs nsis)");
-    if (run.exitCode != 0) return failure(makensis + " failed with exit code " + std::to_string(run.exitCode));
-    std::vector<unsigned char> installer;
-    if (!readFileBytes(staging.path / plan.outFile, &installer, &error)) return failure(error);
     const fs::perms executable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec;
     if (hasOption(parsed, "script")) {
