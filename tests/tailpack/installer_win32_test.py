@@ -233,7 +233,8 @@ class Installer(Fixture):
         self.assertEqual(link["working_dir"], install)
         self.assertEqual(link["icon_location"], launcher)
         self.assertEqual(link["icon_index"], 0)
-        batch = (dist / "run.bat").read_bytes().decode().splitlines()[-1]
+        batch = next(line for line in (dist / "run.bat").read_bytes().decode().splitlines()
+                     if line.startswith('"%~dp0'))
         expected = batch.replace("%~dp0", install + "\\").replace("%%", "%")
         self.assertTrue(expected.endswith(" %*"), expected)
         self.assertEqual(f'"{launcher}" {link["arguments"]}', expected[:-3])
@@ -383,7 +384,7 @@ class Installer(Fixture):
             ([dist, "a.exe"], 2, b"--publisher"),
             ([dist, "a.exe", "--publisher", "P", "--app-version", "beta"], 2, b"--app-version"),
             ([dist, "a.exe", "--publisher", "P", "--app-name", "???"], 2, b"--folder-name"),
-            ([dist, "a.exe", "--publisher", "P", "--makensis", str(self.dir / "none")], 1, b"cannot start"),
+            ([dist, "a.exe", "--publisher", "P", "--makensis", str(self.dir / "none")], 1, b"cannot run"),
         ]
         for args, code, message in cases:
             out = self.dir / args[1]
