@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "tools/common/byte_fields.h"
+#include "bytes/byte_fields.h"
+#include "pe/pe_image.h"
 #include "tools/common/failure.h"
-#include "tools/pe/pe_image.h"
 #include "tools/pe/pe_resources.h"
 
 namespace {

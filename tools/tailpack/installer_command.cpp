@@ -7,10 +7,10 @@
 #include <set>
 #include <system_error>
 
+#include "pe/pe_image.h"
 #include "platform/tool_system.h"
 #include "tail/tail_marker.h"
 #include "tools/common/failure.h"
-#include "tools/pe/pe_image.h"
 #include "tools/pe/pe_resources.h"
 #include "tools/pe/utf16_text.h"
 #include "tools/tailpack/arguments.h"
