@@ -8,6 +8,7 @@
 #include "tools/tailpack/copy_tree.h"
 #include "tools/tailpack/file_io.h"
 #include "tools/tailpack/input_layout.h"
+#include "tools/tailpack/stamp_options.h"
 #include "tools/tailpack/tail_options.h"
 
 namespace fs = std::filesystem;
@@ -25,6 +26,7 @@ const char kBundleHelp[] =
     "  OUT/start.sh or run.bat     starts the launcher with the JVM options, the class path and the\n"
     "                              main class; its own arguments go on to the application\n"
     "The folder is assembled beside OUT and renamed into place, so a failure leaves no OUT.\n"
+    "With identity options, the Windows launcher is stamped first, as `tailpack stamp` does.\n"
     "\n"
     "Distribution:\n"
     "  --runtime DIR               the Java runtime to copy (required)\n"
@@ -158,11 +160,12 @@ int runBundleCommand(const std::vector<std::string>& args) {
         {"launcher-name", true, false},
     };
     addTailOptions(&rules);
+    addStampOptions(&rules);
     ParsedArguments parsed;
     std::string error;
     if (!parseArguments(args, rules, &parsed, &error)) return reportFailure("bundle", error, kExitUsage);
     if (parsed.help) {
-        std::printf("%s%s", kBundleHelp, tailOptionsHelp().c_str());
+        std::printf("%s%s%s", kBundleHelp, tailOptionsHelp().c_str(), stampOptionsHelp().c_str());
         return kExitDone;
     }
     if (parsed.positionals.size() != 2) {
@@ -180,6 +183,24 @@ int runBundleCommand(const std::vector<std::string>& args) {
     inputs.runtime = optionValue(parsed, "runtime");
     std::vector<unsigned char> bytes;
     if (!readFileBytes(launcher, &bytes, &error)) return reportFailure("bundle", error, kExitFailed);
+    // The identity goes in before the tail, as `stamp` comes before `write`.
+    std::vector<std::string> stampNotes;
+    if (hasStampOptions(parsed)) {
+        const InputLayout original = analyzeInput(bytes, buildTailMarker());
+        if (!original.isPe) {
+            return reportFailure("bundle",
+                                 "the identity options (--icon, --product-name and the like) apply to the Windows "
+                                 "launcher only; " +
+                                     launcher.string() + " is a " + kindDescription(original.kind),
+                                 kExitFailed);
+        }
+        StampRequest identity;
+        std::vector<unsigned char> stamped;
+        if (!stampRequest(parsed, &identity, &error) || !planStamp(bytes, identity, &stamped, &stampNotes, &error)) {
+            return reportFailure("bundle", "cannot stamp " + launcher.string() + ": " + error, kExitFailed);
+        }
+        bytes = std::move(stamped);
+    }
     const WriteRequest tail = tailRequest(parsed);
     if (!planWrite(bytes, tail, &inputs.launcherBytes, &error)) return reportFailure("bundle", error, kExitFailed);
     const InputLayout layout = analyzeInput(bytes, buildTailMarker());
@@ -222,6 +243,7 @@ int runBundleCommand(const std::vector<std::string>& args) {
                                  kExitFailed);
         }
     }
+    for (const std::string& note : stampNotes) std::printf("tailpack bundle: %s\n", note.c_str());
     std::vector<fs::path> skipped;
     bool done = assemble(inputs, temporary, &skipped, &error);
     if (done) {

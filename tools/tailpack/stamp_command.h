@@ -1,23 +1,9 @@
-// `tailpack stamp`: writes an application's own names into the launcher's
-// version block, each over the blank-padded slot that the build left for it.
+// `tailpack stamp`: writes an application's identity into the Windows
+// launcher: its names over the blank-padded slots that the build left for
+// them in the version block, the binary version numbers, and its icon.
 #pragma once
 
-#include <string>
-#include <vector>
-
-// One string to write: its key in the version block and its UTF-8 text.
-struct StampValue {
-    std::string key;
-    std::string value;
-};
-
-// Writes each value, padded with blanks to its slot's width, over that slot in
-// every string table of every version block of the PE image in `file`, and
-// refreshes the image's CheckSum when it carries one; no other byte changes.
-// False with a reason, and `file` untouched, when the image is signed, has no
-// version block or no such string, or a value is not UTF-8 or longer than its
-// slot.
-bool stampVersionStrings(std::vector<unsigned char>* file, const std::vector<StampValue>& values, std::string* error);
+#include "tools/tailpack/stamp_plan.h"
 
 // The command; `argv` holds the arguments after "stamp". Returns the exit
 // code: 0 done, 1 failed (nothing written), 2 wrong usage.
