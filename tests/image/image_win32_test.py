@@ -14,7 +14,7 @@ import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 from harness import FIELD_NAMES, ROOT, Fixture, host_build, run_wine, tail_bytes, win32_build
-from icons import ico_file, icon_images
+from icons import ico_file, ico_images, icon_images
 from pe_checksum import pe_checksum
 
 LAUNCHER = win32_build() / "launcher.exe"
@@ -75,17 +75,6 @@ def wrestool(*args) -> bytes:
 def version_strings(report) -> dict:
     (block,) = report["version_blocks"]
     return {s["key"]: s for s in block["strings"]}
-
-
-def ico_images(data: bytes) -> list:
-    """(width, height, bit depth, image bytes) of each image of an .ico file."""
-    reserved, kind, count = struct.unpack_from("<HHH", data, 0)
-    assert (reserved, kind) == (0, 1), (reserved, kind)
-    images = []
-    for i in range(count):
-        width, height, _, _, _, bits, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
-        images.append((width or 256, height or 256, bits, data[offset:offset + size]))
-    return images
 
 
 class LauncherImage(unittest.TestCase):

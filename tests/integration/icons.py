@@ -1,5 +1,6 @@
-"""Windows .ico files for the stamp tests, made byte by byte: bitmaps of 32, 8
-and 4 bits per pixel and PNG images, each size with a pattern of its own."""
+"""Windows .ico files for the stamp tests, made byte by byte (bitmaps of 32, 8
+and 4 bits per pixel and PNG images, each size with a pattern of its own),
+and read back."""
 
 import struct
 import zlib
@@ -69,3 +70,14 @@ def ico_file(images=APP_ICON_IMAGES) -> bytes:
         offset += len(data)
         body += data
     return directory + body
+
+
+def ico_images(data: bytes) -> list:
+    """(width, height, bit depth, image bytes) of each image of an .ico file."""
+    reserved, kind, count = struct.unpack_from("<HHH", data, 0)
+    assert (reserved, kind) == (0, 1), (reserved, kind)
+    images = []
+    for i in range(count):
+        width, height, _, _, _, bits, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+        images.append((width or 256, height or 256, bits, data[offset:offset + size]))
+    return images

@@ -27,6 +27,11 @@ class Usage(Fixture):
                 self.assertEqual(proc.stderr, b"")
         self.assertIn(b"--signature-public-key V", tailpack("write", "--help").stdout)
         self.assertIn(b"--runtime-name NAME", tailpack("bundle", "--help").stdout)
+        for command in ("stamp", "bundle"):
+            with self.subTest(identity=command):
+                shown = tailpack(command, "--help").stdout
+                self.assertIn(b"--icon APP.ico", shown)
+                self.assertIn(b"--file-version V", shown)
 
     def test_bad_usage_exits_2_with_one_line(self):
         out = self.dir / "out"
@@ -37,6 +42,7 @@ class Usage(Fixture):
             ["show"], ["show", LAUNCHER, LAUNCHER], ["show", "--yaml", LAUNCHER],
             ["bundle", LAUNCHER, out, "--main-class", "Main"], ["bundle", LAUNCHER, out, "--runtime", JDK],
             ["stamp"], ["stamp", LAUNCHER, out], ["stamp", LAUNCHER, out, "--bogus", "x"],
+            ["stamp", LAUNCHER, out, "--icon"], ["bundle", LAUNCHER, out, "--runtime", JDK, "--icon"],
         ]
         for args in cases:
             with self.subTest(args=args):
@@ -286,6 +292,8 @@ class BundleRefusals(Fixture):
             (["--jvm-option", "Xmx1g"], "main class"),
             (["--launcher-folder", "bin"], "bin"),
             (["--app-name", "n" * 1023], "App Name"),
+            (["--icon", self.jar], "apply to the Windows launcher only"),
+            (["--product-name", "Demo"], "apply to the Windows launcher only"),
         ]
         out = self.dir / "dist"
         for extra, phrase in cases:
