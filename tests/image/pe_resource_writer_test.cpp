@@ -337,6 +337,8 @@ TEST(ResourceRebuild, RefusesAndWritesNothing) {
     writeLe32(oddAlignment, image.optionalHeaderOffset + 36, 0x300);
     Bytes twoDirectories = launcher;
     writeLe32(twoDirectories, image.optionalHeaderOffset + 92, 2);
+    Bytes bigHeaders = launcher;
+    writeLe32(bigHeaders, image.optionalHeaderOffset + 60, static_cast<uint32_t>(launcher.size() + 0x200));
     const struct {
         const char* name;
         Bytes file;
@@ -345,6 +347,7 @@ TEST(ResourceRebuild, RefusesAndWritesNothing) {
         {"headers full", headersFull, "the image's headers have no room for one more section header"},
         {"odd file alignment", oddAlignment, "the image's section or file alignment is not a power of two"},
         {"no resource directory", twoDirectories, "the image has no resource data directory"},
+        {"headers past the end", bigHeaders, "the image's headers claim more bytes than the file holds"},
         {"not an image", Bytes(300, 'z'), "not a PE image (no MZ header)"},
     };
     for (const auto& c : cases) {

@@ -115,6 +115,9 @@ bool replaceImageIcon(const std::vector<unsigned char>& file, uint32_t group, co
     if (!readPeImage(file, &image, &reason)) return fail(error, "not a PE image (" + reason + ")");
     std::vector<PeResource> resources;
     if (!readPeResources(file, image, &resources, &reason)) return fail(error, "bad resource tree (" + reason + ")");
+    if (resourceDataSize(resources) > kMaxResourceData) {
+        return fail(error, "the resources add up to more than " + std::to_string(kMaxResourceData >> 20) + " MiB");
+    }
     std::vector<ResourceLeaf> leaves = copyResourceLeaves(file, resources);
     if (!replaceIconGroup(&leaves, group, images, error)) return false;
     return replacePeResources(file, leaves, output, placement, error);

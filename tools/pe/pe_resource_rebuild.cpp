@@ -134,6 +134,7 @@ bool replacePeResources(const std::vector<unsigned char>& file, const std::vecto
     std::string reason;
     if (!readPeImage(file, &image, &reason)) return fail(error, "not a PE image (" + reason + ")");
     if (image.directories.size() <= kResourceDirectory) return fail(error, "the image has no resource data directory");
+    if (image.imageEnd > file.size()) return fail(error, "the image's headers claim more bytes than the file holds");
     if (!powerOfTwo(image.sectionAlignment) || !powerOfTwo(image.fileAlignment)) {
         return fail(error, "the image's section or file alignment is not a power of two");
     }

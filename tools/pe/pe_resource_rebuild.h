@@ -37,8 +37,9 @@ enum class ResourcePlacement {
 // Fills `output` with `file` carrying `leaves` as its resources and tells
 // which placement it took. The result is read back with readPeResources and
 // compared with the sorted leaves before it is accepted. False with a reason,
-// `output` empty, when the image has no resource data directory, its
-// alignments are not powers of two, there is no room in the headers for one
-// more section, or the resources exceed the format.
+// `output` empty, when the image has no resource data directory, claims
+// more headers than the file holds, its alignments are not powers of two,
+// there is no room in the headers for one more section, or the resources
+// exceed the format.
 bool replacePeResources(const std::vector<unsigned char>& file, const std::vector<ResourceLeaf>& leaves,
                         std::vector<unsigned char>* output, ResourcePlacement* placement, std::string* error);

@@ -42,6 +42,12 @@ uint64_t alignUp(uint64_t value, uint64_t alignment) { return (value + alignment
 
 }  // namespace
 
+uint64_t resourceDataSize(const std::vector<PeResource>& resources) {
+    uint64_t total = 0;
+    for (const PeResource& resource : resources) total += resource.size;
+    return total;
+}
+
 std::vector<ResourceLeaf> copyResourceLeaves(const std::vector<unsigned char>& file,
                                              const std::vector<PeResource>& resources) {
     std::vector<ResourceLeaf> leaves;

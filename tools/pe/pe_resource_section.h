@@ -17,7 +17,15 @@ struct ResourceLeaf {
     std::vector<unsigned char> data;
 };
 
-// The leaves that readPeResources found, each with a copy of its data.
+// The most resource data a rebuild takes on. Leaves may share their data, so
+// a small file can describe far more; no launcher comes near this.
+constexpr uint64_t kMaxResourceData = 256u << 20;
+
+// What the leaves' data adds up to.
+uint64_t resourceDataSize(const std::vector<PeResource>& resources);
+
+// The leaves that readPeResources found, each with a copy of its data (check
+// resourceDataSize first).
 std::vector<ResourceLeaf> copyResourceLeaves(const std::vector<unsigned char>& file,
                                              const std::vector<PeResource>& resources);
 

@@ -19,7 +19,8 @@ const char kToolHelp[] =
     "  write LAUNCHER OUT [options]   write a copy of LAUNCHER with a wrapper tail\n"
     "  show FILE [--json]             print the wrapper tail as the launcher reads it\n"
     "  bundle LAUNCHER OUT [options]  lay out a distribution: launcher, runtime, settings, jars, start script\n"
-    "  stamp FILE OUT [options]       write the application's names into the Windows launcher's version block\n"
+    "  stamp FILE OUT [options]       write the application's names, version numbers and icon into the Windows\n"
+    "                                 launcher\n"
     "\n"
     "`tailpack COMMAND --help` describes each command. Exit codes: 0 done, 2 bad usage, 1 any other failure.\n"
     "Order for a signed Windows launcher: stamp, write (or bundle), then sign.\n";
