@@ -1,9 +1,9 @@
 """Faults of what lies around the launcher, shared by the Linux and the
 Windows runs: each gives its exact lines and exit code."""
 
-from harness import MARKER, field_lines, tail_bytes
+import os
 
-NO_CLASS = "[ERROR] No class specified. Exiting..."
+from harness import MARKER, NO_CLASS, field_lines, tail_bytes
 
 
 class FaultCases:
@@ -45,24 +45,66 @@ class FaultCases:
                     NO_CLASS,
                 ])
 
-    def test_override_file_that_is_a_folder(self):
+    def test_override_file_that_is_a_folder_or_a_named_pipe(self):
+        # A named pipe would hold a reader until a writer comes: it is no override either.
+        for kind, make in (("folder", os.mkdir), ("pipe", os.mkfifo)):
+            with self.subTest(kind):
+                exe = self.place(f"{kind}/Tool/launch/{self.name}", tail_bytes())
+                self.mkdir(f"{kind}/Tool/BrindleApps")
+                make(self.dir / kind / "Tool/BrindleApps/JreNameOverride")
+                self.mkdir(f"{kind}/Tool/rt-std-17-full")
+                self.mkdir(f"{kind}/Tool/x--7-y")
+                tool = self.native(self.dir / kind / "Tool")
+                result = self.run_launcher(exe)
+                self.assertEqual(result.code, 1, result)
+                self.assertEqual(result.lines[-8:], [
+                    f"[Launcher] Master folder is {tool}",
+                    "No JRE name override!",
+                    "[Launcher] JRE name is is ",
+                    "[PickFolder] Folder x--7-y matches  with version 7",
+                    "[PickFolder] Set latest to 7 x--7-y",
+                    "[Launcher] Located existing JRE runtime = x--7-y",
+                    f"[Launcher] JRE path is {tool}{self.sep}x--7-y",
+                    NO_CLASS,
+                ])
+
+    def non_files(self):
+        """(what, name) for things of the system that open by name but are no
+        file: pipes and devices."""
+        raise NotImplementedError
+
+    def run_named(self, exe, argument0, args=()):
+        """Runs the launcher with `argument0` as its argument 0."""
+        raise NotImplementedError
+
+    def test_own_file_that_is_a_pipe_or_a_device(self):
+        """Argument 0 names a pipe or a device: the launcher refuses it as its
+        own file at once (a read from one may wait forever, or end at once
+        and look like a file without a tail)."""
         exe = self.place(f"Tool/launch/{self.name}", tail_bytes())
-        self.mkdir("Tool/BrindleApps/JreNameOverride")
-        self.mkdir("Tool/rt-std-17-full")
-        self.mkdir("Tool/x--7-y")
-        tool = self.native(self.dir / "Tool")
-        result = self.run_launcher(exe)
-        self.assertEqual(result.code, 1, result)
-        self.assertEqual(result.lines[-8:], [
-            f"[Launcher] Master folder is {tool}",
-            "No JRE name override!",
-            "[Launcher] JRE name is is ",
-            "[PickFolder] Folder x--7-y matches  with version 7",
-            "[PickFolder] Set latest to 7 x--7-y",
-            "[Launcher] Located existing JRE runtime = x--7-y",
-            f"[Launcher] JRE path is {tool}{self.sep}x--7-y",
-            NO_CLASS,
-        ])
+        for what, name in self.non_files():
+            with self.subTest(what):
+                result = self.run_named(exe, name, ["Main"])
+                self.assertEqual(result.code, 1, result)
+                self.assertEqual(result.lines, [
+                    "----- Starting Launcher -----",
+                    f"[Launcher]\t Arg[0]={name}",
+                    "[Launcher]\t Arg[1]=Main",
+                    f"Failed to extract wrapper tail - couldn't open file {name}",
+                ])
+
+    def test_a_log_reader_that_goes_away_does_not_end_the_launch(self):
+        """The reader of the log closes its end after the first line while the
+        launcher has more to write than a pipe holds (a line for each of 5,000
+        arguments): the launch still runs to its own end (no VM library here,
+        so 1) instead of dying of the broken pipe or waiting for a reader."""
+        exe = self.place(f"Tool/jre/bin/{self.name}", tail_bytes())
+        proc = self.start_launcher(exe, ["Main", *(str(i) for i in range(5000))])
+        self.addCleanup(proc.kill)
+        first = proc.stdout.readline()
+        proc.stdout.close()
+        self.assertEqual(proc.wait(timeout=60), 1)
+        self.assertIn(b"----- Starting Launcher -----", first)
 
     def run_unprivileged(self, exe, args=()):
         """Runs the launcher as a user without the fixture's owner rights."""

@@ -6,7 +6,7 @@ import pwd
 import subprocess
 import unittest
 
-from harness import Fixture, LinuxLauncherRuns, Result, tail_bytes
+from harness import Fixture, LinuxLauncherRuns, Result, run_native, tail_bytes
 from faults_cases import FaultCases
 
 
@@ -24,6 +24,14 @@ def as_unprivileged():
 
 
 class LinuxFaults(FaultCases, LinuxLauncherRuns, Fixture):
+    def non_files(self):
+        fifo = self.dir / "fifo"
+        os.mkfifo(fifo)
+        return [("a named pipe", str(fifo)), ("a device", "/dev/null")]
+
+    def run_named(self, exe, argument0, args=()):
+        return run_native(exe, args, argv0=argument0, timeout=60)
+
     def run_unprivileged(self, exe, args=()):
         self.dir.chmod(0o755)  # the unprivileged user must reach the fixture
         proc = subprocess.run([str(exe), *args], preexec_fn=as_unprivileged(), stdout=subprocess.PIPE,

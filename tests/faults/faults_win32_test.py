@@ -9,9 +9,23 @@ from harness import WINE_RUN, Fixture, Result, WindowsLauncherRuns, run_wine, ta
 from faults_cases import FaultCases
 
 SPAWN = win32_build() / "spawn.exe"
+PIPES = "\\\\.\\pipe\\"  # the folder of the named pipes
 
 
 class WindowsFaults(FaultCases, WindowsLauncherRuns, Fixture):
+    def non_files(self):
+        fifo = self.dir / "fifo"
+        os.mkfifo(fifo)
+        return [("the null device", "NUL"), ("the console", "CON"),
+                ("a named pipe ready for a client", PIPES + f"launcher-test-{os.getpid()}"),
+                ("a Unix named pipe", to_windows_path(fifo))]
+
+    def run_named(self, exe, argument0, args=()):
+        command_line = " ".join([argument0, *args])
+        if argument0.startswith(PIPES):  # served by the helper while the launcher runs, never written to
+            return run_wine(SPAWN, ["pipe", argument0[len(PIPES):], to_windows_path(exe), command_line], timeout=60)
+        return run_wine(SPAWN, ["run", to_windows_path(exe), command_line], timeout=60)
+
     def test_own_file_locked_against_reading(self):
         """Argument 0 names a launcher file that another process holds open
         without sharing; the image that runs is a copy beside it."""
@@ -34,12 +48,13 @@ class WindowsFaults(FaultCases, WindowsLauncherRuns, Fixture):
     def run_unprivileged(self, exe, args=()):
         """Runs the launcher as nobody when the tests run as root (Wine maps
         file access to Unix permissions, which do not bind root), in a Wine
-        prefix of that user's own."""
+        prefix of that user's own. The prefix stays in the build for later
+        runs: making one takes seconds."""
         if os.geteuid() != 0:
             return self.run_launcher(exe, args)
         nobody = pwd.getpwnam("nobody")
-        home = self.dir / "nobody"
-        home.mkdir()
+        home = win32_build() / "nobody"
+        home.mkdir(exist_ok=True)
         os.chown(home, nobody.pw_uid, nobody.pw_gid)
         self.dir.chmod(0o755)
         env = dict(os.environ, HOME=str(home), LAUNCHER_WINEPREFIX=str(home / "prefix"))

@@ -11,15 +11,15 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import Fixture, find_jdk, host_build, prefix_length, run_native, tail_bytes
+from harness import (VM_SANITIZER_OPTIONS, Fixture, LinuxLauncherRuns, find_jdk, host_build, prefix_length, run_native,
+                     tail_bytes)
+from jvm_faults_cases import VmLibraryFaultCases
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "jvm"))
-from jvm_cases import END_LINES, after, launcher_lines  # noqa: E402
+from jvm_cases import END_LINES, launcher_lines  # noqa: E402
 
 LAUNCHER = host_build() / "launcher"
 NO_EXPORT = host_build() / "faults" / "libnoexport_vm.so"
-# A launcher hosting a real VM under the sanitizers: the VM uses SEGV itself and keeps memory to its end.
-VM_SANITIZER_OPTIONS = {"ASAN_OPTIONS": "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"}
 
 SOURCES = {
     "app/StaticFail.java": """package app;
@@ -54,56 +54,25 @@ public class TalksLate {
 
 
 
-class LinuxVmLibraryFaults(Fixture):
-    """A runtime folder rt-std-17-full picked from the master folder, its VM library broken in one way each."""
+class LinuxVmLibraryFaults(VmLibraryFaultCases, LinuxLauncherRuns, Fixture):
+    library_folder = "lib"
+    library_name = "libjvm.so"
+    whole_library = NO_EXPORT
+    # What the dynamic loader says of each fault.
+    reasons = {"missing": "cannot open shared object file", "folder": "", "empty": "file too short",
+               "truncated": "file is truncated", "text": "invalid ELF header"}
 
-    def launch_with(self, library=None, library_folder=True):
-        exe = self.place_launcher(LAUNCHER, "Tool/launch/run", tail_bytes(["Demo"]))
-        self.write("Tool/BrindleApps/JreNameOverride", b"std")
-        runtime = self.mkdir("Tool/rt-std-17-full")
-        if library_folder:
-            self.mkdir("Tool/rt-std-17-full/lib/server")
-        if callable(library):
-            library(runtime / "lib" / "server" / "libjvm.so")
-        work = self.mkdir("work")
-        return run_native(exe, ["app.Main"], cwd=work), str(runtime / "lib")
-
-    def assert_not_loaded(self, result, folder, server_found, server_reason):
-        self.assertEqual(result.code, 1, result)
-        lines = after(result.lines, f"[JNILaunch] Bin folder is {folder}")
-        self.assertEqual(lines[1:3], [
-            f"[Utils] File {'exists' if server_found else 'does NOT exist'}: server/libjvm.so",
-            "[Utils] File does NOT exist: client/libjvm.so",
-        ][:2 if not server_found else 1] + (["[Utils] Located DLL (server/libjvm.so)"] if server_found else []))
-        reports = lines[3:5]
-        self.assertRegex(reports[0], rf"^\[Utils\] LoadLibrary failed with error -?\d+: {re.escape(folder)}/server/"
-                                     rf"libjvm.so: .*{server_reason}")
-        self.assertRegex(reports[1], rf"^\[Utils\] LoadLibrary failed with error -?\d+: {re.escape(folder)}/client/"
-                                     r"libjvm.so: cannot open shared object file")
-        self.assertEqual(lines[5:], ["[Extractor] [SEVERE] Unable to load existing JVM dll.",
-                                     "[JNILaunch] [ERROR] Unable to load JRE library!"])
-
-    def test_runtime_folder_without_its_library_folder(self):
-        result, folder = self.launch_with(library_folder=False)
-        self.assert_not_loaded(result, folder, False, "cannot open shared object file")
-
-    def test_vm_library_that_is_a_folder(self):
-        result, folder = self.launch_with(lambda path: path.mkdir())
-        self.assert_not_loaded(result, folder, False, "")
-
-    def test_empty_vm_library(self):
-        result, folder = self.launch_with(lambda path: path.write_bytes(b""))
-        self.assert_not_loaded(result, folder, True, "file too short")
-
-    def test_truncated_vm_library(self):
-        data = NO_EXPORT.read_bytes()
-        result, folder = self.launch_with(lambda path: path.write_bytes(data[:len(data) // 3]))
-        self.assert_not_loaded(result, folder, True, "file is truncated")
+    def assert_reports(self, result, lines, folder, case):
+        self.assertRegex(lines[0], rf"^\[Utils\] LoadLibrary failed with error -?\d+: {re.escape(folder)}/server/"
+                                   rf"libjvm.so: .*{self.reasons[case]}")
+        self.assertRegex(lines[1], rf"^\[Utils\] LoadLibrary failed with error -?\d+: {re.escape(folder)}/client/"
+                                   r"libjvm.so: cannot open shared object file")
+        return 2
 
     def test_vm_library_that_is_not_a_library(self):
         text = b"This is a text file, not a library; it is longer than an ELF header would be.\n"
         result, folder = self.launch_with(lambda path: path.write_bytes(text))
-        self.assert_not_loaded(result, folder, True, "invalid ELF header")
+        self.assert_not_loaded(result, folder, True, "text")
 
     def test_vm_library_without_the_create_export(self):
         result, folder = self.launch_with(lambda path: shutil.copyfile(NO_EXPORT, path))

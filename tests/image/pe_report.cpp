@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/byte_fields.h"
 #include "tools/pe/pe_image.h"
 #include "tools/pe/pe_imports.h"
 #include "tools/pe/pe_resources.h"

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "tests/image/pe_fixture.h"
+#include "tools/common/byte_fields.h"
 #include "tools/pe/ico_file.h"
-#include "tools/pe/pe_bytes_write.h"
 #include "tools/pe/pe_checksum.h"
 #include "tools/pe/pe_icon_group.h"
 #include "tools/pe/pe_resource_rebuild.h"

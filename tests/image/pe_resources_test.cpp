@@ -7,6 +7,7 @@
 #include <random>
 
 #include "tests/image/pe_fixture.h"
+#include "tools/common/byte_fields.h"
 #include "tools/pe/utf16_text.h"
 
 namespace {

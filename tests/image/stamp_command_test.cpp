@@ -1,7 +1,6 @@
-// `tailpack stamp` on images built in memory and on files: what it writes,
-// that it writes nothing else, and what it refuses.
-#include "tools/tailpack/stamp_command.h"
-
+// `tailpack stamp` on images built in memory and on files: what it writes
+// (names, version numbers, icon), that it writes nothing else, and what it
+// refuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,11 +10,15 @@
 #include <random>
 
 #include "tests/image/pe_fixture.h"
+#include "tools/common/byte_fields.h"
 #include "tools/pe/pe_checksum.h"
 #include "tools/pe/pe_icon_group.h"
 #include "tools/pe/utf16_text.h"
+#include "tools/tailpack/commands.h"
+#include "tools/tailpack/stamp_plan.h"
 #include "tools/tailpack/tail_values.h"
 #include "tools/tailpack/tail_view.h"
+#include "tools/tailpack/version_stamp.h"
 
 namespace {
 
@@ -386,11 +389,7 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    int run(std::vector<std::string> args) {
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(&arg[0]);
-        return runStampCommand(static_cast<int>(argv.size()), argv.data());
-    }
+    int run(const std::vector<std::string>& args) { return runStampCommand(args); }
     std::vector<std::string> filesInDir() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());

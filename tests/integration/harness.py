@@ -32,6 +32,21 @@ FIELD_NAMES = [
     "Silent Parameter", "Update URL",
 ]
 
+# Each tail field's capacity in bytes, its terminator included, in FIELD_NAMES order.
+CAPACITIES = [1024, 1024, 1024, 1024, 1024, 8192, 1024, 1024, 1024, 5000]
+
+# The launcher's last line when no main class is given.
+NO_CLASS = "[ERROR] No class specified. Exiting..."
+
+# A failed library load where the file is not there, as Wine reports it (the
+# system's text keeps its line break).
+MODULE_NOT_FOUND = "[Utils] LoadLibrary failed with error 126: Module not found.\r"
+
+# For a launcher built with the sanitizers that hosts a real VM: the VM
+# handles SIGSEGV itself and keeps its memory until the process ends, which
+# are not the launcher's faults.
+VM_SANITIZER_OPTIONS = {"ASAN_OPTIONS": "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"}
+
 # "+", the milliseconds left-aligned in 8 columns (never cut), one blank.
 PREFIX = re.compile(rb"^\+(\d+)( +)")
 
@@ -175,6 +190,10 @@ class LinuxLauncherRuns:
     def run_launcher(self, exe, args=(), cwd=None):
         return run_native(exe, args, cwd=cwd)
 
+    def start_launcher(self, exe, args=()):
+        """Starts the launcher with its standard output a pipe for the caller to read."""
+        return subprocess.Popen([str(exe), *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
     def native(self, path):
         """A fixture path as the launcher shows it."""
         return str(path)
@@ -196,6 +215,9 @@ class WindowsLauncherRuns(LinuxLauncherRuns):
 
     def run_launcher(self, exe, args=(), cwd=None):
         return run_wine(exe, args, cwd=cwd)
+
+    def start_launcher(self, exe, args=()):
+        return subprocess.Popen([str(WINE_RUN), str(exe), *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 
     def native(self, path):
         return to_windows_path(path)

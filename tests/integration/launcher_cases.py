@@ -1,10 +1,9 @@
 """The launch sequence as the built launchers run it: tail, folders, selection
 and the no-main-class ending, shared by the Linux and the Windows runs."""
 
-from harness import Fixture, field_lines, prefixes, tail_bytes
+from harness import NO_CLASS, Fixture, field_lines, prefixes, tail_bytes
 
 FULL_FIELDS = ["Demo App", "2.1", "17", "", "700", "AB" * 550, "1", "temp_user", "/S", "0"]
-NO_CLASS = "[ERROR] No class specified. Exiting..."
 
 
 

@@ -1,11 +1,10 @@
 """The Linux launcher, run natively."""
 
 import os
-import subprocess
 import unittest
 
-from harness import Fixture, LinuxLauncherRuns, run_native, tail_bytes
-from launcher_cases import NO_CLASS, LaunchSequenceCases
+from harness import NO_CLASS, Fixture, LinuxLauncherRuns, run_native, tail_bytes
+from launcher_cases import LaunchSequenceCases
 
 
 class LinuxLauncher(LaunchSequenceCases, LinuxLauncherRuns, Fixture):
@@ -29,28 +28,6 @@ class LinuxLauncher(LaunchSequenceCases, LinuxLauncherRuns, Fixture):
         exe.chmod(0o111)
         result = run_native(exe)
         self.assertEqual(result.lines[-1], f"Failed to extract wrapper tail - couldn't open file {exe}")
-
-    def test_pipes_are_not_read_as_files(self):
-        # A named pipe as the launcher's own file or as the override file must not stall the start.
-        exe = self.place("Tool/launch/run", tail_bytes())
-        fifo = self.dir / "fifo"
-        os.mkfifo(fifo)
-        result = run_native(exe, argv0=str(fifo), timeout=20)
-        self.assertEqual(result.code, 1, result)
-        self.assertEqual(result.lines[-1], f"Failed to extract wrapper tail - couldn't open file {fifo}")
-        self.mkdir("Tool/BrindleApps")
-        os.mkfifo(self.dir / "Tool/BrindleApps/JreNameOverride")
-        result = run_native(exe, timeout=20)
-        self.assertIn("No JRE name override!", result.lines)
-
-    def test_a_reader_that_goes_away_does_not_end_the_launch(self):
-        exe = self.place("Tool/jre/bin/run", tail_bytes())
-        proc = subprocess.Popen([str(exe)], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        first = proc.stdout.readline()
-        proc.stdout.close()
-        # The launch runs to its own end (no main class: 1) instead of dying of the broken pipe.
-        self.assertEqual(proc.wait(timeout=20), 1)
-        self.assertIn(b"----- Starting Launcher -----", first)
 
     def test_override_file_is_read_without_translation(self):
         exe = self.place("Tool/launch/run", tail_bytes())

@@ -2,8 +2,8 @@
 
 import unittest
 
-from harness import Fixture, WindowsLauncherRuns, run_wine, tail_bytes, to_windows_path, win32_build
-from launcher_cases import NO_CLASS, LaunchSequenceCases
+from harness import NO_CLASS, Fixture, WindowsLauncherRuns, run_wine, tail_bytes, to_windows_path, win32_build
+from launcher_cases import LaunchSequenceCases
 
 SPAWN = win32_build() / "spawn.exe"
 

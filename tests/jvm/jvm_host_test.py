@@ -9,7 +9,7 @@ import unittest
 import zipfile
 from pathlib import Path
 
-from harness import Fixture, find_jdk, host_build, run_native, tail_bytes
+from harness import VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, run_native, tail_bytes
 from jvm_cases import END_LINES, after, invocation_lines, launcher_lines, load_lines
 
 LAUNCHER = host_build() / "launcher"
@@ -82,12 +82,6 @@ public class Helper {
 }
 """,
 }
-
-
-# For a launcher built with the sanitizers: the VM handles SIGSEGV itself and
-# keeps its memory until the process ends, which are not the launcher's faults.
-VM_SANITIZER_OPTIONS = {"ASAN_OPTIONS": "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"}
-
 
 
 class LinuxJavaLaunch(Fixture):

@@ -5,13 +5,12 @@ slot the launcher has no business calling."""
 import shutil
 import unittest
 
-from harness import Fixture, run_wine, tail_bytes, to_windows_path, win32_build
+from harness import MODULE_NOT_FOUND, Fixture, run_wine, tail_bytes, to_windows_path, win32_build
 from jvm_cases import END_LINES, after, launcher_lines, load_lines
 
 LAUNCHER = win32_build() / "launcher.exe"
 TEST_VM = win32_build() / "testvm" / "jvm.dll"
 NO_EXPORT_VM = win32_build() / "testvm" / "noexport" / "jvm.dll"
-NOT_FOUND = "[Utils] LoadLibrary failed with error 126: Module not found.\r"
 
 
 def vm_lines(result):
@@ -101,10 +100,10 @@ class WindowsJavaLaunch(Fixture):
         not_a_library = b"This is a text file, not a library.\r\n"
         cases = [
             ("server only", ("server",), TEST_VM, "server", "server", [], 0),
-            ("client only", ("client",), TEST_VM, "client", "client", [NOT_FOUND], 0),
-            ("neither", (), TEST_VM, None, None, [NOT_FOUND, NOT_FOUND], 1),
+            ("client only", ("client",), TEST_VM, "client", "client", [MODULE_NOT_FOUND], 0),
+            ("neither", (), TEST_VM, None, None, [MODULE_NOT_FOUND, MODULE_NOT_FOUND], 1),
             ("not a library", ("server",), not_a_library, "server", None,
-             ["[Utils] LoadLibrary failed with error 193: Bad EXE format for %1.\r", NOT_FOUND], 1),
+             ["[Utils] LoadLibrary failed with error 193: Bad EXE format for %1.\r", MODULE_NOT_FOUND], 1),
         ]
         for name, variants, dll, found, loaded, reports, code in cases:
             with self.subTest(name):

@@ -3,10 +3,9 @@ and the Windows runs. Each must give the documented result or a clear error
 line, and exit 1 (no main class, no runtime, or no VM library in these
 fixtures); none may crash."""
 
-from harness import field_lines, tail_bytes
+import os
 
-CAPACITIES = [1024, 1024, 1024, 1024, 1024, 8192, 1024, 1024, 1024, 5000]
-NO_CLASS = "[ERROR] No class specified. Exiting..."
+from harness import CAPACITIES, NO_CLASS, field_lines, tail_bytes
 
 
 def read_fields(data: bytes):
@@ -150,11 +149,16 @@ class LimitCases:
         self.write("Tool/BrindleApps/JreNameOverride", b"std")
         tool_dir = self.dir / "Tool"
         # Plain files count as entries like folders do; 100 of them match.
+        # Each is made with one call, relative to the folder: the fixture
+        # takes seconds otherwise.
         kinds = ["rt-gpu-{}-full", "rt-std-{}-full.plugin", "other{}", "rt-STD-{}-x"]
-        for i in range(99_900):
-            (tool_dir / kinds[i % 4].format(i)).touch()
-        for version in range(100):
-            (tool_dir / f"rt-std-{version}-full").touch()
+        names = [kinds[i % 4].format(i) for i in range(99_900)] + [f"rt-std-{v}-full" for v in range(100)]
+        folder = os.open(tool_dir, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            for name in names:
+                os.mknod(name, dir_fd=folder)
+        finally:
+            os.close(folder)
         result = self.run_launcher(exe)
         self.assertEqual(result.code, 1, result)
         matches = {line for line in result.lines if " matches " in line}

@@ -4,8 +4,8 @@ import os
 import subprocess
 import unittest
 
-from harness import Fixture, LinuxLauncherRuns, Result, tail_bytes
-from limits_cases import NO_CLASS, LimitCases, field_lines
+from harness import NO_CLASS, Fixture, LinuxLauncherRuns, Result, field_lines, tail_bytes
+from limits_cases import LimitCases
 
 EXE_PATH_LENGTH = 10_000
 

@@ -7,10 +7,9 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import Fixture, find_jdk, host_build, run_native, tail_bytes
+from harness import VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, run_native, tail_bytes
 
 LAUNCHER = host_build() / "launcher"
-VM_SANITIZER_OPTIONS = {"ASAN_OPTIONS": "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"}
 COUNTS = """package app;
 public class Counts {
     public static void main(String[] args) {

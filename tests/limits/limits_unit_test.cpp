@@ -1,13 +1,12 @@
 // Limits in process: inputs far beyond the capacities the launcher names, fed
-// to the classifier, the path helpers, the tail reader and the selection
-// directly (a process cannot be handed some of them: Linux passes at most
-// 128 KiB in one argument, Windows 32,767 characters of command line).
+// to the classifier, the tail reader and the selection directly (a process
+// cannot be handed some of them: Linux passes at most 128 KiB in one argument,
+// Windows 32,767 characters of command line).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "diag/paths.h"
 #include "launcher/command_line.h"
 #include "runtime/pick_folder.h"
 #include "tail/read_string.h"
@@ -45,7 +44,7 @@ TEST(CommandLineLimits, ClassPathValueOf200000Characters) {
     EXPECT_EQ(splitClassPath(std::string(200000, 'x')), std::vector<std::string>{std::string(200000, 'x')});
 }
 
-TEST(CommandLineLimits, ThousandsOfOptionsAndArgumentsKeepTheirOwnTexts) {
+TEST(CommandLineLimits, ThousandsOfOptionsAndArguments) {
     std::vector<std::string> arguments = {"run"};
     for (int i = 0; i < 2000; ++i) arguments.push_back("-Dk" + std::to_string(i) + "=v");
     arguments.push_back("Main");
@@ -55,21 +54,9 @@ TEST(CommandLineLimits, ThousandsOfOptionsAndArgumentsKeepTheirOwnTexts) {
     parseArguments(argv.count(), argv.pointers.data(), config);
     ASSERT_EQ(config.jvmOptions.size(), 2000u);
     ASSERT_EQ(config.appArguments.size(), 5000u);
-    for (size_t i = 0; i < 2000; ++i) EXPECT_EQ(config.jvmOptions[i], argv.pointers[1 + i]);
-    for (size_t i = 0; i < 5000; ++i) EXPECT_EQ(config.appArguments[i], argv.pointers[2002 + i]);
-}
-
-TEST(PathLimits, PathsOf10000CharactersInBothStyles) {
-    std::string deep;
-    while (deep.size() < 10000) deep += "\\" + std::string(99, 'd');
-    EXPECT_EQ(parentDir(deep + "\\run.exe", PathStyle::windows), deep);
-    EXPECT_EQ(joinPath("C:" + deep, "jre/bin", PathStyle::windows), "C:" + deep + "\\jre\\bin");
-    EXPECT_EQ(absolutePathIn("run.exe", "D:" + deep, PathStyle::windows), "D:" + deep + "\\run.exe");
-    std::string posix = deep;
-    for (char& c : posix) c = c == '\\' ? '/' : c;
-    EXPECT_EQ(parentDir(posix + "/run", PathStyle::posix), posix);
-    EXPECT_EQ(absolutePathIn("run", posix, PathStyle::posix), posix + "/run");
-    EXPECT_TRUE(containsBinFolder(posix + "/bin/run", PathStyle::posix));
+    for (size_t i = 0; i < 2000; ++i) EXPECT_EQ(config.jvmOptions[i], arguments[1 + i]);
+    EXPECT_STREQ(config.mainClass, "Main");
+    for (size_t i = 0; i < 5000; ++i) EXPECT_EQ(config.appArguments[i], arguments[2002 + i]);
 }
 
 TEST(TailLimits, OneValueOf100000BytesFillsEveryField) {

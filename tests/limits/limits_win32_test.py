@@ -3,8 +3,8 @@ allows without long-path support (MAX_PATH, 260 with the terminator)."""
 
 import unittest
 
-from harness import Fixture, WindowsLauncherRuns, to_windows_path
-from limits_cases import NO_CLASS, LimitCases, field_lines
+from harness import NO_CLASS, Fixture, WindowsLauncherRuns, field_lines, to_windows_path
+from limits_cases import LimitCases
 
 LONGEST_PATH = 259
 

@@ -1,12 +1,21 @@
 #include <gtest/gtest.h>
 
 #include "runtime/pick_folder.h"
+#include "tests/tailpack/refusal.h"
 #include "tools/tailpack/arguments.h"
 #include "tools/tailpack/bundle_plan.h"
 #include "tools/tailpack/runtime_folder_name.h"
 #include "tools/tailpack/start_script.h"
 
 namespace {
+
+std::string entryRefusal(const std::string& name, bool windows) {
+    return refusal([&](std::string* error) { return checkEntryName(name, windows, "name", error); });
+}
+
+std::string bundleRefusal(const BundleRequest& request, BundleLayout* layout) {
+    return refusal([&](std::string* error) { return planBundle(request, layout, error); });
+}
 
 TEST(RuntimeFolderParts, AcceptedNamesAreSelectedByTheLaunchersRules) {
     struct Case {
@@ -42,7 +51,8 @@ TEST(RuntimeFolderParts, AcceptedNamesAreSelectedByTheLaunchersRules) {
     };
     for (const Case& c : cases) {
         std::string name = runtimeFolderName(c.parts);
-        std::string problem = checkRuntimeFolderParts(c.parts, c.windows);
+        std::string problem =
+            refusal([&](std::string* error) { return checkRuntimeFolderParts(c.parts, c.windows, error); });
         EXPECT_EQ(problem.empty(), c.accepted) << name << ": " << problem;
         if (problem.empty()) {
             EXPECT_TRUE(matchesRuntimeName(name, c.parts.runtimeName)) << name;
@@ -75,14 +85,14 @@ TEST(VersionFromRelease, ReadsTheMajorVersion) {
 }
 
 TEST(EntryName, WindowsRules) {
-    EXPECT_EQ(checkEntryName("launcher.exe", true, "name"), "");
-    EXPECT_EQ(checkEntryName("a b", true, "name"), "");
+    EXPECT_EQ(entryRefusal("launcher.exe", true), "");
+    EXPECT_EQ(entryRefusal("a b", true), "");
     for (const char* bad : {"", ".", "..", "a/b", "a\\b", "a:b", "a?", "a.", "a ", "CON", "nul.txt", "com1", "a\tb"}) {
-        EXPECT_NE(checkEntryName(bad, true, "name"), "") << bad;
+        EXPECT_NE(entryRefusal(bad, true), "") << bad;
     }
-    EXPECT_EQ(checkEntryName("a\\b", false, "name"), "");
-    EXPECT_EQ(checkEntryName("CON", false, "name"), "");
-    EXPECT_NE(checkEntryName("a/b", false, "name"), "");
+    EXPECT_EQ(entryRefusal("a\\b", false), "");
+    EXPECT_EQ(entryRefusal("CON", false), "");
+    EXPECT_NE(entryRefusal("a/b", false), "");
 }
 
 BundleRequest request(bool windows) {
@@ -100,7 +110,7 @@ BundleRequest request(bool windows) {
 
 TEST(PlanBundle, LaysOutTheMasterFolder) {
     BundleLayout layout;
-    ASSERT_EQ(planBundle(request(false), &layout), "");
+    ASSERT_EQ(bundleRefusal(request(false), &layout), "");
     EXPECT_EQ(layout.launcherPath, "launch/demo");
     EXPECT_EQ(layout.runtimeFolder, "rt-std-17-full");
     EXPECT_EQ(layout.overridePath, "BrindleApps/JreNameOverride");
@@ -108,7 +118,7 @@ TEST(PlanBundle, LaysOutTheMasterFolder) {
     BundleRequest noName = request(true);
     noName.writeOverride = false;
     noName.runtime.runtimeName = "";
-    ASSERT_EQ(planBundle(noName, &layout), "");
+    ASSERT_EQ(bundleRefusal(noName, &layout), "");
     EXPECT_EQ(layout.overridePath, "");
     EXPECT_EQ(layout.runtimeFolder, "rt--17-full");
 }
@@ -140,12 +150,12 @@ TEST(PlanBundle, RefusesLayoutsTheLauncherWouldMisread) {
         BundleRequest r = request(true);
         c.change(r);
         BundleLayout layout;
-        EXPECT_NE(planBundle(r, &layout), "") << c.why;
+        EXPECT_NE(bundleRefusal(r, &layout), "") << c.why;
     }
     BundleRequest linuxColon = request(false);
     linuxColon.jarNames = {"a:b.jar"};
     BundleLayout layout;
-    EXPECT_NE(planBundle(linuxColon, &layout), "");
+    EXPECT_NE(bundleRefusal(linuxColon, &layout), "");
 }
 
 TEST(StartScript, ShellScriptQuotesEveryValue) {

@@ -4,12 +4,21 @@
 
 #include "tail/tail_marker.h"
 #include "tail/tail_record.h"
+#include "tests/tailpack/refusal.h"
 
 namespace {
 
 TailParse parse(const std::vector<unsigned char>& bytes) {
     ByteSource source = byteSourceFromMemory(bytes.data(), bytes.size());
     return parseWrapperTail(source, buildTailMarker());
+}
+
+std::string fieldRefusal(size_t field, const std::string& value) {
+    return refusal([&](std::string* error) { return checkFieldValue(field, value, error); });
+}
+
+std::string extrasRefusal(const std::vector<std::string>& extras) {
+    return refusal([&](std::string* error) { return checkExtraStrings(extras, error); });
 }
 
 TEST(FieldOptionName, FollowsTheFieldTable) {
@@ -46,26 +55,26 @@ TEST(CheckFieldValue, AcceptsExactlyWhatReadsBackWhole) {
         {2, "\r\n\x1a\xff", true},
     };
     for (const Case& c : cases) {
-        std::string problem = checkFieldValue(c.field, c.value);
+        std::string problem = fieldRefusal(c.field, c.value);
         EXPECT_EQ(problem.empty(), c.accepted) << c.field << " " << c.value.size() << ": " << problem;
     }
 }
 
 TEST(CheckFieldValue, RefusalNamesTheFieldAndItsLimit) {
-    std::string tooLong = checkFieldValue(5, std::string(9000, 'A'));
+    std::string tooLong = fieldRefusal(5, std::string(9000, 'A'));
     EXPECT_NE(tooLong.find("Signature Public Key"), std::string::npos) << tooLong;
     EXPECT_NE(tooLong.find("--signature-public-key"), std::string::npos) << tooLong;
     EXPECT_NE(tooLong.find("8190"), std::string::npos) << tooLong;
-    std::string nul = checkFieldValue(9, std::string("a\0b", 3));
+    std::string nul = fieldRefusal(9, std::string("a\0b", 3));
     EXPECT_NE(nul.find("Update URL"), std::string::npos) << nul;
     EXPECT_NE(nul.find("NUL"), std::string::npos) << nul;
 }
 
 TEST(CheckExtraStrings, RefusesNulAndATrailingEmptyString) {
-    EXPECT_EQ(checkExtraStrings({}), "");
-    EXPECT_EQ(checkExtraStrings({"D", "", "/REPAIR"}), "");
-    EXPECT_NE(checkExtraStrings({"D", std::string("a\0b", 3)}).find("extra string 2"), std::string::npos);
-    EXPECT_NE(checkExtraStrings({"D", ""}), "");
+    EXPECT_EQ(extrasRefusal({}), "");
+    EXPECT_EQ(extrasRefusal({"D", "", "/REPAIR"}), "");
+    EXPECT_NE(extrasRefusal({"D", std::string("a\0b", 3)}).find("extra string 2"), std::string::npos);
+    EXPECT_NE(extrasRefusal({"D", ""}), "");
 }
 
 // Every value the checks accept comes back unchanged through the launcher's reader.

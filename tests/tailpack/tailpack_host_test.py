@@ -6,15 +6,10 @@ import os
 import subprocess
 import unittest
 
-from harness import FIELD_NAMES, MARKER, Fixture, host_build, run_native
-from tailpack_tool import (CAPACITIES, JDK, OPTIONS, digest, field_args, field_log_line, latin1, show_json, tailpack,
-                           tailpack_path)
+from harness import CAPACITIES, FIELD_NAMES, MARKER, VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, run_native
+from tailpack_tool import OPTIONS, digest, field_args, field_log_line, latin1, show_json, tailpack, tailpack_path
 
 LAUNCHER = host_build() / "launcher"
-
-# For a launcher built with the sanitizers: the VM handles SIGSEGV itself and
-# keeps its memory until the process ends, which are not the launcher's faults.
-VM_SANITIZER_OPTIONS = {"ASAN_OPTIONS": "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"}
 
 
 class Usage(Fixture):
@@ -40,9 +35,9 @@ class Usage(Fixture):
             ["write", LAUNCHER, out, "--app-name"], ["write", LAUNCHER, out, "--bogus"],
             ["write", LAUNCHER, out, "--app-name", "a", "--app-name", "b"], ["write", LAUNCHER, out, "--replace=yes"],
             ["show"], ["show", LAUNCHER, LAUNCHER], ["show", "--yaml", LAUNCHER],
-            ["bundle", LAUNCHER, out, "--main-class", "Main"], ["bundle", LAUNCHER, out, "--runtime", JDK],
+            ["bundle", LAUNCHER, out, "--main-class", "Main"], ["bundle", LAUNCHER, out, "--runtime", find_jdk()],
             ["stamp"], ["stamp", LAUNCHER, out], ["stamp", LAUNCHER, out, "--bogus", "x"],
-            ["stamp", LAUNCHER, out, "--icon"], ["bundle", LAUNCHER, out, "--runtime", JDK, "--icon"],
+            ["stamp", LAUNCHER, out, "--icon"], ["bundle", LAUNCHER, out, "--runtime", find_jdk(), "--icon"],
         ]
         for args in cases:
             with self.subTest(args=args):
@@ -194,8 +189,11 @@ class Refusals(Fixture):
         self.assertFalse((self.dir / "out").exists())
 
 
-@unittest.skipUnless((JDK / "bin" / "javac").exists(), "needs the machine's JDK 17")
 class Bundle(Fixture):
+    @classmethod
+    def setUpClass(cls):
+        cls.jdk = find_jdk()
+
     def make_application(self):
         source = self.write("src/demo/Hello.java", b"""package demo;
 public class Hello {
@@ -208,10 +206,10 @@ public class Hello {
 }
 """)
         util = self.write("src/demo/util/Util.java", b"package demo.util;\npublic class Util { public static final String NAME = \"from the second jar\"; }\n")
-        subprocess.run([JDK / "bin" / "javac", "-d", self.dir / "classes", source, util], check=True)
-        subprocess.run([JDK / "bin" / "jar", "cf", self.dir / "hello.jar", "-C", self.dir / "classes", "demo/Hello.class"],
-                       check=True)
-        subprocess.run([JDK / "bin" / "jar", "cf", self.dir / "util.jar", "-C", self.dir / "classes", "demo/util"],
+        subprocess.run([self.jdk / "bin" / "javac", "-d", self.dir / "classes", source, util], check=True)
+        subprocess.run([self.jdk / "bin" / "jar", "cf", self.dir / "hello.jar", "-C", self.dir / "classes",
+                        "demo/Hello.class"], check=True)
+        subprocess.run([self.jdk / "bin" / "jar", "cf", self.dir / "util.jar", "-C", self.dir / "classes", "demo/util"],
                        check=True)
         return [self.dir / "hello.jar", self.dir / "util.jar"]
 
@@ -219,7 +217,7 @@ public class Hello {
         jars = self.make_application()
         dist = self.dir / "dist"
         text = "a b 'c' \"d\" $HOME `x` ;"
-        proc = tailpack("bundle", LAUNCHER, dist, "--runtime", JDK, "--runtime-name", "std", "--main-class",
+        proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.jdk, "--runtime-name", "std", "--main-class",
                         "demo.Hello", "--jar", jars[0], "--jar", jars[1], "--jvm-option", f"-Ddemo.text={text}",
                         "--jvm-option", "-Xmx64m", "--app-name", "Hello", "--launcher-name", "hello")
         self.assertEqual(proc.returncode, 0, proc.stderr)
@@ -248,7 +246,7 @@ public class Hello {
     def test_bundle_without_a_runtime_name_uses_the_default(self):
         jars = self.make_application()
         dist = self.dir / "dist"
-        proc = tailpack("bundle", LAUNCHER, dist, "--runtime", JDK, "--main-class", "demo.Hello", "--jar", jars[0],
+        proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.jdk, "--main-class", "demo.Hello", "--jar", jars[0],
                         "--jar", jars[1], "--prefix", "java", "--rest", "jdk-debian")
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertFalse((dist / "BrindleApps").exists())

@@ -1,6 +1,5 @@
-"""Running the built tailpack, and what its tests share: field option names,
-the PE checksum computed independently of the tool (from pe_checksum), and
-the launcher's field log lines."""
+"""Running the built tailpack, and what its tests share: field option names
+and the launcher's field log lines."""
 
 import hashlib
 import json
@@ -8,11 +7,8 @@ import subprocess
 from pathlib import Path
 
 from harness import FIELD_NAMES, host_build
-from pe_checksum import pe_checksum, pe_checksum_offset, stored_checksum  # noqa: F401 (for the suites)
 
-CAPACITIES = [1024, 1024, 1024, 1024, 1024, 8192, 1024, 1024, 1024, 5000]
 OPTIONS = ["--" + name.lower().replace(" ", "-") for name in FIELD_NAMES]
-JDK = Path("/usr/lib/jvm/java-17-openjdk-amd64")
 
 
 def tailpack_path() -> Path:

@@ -11,7 +11,8 @@ import unittest
 
 from harness import FIELD_NAMES, Fixture, run_wine, to_windows_path, win32_build
 from icons import ico_file, ico_images, icon_images
-from tailpack_tool import OPTIONS, digest, pe_checksum, show_json, stored_checksum, tailpack
+from pe_checksum import pe_checksum, stored_checksum
+from tailpack_tool import OPTIONS, digest, show_json, tailpack
 
 LAUNCHER = win32_build() / "launcher.exe"
 TEST_VM = win32_build() / "testvm" / "jvm.dll"

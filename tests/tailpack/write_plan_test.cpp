@@ -4,6 +4,7 @@
 
 #include "tail/tail_marker.h"
 #include "tests/tailpack/image_fixture.h"
+#include "tools/common/byte_fields.h"
 #include "tools/pe/pe_checksum.h"
 #include "tools/pe/pe_image.h"
 #include "tools/tailpack/input_layout.h"

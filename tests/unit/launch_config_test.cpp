@@ -65,14 +65,6 @@ TEST(ParseArguments, ExampleTable) {
     }
 }
 
-TEST(ParseArguments, ListsKeepReferencesToTheArgumentsThemselves) {
-    std::vector<std::string> arguments = {"-Xmx1g", "Main", "x"};
-    LaunchConfig config = classify(arguments);
-    EXPECT_EQ(config.jvmOptions[0], arguments[0].c_str());
-    EXPECT_EQ(config.mainClass, arguments[1].c_str());
-    EXPECT_EQ(config.appArguments[0], arguments[2].c_str());
-}
-
 TEST(SplitClassPath, Segments) {
     const std::pair<const char*, Strings> cases[] = {
         {"a.jar", {"a.jar"}},

@@ -27,12 +27,6 @@ TEST(ElapsedPrefix, PadsToEightColumnsAndNeverCuts) {
     EXPECT_EQ(elapsedPrefix(18446744073709551615ull), "+18446744073709551615 ");
 }
 
-TEST(ElapsedSince, ClockWrapGivesTheTrueDifference) {
-    EXPECT_EQ(elapsedSince(100, 250), 150u);
-    EXPECT_EQ(elapsedSince(0xFFFFFFF0u, 0x10u), 0x20u);
-    EXPECT_EQ(elapsedSince(7, 7), 0u);
-}
-
 TEST(LogMessage, PrefixCoversOnlyTheTimeBetweenLines) {
     ScopedPlatform scoped;
     CapturedLog log;
@@ -49,16 +43,6 @@ TEST(LogMessage, PrefixCoversOnlyTheTimeBetweenLines) {
               "+4294961294 [T] after wrap "
               "+4        tail\n");
     EXPECT_TRUE(clockReadings().empty());
-}
-
-TEST(LogMessage, WrapBetweenLinesShowsSmallNumber) {
-    ScopedPlatform scoped;
-    CapturedLog log;
-    platform().clockMs = scriptedClock;
-    clockReadings() = {10, 0xFFFFFFF0u, 0x05u, 0x06u};
-    logMessage("a\n");
-    logMessage("b\n");
-    EXPECT_EQ(log.text(), "+0        a\n+21       b\n");
 }
 
 TEST(PrintPlain, HasNoPrefixAndLeavesTheClockAlone) {

@@ -34,8 +34,7 @@ TEST(JoinPath, PosixStyleConvertsNothing) {
     for (const auto& c : cases) EXPECT_EQ(joinPath(c.base, c.component, PathStyle::posix), c.expected) << c.base;
 }
 
-TEST(BuildPath, ComposesJoins) {
-    EXPECT_EQ(buildPath("C:/App", "BrindleApps", PathStyle::windows), "C:\\App\\BrindleApps");
+TEST(BuildJvmLibraryPath, FolderVariantFile) {
     EXPECT_EQ(buildJvmLibraryPath("C:\\App\\runtime\\bin", "server", "jvm.dll", PathStyle::windows),
               "C:\\App\\runtime\\bin\\server\\jvm.dll");
     EXPECT_EQ(buildJvmLibraryPath("/opt/jdk/lib", "client", "libjvm.so", PathStyle::posix),

@@ -53,11 +53,10 @@ TEST(ReadRuntimeNameOverride, AFolderInPlaceOfTheFileIsNoOverride) {
     EXPECT_EQ(log.lines(), std::vector<std::string>{"No JRE name override!"});
 }
 
+// Beyond the table's lone dash and empty name: a dash with more is a name.
 TEST(MeansDefaultRuntimeName, OnlyALoneDash) {
-    EXPECT_TRUE(meansDefaultRuntimeName("-"));
     EXPECT_FALSE(meansDefaultRuntimeName("-\n"));
     EXPECT_FALSE(meansDefaultRuntimeName("--"));
-    EXPECT_FALSE(meansDefaultRuntimeName(""));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "tools/common/byte_fields.h"
+#include "tools/common/failure.h"
 #include "tools/pe/pe_image.h"
 
 namespace {
@@ -14,11 +16,6 @@ constexpr uint16_t kCursorType = 2;
 constexpr uint32_t kBitmapInfoHeaderSize = 40;
 constexpr size_t kPngHeaderEnd = 26;  // signature, IHDR length, type, width, height, bit depth, colour type
 const unsigned char kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-bool fail(std::string* error, const std::string& reason) {
-    if (error != nullptr) *error = reason;
-    return false;
-}
 
 bool isPng(const std::vector<unsigned char>& data) {
     return data.size() >= sizeof kPngSignature &&

@@ -1,6 +1,7 @@
 #include "tools/pe/pe_certificate.h"
 
-#include "tools/pe/pe_bytes_write.h"
+#include "tools/common/byte_fields.h"
+#include "tools/common/failure.h"
 
 PeCertificateTable certificateTable(const PeImage& image) {
     PeCertificateTable table;
@@ -17,8 +18,7 @@ bool checkCertificateTable(const PeCertificateTable& table, const PeImage& image
     if (!table.present) return true;
     uint64_t end = static_cast<uint64_t>(table.offset) + table.size;
     if (table.offset < image.imageEnd || end > fileSize) {
-        if (error != nullptr) *error = "the certificate table entry points outside the bytes after the image";
-        return false;
+        return fail(error, "the certificate table entry points outside the bytes after the image");
     }
     return true;
 }

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "tools/pe/pe_bytes_write.h"
+#include "tools/common/byte_fields.h"
+#include "tools/common/failure.h"
 
 namespace {
 
@@ -12,11 +13,6 @@ constexpr size_t kGroupEntrySize = 14;
 constexpr size_t kGroupIdField = 12;
 constexpr uint16_t kIconType = 1;
 constexpr uint32_t kMaxImageId = 0xFFFF;
-
-bool fail(std::string* error, const std::string& reason) {
-    if (error != nullptr) *error = reason;
-    return false;
-}
 
 bool isNumbered(const PeResourceId& id, uint32_t number) { return !id.named && id.number == number; }
 

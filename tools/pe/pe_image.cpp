@@ -1,5 +1,8 @@
 #include "tools/pe/pe_image.h"
 
+#include "tools/common/byte_fields.h"
+#include "tools/common/failure.h"
+
 namespace {
 
 constexpr uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
@@ -7,28 +10,7 @@ constexpr uint16_t kPe32Magic = 0x10B;
 constexpr uint16_t kPe32PlusMagic = 0x20B;
 constexpr size_t kCoffHeaderSize = 20;
 
-bool fail(std::string* error, const std::string& reason) {
-    if (error != nullptr) *error = reason;
-    return false;
-}
-
 }  // namespace
-
-uint16_t readLe16(const std::vector<unsigned char>& bytes, size_t offset) {
-    return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
-
-uint32_t readLe32(const std::vector<unsigned char>& bytes, size_t offset) {
-    return static_cast<uint32_t>(readLe16(bytes, offset)) | static_cast<uint32_t>(readLe16(bytes, offset + 2)) << 16;
-}
-
-uint64_t readLe64(const std::vector<unsigned char>& bytes, size_t offset) {
-    return static_cast<uint64_t>(readLe32(bytes, offset)) | static_cast<uint64_t>(readLe32(bytes, offset + 4)) << 32;
-}
-
-bool inRange(const std::vector<unsigned char>& bytes, uint64_t offset, uint64_t length) {
-    return offset <= bytes.size() && length <= bytes.size() - offset;
-}
 
 bool readPeImage(const std::vector<unsigned char>& file, PeImage* image, std::string* error) {
     *image = PeImage{};

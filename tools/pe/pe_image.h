@@ -60,11 +60,3 @@ bool readPeImage(const std::vector<unsigned char>& file, PeImage* image, std::st
 // The file offset of an RVA inside a section's raw data, with at least
 // `length` bytes available there; false when it lies elsewhere.
 bool rvaToOffset(const PeImage& image, uint32_t rva, uint32_t length, uint32_t* offset);
-
-// Little-endian reads; the caller checks the range.
-uint16_t readLe16(const std::vector<unsigned char>& bytes, size_t offset);
-uint32_t readLe32(const std::vector<unsigned char>& bytes, size_t offset);
-uint64_t readLe64(const std::vector<unsigned char>& bytes, size_t offset);
-
-// Whether `length` bytes from `offset` lie inside the bytes, without overflow.
-bool inRange(const std::vector<unsigned char>& bytes, uint64_t offset, uint64_t length);

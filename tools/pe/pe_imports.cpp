@@ -1,5 +1,8 @@
 #include "tools/pe/pe_imports.h"
 
+#include "tools/common/byte_fields.h"
+#include "tools/common/failure.h"
+
 namespace {
 
 constexpr uint32_t kImportDescriptorSize = 20;
@@ -8,11 +11,6 @@ constexpr uint32_t kDelayDescriptorSize = 32;
 constexpr uint32_t kDelayNameAt = 4;
 constexpr uint32_t kDelayAttributeRvas = 1;  // without it the old format holds addresses, not RVAs
 constexpr uint32_t kLongestDllName = 4096;
-
-bool fail(std::string* error, const std::string& reason) {
-    if (error != nullptr) *error = reason;
-    return false;
-}
 
 bool readName(const std::vector<unsigned char>& file, const PeImage& image, uint32_t rva, std::string* name) {
     name->clear();

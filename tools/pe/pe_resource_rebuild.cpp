@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tools/pe/pe_bytes_write.h"
+#include "tools/common/byte_fields.h"
+#include "tools/common/failure.h"
 #include "tools/pe/pe_checksum.h"
 
 namespace {
@@ -17,11 +18,6 @@ constexpr uint32_t kDebugEntrySize = 28;
 constexpr uint32_t kDebugRawPointerField = 24;
 constexpr uint32_t kResourceSectionFlags = 0x40000040;  // initialized data, readable
 constexpr uint32_t kMaxSections = 0xFFFF;
-
-bool fail(std::string* error, const std::string& reason) {
-    if (error != nullptr) *error = reason;
-    return false;
-}
 
 bool powerOfTwo(uint32_t value) { return value != 0 && (value & (value - 1)) == 0; }
 

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "tools/pe/pe_bytes_write.h"
+#include "tools/common/byte_fields.h"
+#include "tools/common/failure.h"
 
 namespace {
 
@@ -15,11 +16,6 @@ constexpr uint64_t kDataAlignment = 8;
 // Directory and name offsets carry a flag in their high bit.
 constexpr uint64_t kMaxSectionSize = 0x80000000u;
 constexpr uint32_t kMaxCount = 0xFFFF;
-
-bool fail(std::string* error, const std::string& reason) {
-    if (error != nullptr) *error = reason;
-    return false;
-}
 
 // -1, 0 or 1 in the directory order.
 int compareIds(const PeResourceId& a, const PeResourceId& b) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "tools/common/byte_fields.h"
+#include "tools/common/failure.h"
+
 namespace {
 
 constexpr uint32_t kHighBit = 0x80000000u;
@@ -13,11 +16,6 @@ constexpr int kLanguageLevel = 2;  // type, name, language
 // Directories may overlap, so a small file could still describe a tree whose
 // entries multiply; no real image comes near this many.
 constexpr uint32_t kMaxTreeEntries = 1u << 16;
-
-bool fail(std::string* error, const std::string& reason) {
-    if (error != nullptr) *error = reason;
-    return false;
-}
 
 // What walking the tree needs; offsets in the tree are relative to its root.
 struct ResourceTree {

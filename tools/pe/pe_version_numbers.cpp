@@ -1,6 +1,7 @@
 #include "tools/pe/pe_version_numbers.h"
 
-#include "tools/pe/pe_bytes_write.h"
+#include "tools/common/byte_fields.h"
+#include "tools/common/failure.h"
 #include "tools/pe/pe_checksum.h"
 #include "tools/pe/pe_resources.h"
 
@@ -10,11 +11,6 @@ constexpr size_t kMaxParts = 4;
 constexpr uint32_t kMaxPart = 0xFFFF;
 constexpr uint32_t kFileVersionAt = 8;  // in VS_FIXEDFILEINFO: dwFileVersionMS, then LS
 constexpr uint32_t kProductVersionAt = 16;
-
-bool fail(std::string* error, const std::string& reason) {
-    if (error != nullptr) *error = reason;
-    return false;
-}
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "tools/tailpack/arguments.h"
 
+#include "tools/common/failure.h"
+
 namespace {
 
 const OptionRule* findSpec(const std::vector<OptionRule>& rules, const std::string& name) {
@@ -7,11 +9,6 @@ const OptionRule* findSpec(const std::vector<OptionRule>& rules, const std::stri
         if (rule.name == name) return &rule;
     }
     return nullptr;
-}
-
-bool fail(std::string* error, const std::string& reason) {
-    *error = reason;
-    return false;
 }
 
 }  // namespace

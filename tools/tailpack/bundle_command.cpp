@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "tail/tail_marker.h"
+#include "tools/common/failure.h"
 #include "tools/tailpack/bundle_plan.h"
 #include "tools/tailpack/commands.h"
 #include "tools/tailpack/copy_tree.h"
@@ -40,11 +41,6 @@ const char kBundleHelp[] =
     "  --launcher-folder NAME      the launcher's folder in OUT (default: launch)\n"
     "  --launcher-name NAME        the launcher's file name (default: LAUNCHER's)\n"
     "\n";
-
-bool fail(std::string* error, const std::string& reason) {
-    *error = reason;
-    return false;
-}
 
 struct BundleInputs {
     fs::path out;
@@ -226,8 +222,7 @@ int runBundleCommand(const std::vector<std::string>& args) {
     }
     request.jvmOptions = optionValues(parsed, "jvm-option");
     request.mainClass = optionValue(parsed, "main-class");
-    std::string problem = planBundle(request, &inputs.layout);
-    if (!problem.empty()) return reportFailure("bundle", problem, kExitFailed);
+    if (!planBundle(request, &inputs.layout, &error)) return reportFailure("bundle", error, kExitFailed);
     if (!checkPlaces(inputs, windows, tail.force, &error)) return reportFailure("bundle", error, kExitFailed);
 
     std::error_code code;

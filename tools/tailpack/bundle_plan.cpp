@@ -5,6 +5,7 @@
 #include "diag/paths.h"
 #include "runtime/pick_folder.h"
 #include "runtime/runtime_name_override.h"
+#include "tools/common/failure.h"
 
 namespace {
 
@@ -24,36 +25,35 @@ bool sameEntry(const std::string& a, const std::string& b, bool windows) {
 
 }  // namespace
 
-std::string planBundle(const BundleRequest& request, BundleLayout* layout) {
+bool planBundle(const BundleRequest& request, BundleLayout* layout, std::string* error) {
     *layout = BundleLayout{};
-    std::string problem = checkEntryName(request.launcherFolder, request.windows, "the launcher folder");
-    if (!problem.empty()) return problem;
+    if (!checkEntryName(request.launcherFolder, request.windows, "the launcher folder", error)) return false;
     if (request.launcherFolder == "bin") {
-        return "the launcher folder may not be named bin: the launcher would take the master folder for its runtime";
+        return fail(error,
+                    "the launcher folder may not be named bin: the launcher would take the master folder for its "
+                    "runtime");
     }
     for (const char* taken : {kApplicationFolder, kSettingsFolderName, startScriptName(request.windows)}) {
         if (sameEntry(request.launcherFolder, taken, request.windows)) {
-            return "the launcher folder may not be named " + request.launcherFolder + ", the bundle uses that name";
+            return fail(error, "the launcher folder may not be named " + request.launcherFolder +
+                                   ", the bundle uses that name");
         }
     }
     if (matchesRuntimeName(request.launcherFolder, request.runtime.runtimeName)) {
-        return "the launcher folder's name \"" + request.launcherFolder +
-               "\" has the form of a runtime folder; the launcher could take it for its runtime";
+        return fail(error, "the launcher folder's name \"" + request.launcherFolder +
+                               "\" has the form of a runtime folder; the launcher could take it for its runtime");
     }
-    problem = checkEntryName(request.launcherName, request.windows, "the launcher's file name");
-    if (!problem.empty()) return problem;
+    if (!checkEntryName(request.launcherName, request.windows, "the launcher's file name", error)) return false;
     if (request.windows && !endsWithExe(request.launcherName)) {
-        return "the Windows launcher's file name must end in .exe, or it cannot open its own file";
+        return fail(error, "the Windows launcher's file name must end in .exe, or it cannot open its own file");
     }
-    problem = checkRuntimeFolderParts(request.runtime, request.windows);
-    if (!problem.empty()) return problem;
+    if (!checkRuntimeFolderParts(request.runtime, request.windows, error)) return false;
 
     std::set<std::string> seen;
     for (const std::string& jar : request.jarNames) {
-        problem = checkEntryName(jar, request.windows, "the jar name");
-        if (!problem.empty()) return problem;
+        if (!checkEntryName(jar, request.windows, "the jar name", error)) return false;
         std::string key = request.windows ? lowerCase(jar) : jar;
-        if (!seen.insert(key).second) return "two jars share the name " + jar;
+        if (!seen.insert(key).second) return fail(error, "two jars share the name " + jar);
         layout->classPath.push_back(std::string(kApplicationFolder) + "/" + jar);
     }
 
@@ -65,7 +65,7 @@ std::string planBundle(const BundleRequest& request, BundleLayout* layout) {
     layout->script.jvmOptions = request.jvmOptions;
     layout->script.classPath = layout->classPath;
     layout->script.mainClass = request.mainClass;
-    return checkStartScriptPlan(layout->script);
+    return checkStartScriptPlan(layout->script, error);
 }
 
 const TargetConventions& launcherConventions(bool windows) {

@@ -37,9 +37,9 @@ struct BundleLayout {
     StartScriptPlan script;
 };
 
-// Empty with `layout` filled when the request makes a distribution the
-// launcher starts from; otherwise the reason.
-std::string planBundle(const BundleRequest& request, BundleLayout* layout);
+// Fills `layout` when the request makes a distribution the launcher starts
+// from; false with the reason otherwise.
+bool planBundle(const BundleRequest& request, BundleLayout* layout, std::string* error);
 
 // The conventions of the launcher being packed (a Windows image or not),
 // whatever system the tool runs on.

@@ -13,6 +13,7 @@ constexpr int kExitUsage = 2;
 int runWriteCommand(const std::vector<std::string>& args);
 int runShowCommand(const std::vector<std::string>& args);
 int runBundleCommand(const std::vector<std::string>& args);
+int runStampCommand(const std::vector<std::string>& args);
 
 // "tailpack COMMAND: message" on standard error; returns `code`.
 int reportFailure(const char* command, const std::string& message, int code);

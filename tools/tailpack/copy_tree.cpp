@@ -2,14 +2,11 @@
 
 #include <system_error>
 
+#include "tools/common/failure.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-bool fail(std::string* error, const std::string& reason) {
-    *error = reason;
-    return false;
-}
 
 bool copyFolder(const fs::path& from, const fs::path& to, std::vector<fs::path>& ancestors,
                 std::vector<fs::path>* skipped, std::string* error) {

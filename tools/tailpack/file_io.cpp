@@ -6,14 +6,34 @@
 #include <random>
 #include <system_error>
 
+#include "tools/common/failure.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-bool fail(std::string* error, const std::string& reason) {
-    *error = reason;
-    return false;
-}
+// Closes the stream on every way out of a function. A writer calls close()
+// itself, since only the close tells whether the last bytes reached the file.
+class OpenFile {
+public:
+    explicit OpenFile(FILE* file) : file_(file) {}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() {
+        if (file_ != nullptr) std::fclose(file_);
+    }
+
+    FILE* get() const { return file_; }
+
+    bool close() {
+        FILE* file = file_;
+        file_ = nullptr;
+        return std::fclose(file) == 0;
+    }
+
+private:
+    FILE* file_;
+};
 
 std::string systemReason() { return std::strerror(errno); }
 
@@ -28,14 +48,14 @@ bool readFileBytes(const fs::path& path, std::vector<unsigned char>* bytes, std:
     if (fs::exists(status) && !fs::is_regular_file(status)) {
         return fail(error, path.string() + " is not a regular file");
     }
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return fail(error, "cannot open " + path.string() + ": " + systemReason());
+    OpenFile file(std::fopen(path.c_str(), "rb"));
+    if (file.get() == nullptr) return fail(error, "cannot open " + path.string() + ": " + systemReason());
     unsigned char block[1 << 16];
     size_t read = 0;
-    while ((read = std::fread(block, 1, sizeof block, file)) > 0) bytes->insert(bytes->end(), block, block + read);
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) return fail(error, "cannot read " + path.string());
+    while ((read = std::fread(block, 1, sizeof block, file.get())) > 0) {
+        bytes->insert(bytes->end(), block, block + read);
+    }
+    if (std::ferror(file.get()) != 0) return fail(error, "cannot read " + path.string());
     return true;
 }
 
@@ -49,11 +69,11 @@ fs::path temporarySibling(const fs::path& target) {
 bool writeNewFile(const fs::path& path, const std::vector<unsigned char>& bytes, fs::perms permissions,
                   std::string* error) {
     // "x": fail rather than write into a file that exists.
-    FILE* file = std::fopen(path.c_str(), "wbx");
-    if (file == nullptr) return fail(error, "cannot create " + path.string() + ": " + systemReason());
-    bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fflush(file) == 0 && written;
-    written = std::fclose(file) == 0 && written;
+    OpenFile file(std::fopen(path.c_str(), "wbx"));
+    if (file.get() == nullptr) return fail(error, "cannot create " + path.string() + ": " + systemReason());
+    bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+    written = std::fflush(file.get()) == 0 && written;
+    written = file.close() && written;
     std::error_code code;
     if (written) fs::permissions(path, permissions, code);
     if (!written || code) {

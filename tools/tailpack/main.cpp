@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "tools/tailpack/commands.h"
-#include "tools/tailpack/stamp_command.h"
 
 namespace {
 
@@ -35,11 +34,11 @@ int dispatch(int argc, char** argv) {
         std::fputs(kToolHelp, stdout);
         return kExitDone;
     }
-    if (command == "stamp") return runStampCommand(argc - 2, argv + 2);
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "write") return runWriteCommand(args);
     if (command == "show") return runShowCommand(args);
     if (command == "bundle") return runBundleCommand(args);
+    if (command == "stamp") return runStampCommand(args);
     std::fprintf(stderr, "tailpack: unknown command %s (see tailpack --help)\n", command.c_str());
     return kExitUsage;
 }

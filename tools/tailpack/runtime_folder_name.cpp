@@ -5,6 +5,7 @@
 
 #include "runtime/pick_folder.h"
 #include "target/target_conventions.h"
+#include "tools/common/failure.h"
 
 namespace {
 
@@ -33,55 +34,64 @@ std::string runtimeFolderName(const RuntimeFolderParts& parts) {
     return parts.prefix + "-" + parts.runtimeName + "-" + parts.version + "-" + parts.rest;
 }
 
-std::string checkEntryName(const std::string& name, bool windowsNames, const std::string& what) {
-    if (name.empty() || name == "." || name == "..") return what + " \"" + name + "\" is not a usable name";
-    if (name.find('/') != std::string::npos) return what + " \"" + name + "\" holds a \"/\"";
-    if (hasControlByte(name)) return what + " holds a control character";
+bool checkEntryName(const std::string& name, bool windowsNames, const std::string& what, std::string* error) {
+    if (name.empty() || name == "." || name == "..") {
+        return fail(error, what + " \"" + name + "\" is not a usable name");
+    }
+    if (name.find('/') != std::string::npos) return fail(error, what + " \"" + name + "\" holds a \"/\"");
+    if (hasControlByte(name)) return fail(error, what + " holds a control character");
     // NTFS and the usual Linux file systems hold at most 255 units in one name.
     if (name.size() > kLongestEntryName) {
-        return what + " is " + std::to_string(name.size()) + " bytes long; a file system holds at most " +
-               std::to_string(kLongestEntryName);
+        return fail(error, what + " is " + std::to_string(name.size()) + " bytes long; a file system holds at most " +
+                               std::to_string(kLongestEntryName));
     }
     if (windowsNames) {
         if (name.find_first_of("<>:\"\\|?*") != std::string::npos) {
-            return what + " \"" + name + "\" holds a character Windows file names cannot hold (<>:\"\\|?*)";
+            return fail(error,
+                        what + " \"" + name + "\" holds a character Windows file names cannot hold (<>:\"\\|?*)");
         }
-        if (name.back() == ' ' || name.back() == '.') return what + " \"" + name + "\" ends in a blank or a dot";
-        if (isReservedWindowsName(name)) return what + " \"" + name + "\" is a Windows device name";
+        if (name.back() == ' ' || name.back() == '.') {
+            return fail(error, what + " \"" + name + "\" ends in a blank or a dot");
+        }
+        if (isReservedWindowsName(name)) return fail(error, what + " \"" + name + "\" is a Windows device name");
     }
-    return std::string();
+    return true;
 }
 
-std::string checkRuntimeFolderParts(const RuntimeFolderParts& parts, bool windowsNames) {
-    if (parts.prefix.find('-') != std::string::npos) return "the runtime folder prefix may not hold a dash";
-    if (parts.runtimeName.find('-') != std::string::npos) return "the runtime name may not hold a dash";
+bool checkRuntimeFolderParts(const RuntimeFolderParts& parts, bool windowsNames, std::string* error) {
+    if (parts.prefix.find('-') != std::string::npos) {
+        return fail(error, "the runtime folder prefix may not hold a dash");
+    }
+    if (parts.runtimeName.find('-') != std::string::npos) return fail(error, "the runtime name may not hold a dash");
     // The launcher keeps no more of its override file than this.
     const size_t limit = runtimeNameLimit(windowsNames ? windowsConventions() : linuxConventions());
     if (parts.runtimeName.size() > limit) {
-        return "the runtime name is " + std::to_string(parts.runtimeName.size()) + " bytes long; its limit is " +
-               std::to_string(limit);
+        return fail(error, "the runtime name is " + std::to_string(parts.runtimeName.size()) +
+                               " bytes long; its limit is " + std::to_string(limit));
     }
     // The override file is read as text on Windows: CR LF and 1A would not survive.
-    if (hasControlByte(parts.runtimeName)) return "the runtime name holds a control character";
-    if (parts.version.empty() || parts.version.size() > 10) return "the runtime version must be 1 to 10 digits";
-    for (char c : parts.version) {
-        if (!isDigit(c)) return "the runtime version \"" + parts.version + "\" is not a decimal number";
+    if (hasControlByte(parts.runtimeName)) return fail(error, "the runtime name holds a control character");
+    if (parts.version.empty() || parts.version.size() > 10) {
+        return fail(error, "the runtime version must be 1 to 10 digits");
     }
-    if (std::stoull(parts.version) > INT32_MAX) return "the runtime version is larger than 2147483647";
+    for (char c : parts.version) {
+        if (!isDigit(c)) return fail(error, "the runtime version \"" + parts.version + "\" is not a decimal number");
+    }
+    if (std::stoull(parts.version) > INT32_MAX) return fail(error, "the runtime version is larger than 2147483647");
 
     const std::string name = runtimeFolderName(parts);
-    std::string problem = checkEntryName(name, windowsNames, "the runtime folder name");
-    if (!problem.empty()) return problem;
+    if (!checkEntryName(name, windowsNames, "the runtime folder name", error)) return false;
     if (name.size() >= 7 && name.compare(name.size() - 7, 7, ".plugin") == 0) {
-        return "the runtime folder name \"" + name + "\" ends in \".plugin\", which the launcher never selects";
+        return fail(error,
+                    "the runtime folder name \"" + name + "\" ends in \".plugin\", which the launcher never selects");
     }
     // Ask the launcher's own selection rules whether it would take this folder.
     if (!matchesRuntimeName(name, parts.runtimeName) ||
         folderVersion(name) != static_cast<int32_t>(std::stoul(parts.version))) {
-        return "the launcher would not select a runtime folder named \"" + name + "\" for the runtime name \"" +
-               parts.runtimeName + "\"";
+        return fail(error, "the launcher would not select a runtime folder named \"" + name +
+                               "\" for the runtime name \"" + parts.runtimeName + "\"");
     }
-    return std::string();
+    return true;
 }
 
 bool versionFromRelease(const std::string& releaseText, std::string* version) {

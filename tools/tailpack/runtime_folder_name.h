@@ -13,13 +13,14 @@ struct RuntimeFolderParts {
 
 std::string runtimeFolderName(const RuntimeFolderParts& parts);
 
-// Empty when the name is a runtime folder that the launcher matches for the
-// runtime name with the given version; otherwise the reason. `windowsNames`
+// Whether the name is a runtime folder that the launcher matches for the
+// runtime name with the given version; false with the reason. `windowsNames`
 // adds the rules of Windows file names.
-std::string checkRuntimeFolderParts(const RuntimeFolderParts& parts, bool windowsNames);
+bool checkRuntimeFolderParts(const RuntimeFolderParts& parts, bool windowsNames, std::string* error);
 
-// Empty when `name` can be one entry of a folder; `what` names it in the reason.
-std::string checkEntryName(const std::string& name, bool windowsNames, const std::string& what);
+// Whether `name` can be one entry of a folder; false with the reason, in which
+// `what` names it.
+bool checkEntryName(const std::string& name, bool windowsNames, const std::string& what, std::string* error);
 
 // The major version from a runtime's "release" file (JAVA_VERSION="17.0.2"
 // gives 17, "1.8.0_392" gives 8); false when the text names none.

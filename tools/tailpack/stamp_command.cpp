@@ -1,5 +1,3 @@
-#include "tools/tailpack/stamp_command.h"
-
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -34,12 +32,12 @@ int failure(const std::string& message) { return reportFailure("stamp", message,
 
 }  // namespace
 
-int runStampCommand(int argc, char** argv) {
+int runStampCommand(const std::vector<std::string>& args) {
     std::vector<OptionRule> rules;
     addStampOptions(&rules);
     ParsedArguments parsed;
     std::string error;
-    if (!parseArguments(std::vector<std::string>(argv, argv + argc), rules, &parsed, &error)) return usageError(error);
+    if (!parseArguments(args, rules, &parsed, &error)) return usageError(error);
     if (parsed.help) {
         std::printf("%s%s%s", kUsage, stampOptionsHelp().c_str(), kExitCodes);
         return kExitDone;

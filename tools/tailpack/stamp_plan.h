@@ -6,25 +6,13 @@
 #include <string>
 #include <vector>
 
-// One string to write: its key in the version block and its UTF-8 text.
-struct StampValue {
-    std::string key;
-    std::string value;
-};
+#include "tools/tailpack/version_stamp.h"
 
 struct StampRequest {
     std::vector<StampValue> values;
     bool replaceIcon = false;
     std::vector<unsigned char> icon;  // the .ico file's bytes
 };
-
-// Writes each value, padded with blanks to its slot's width, over that slot in
-// every string table of every version block of the PE image in `file`, and
-// refreshes the image's CheckSum when it carries one; no other byte changes.
-// False with a reason, and `file` untouched, when the image is signed, has no
-// version block or no such string, or a value is not UTF-8 or longer than its
-// slot.
-bool stampVersionStrings(std::vector<unsigned char>* file, const std::vector<StampValue>& values, std::string* error);
 
 // Fills `output` with the input stamped as asked: the strings as
 // stampVersionStrings writes them; for FileVersion and ProductVersion values
@@ -37,6 +25,3 @@ bool stampVersionStrings(std::vector<unsigned char>* file, const std::vector<Sta
 // whatever the steps refuse.
 bool planStamp(const std::vector<unsigned char>& input, const StampRequest& request, std::vector<unsigned char>* output,
                std::vector<std::string>* notes, std::string* error);
-
-// The message for a signed input.
-extern const char* const kSignedStampRefusal;

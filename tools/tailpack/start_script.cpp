@@ -1,6 +1,7 @@
 #include "tools/tailpack/start_script.h"
 
 #include "target/target_conventions.h"
+#include "tools/common/failure.h"
 
 namespace {
 
@@ -62,35 +63,38 @@ bool holdsAny(const std::string& text, const char* characters) {
 // Not "start.bat": cmd reads "start.bat" as its own START command.
 const char* startScriptName(bool windows) { return windows ? "run.bat" : "start.sh"; }
 
-std::string checkStartScriptPlan(const StartScriptPlan& plan) {
+bool checkStartScriptPlan(const StartScriptPlan& plan, std::string* error) {
     // A batch file can carry neither a quote inside a quoted argument nor a line break.
     const char* unsafe = plan.windows ? "\"\r\n" : "";
     for (const std::string& option : plan.jvmOptions) {
         if (option.empty() || option[0] != '-') {
-            return "the JVM option \"" + option +
-                   "\" does not begin with \"-\"; the launcher would take it for the main class";
+            return fail(error, "the JVM option \"" + option +
+                                   "\" does not begin with \"-\"; the launcher would take it for the main class");
         }
         if (option == "-cp" || option == "-classpath") {
-            return "give the class path with --jar, not as the JVM option " + option;
+            return fail(error, "give the class path with --jar, not as the JVM option " + option);
         }
-        if (holdsAny(option, unsafe)) return "the JVM option \"" + option + "\" holds a quote or a line break";
+        if (holdsAny(option, unsafe)) {
+            return fail(error, "the JVM option \"" + option + "\" holds a quote or a line break");
+        }
     }
     if (plan.mainClass.empty() || plan.mainClass[0] == '-') {
-        return "the main class \"" + plan.mainClass + "\" is empty or begins with \"-\"";
+        return fail(error, "the main class \"" + plan.mainClass + "\" is empty or begins with \"-\"");
     }
     if (holdsAny(plan.mainClass, unsafe) || holdsAny(plan.mainClass, " \t")) {
-        return "the main class \"" + plan.mainClass + "\" holds a blank, a quote or a line break";
+        return fail(error, "the main class \"" + plan.mainClass + "\" holds a blank, a quote or a line break");
     }
     // Neither the command line's separator nor the VM's may stand inside an entry.
     const TargetConventions& target = plan.windows ? windowsConventions() : linuxConventions();
     const std::string separators = std::string(1, target.commandLineClassPathSeparator) + target.vmClassPathSeparator;
     for (const std::string& entry : plan.classPath) {
         if (holdsAny(entry, separators.c_str()) || holdsAny(entry, unsafe)) {
-            return "the class-path entry \"" + entry + "\" holds a class-path separator, a quote or a line break";
+            return fail(error,
+                        "the class-path entry \"" + entry + "\" holds a class-path separator, a quote or a line break");
         }
     }
-    if (holdsAny(plan.launcher, unsafe)) return "the launcher's path holds a quote or a line break";
-    return std::string();
+    if (holdsAny(plan.launcher, unsafe)) return fail(error, "the launcher's path holds a quote or a line break");
+    return true;
 }
 
 std::string startScriptText(const StartScriptPlan& plan) {

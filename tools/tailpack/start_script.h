@@ -18,9 +18,10 @@ struct StartScriptPlan {
 // "run.bat" or "start.sh".
 const char* startScriptName(bool windows);
 
-// Empty when the launcher would classify the script's command line as meant:
+// Whether the launcher would classify the script's command line as meant:
 // every JVM option an option, the class path whole, the main class a class.
-std::string checkStartScriptPlan(const StartScriptPlan& plan);
+// False with the reason.
+bool checkStartScriptPlan(const StartScriptPlan& plan, std::string* error);
 
 // The script's text (CR LF line ends in the batch file).
 std::string startScriptText(const StartScriptPlan& plan);

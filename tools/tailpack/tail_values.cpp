@@ -1,6 +1,7 @@
 #include "tools/tailpack/tail_values.h"
 
 #include "tail/tail_marker.h"
+#include "tools/common/failure.h"
 
 std::string fieldOptionName(size_t field) {
     std::string name;
@@ -13,29 +14,30 @@ std::string fieldOptionName(size_t field) {
 
 size_t longestFieldValue(size_t field) { return kTailFields[field].capacity - 2; }
 
-std::string checkFieldValue(size_t field, const std::string& value) {
+bool checkFieldValue(size_t field, const std::string& value, std::string* error) {
     const std::string label = std::string(kTailFields[field].name) + " (--" + fieldOptionName(field) + ")";
     if (value.find('\0') != std::string::npos) {
-        return label + " holds a NUL byte, which would end the value early and shift the later fields";
+        return fail(error, label + " holds a NUL byte, which would end the value early and shift the later fields");
     }
     if (value.size() > longestFieldValue(field)) {
-        return label + " is " + std::to_string(value.size()) + " bytes long; its limit is " +
-               std::to_string(longestFieldValue(field)) + " bytes (capacity " +
-               std::to_string(kTailFields[field].capacity) + " with the terminator)";
+        return fail(error, label + " is " + std::to_string(value.size()) + " bytes long; its limit is " +
+                               std::to_string(longestFieldValue(field)) + " bytes (capacity " +
+                               std::to_string(kTailFields[field].capacity) + " with the terminator)");
     }
-    return std::string();
+    return true;
 }
 
-std::string checkExtraStrings(const std::vector<std::string>& extras) {
+bool checkExtraStrings(const std::vector<std::string>& extras, std::string* error) {
     for (size_t i = 0; i < extras.size(); ++i) {
         if (extras[i].find('\0') != std::string::npos) {
-            return "extra string " + std::to_string(i + 1) + " holds a NUL byte, which would split it in two";
+            return fail(error,
+                        "extra string " + std::to_string(i + 1) + " holds a NUL byte, which would split it in two");
         }
     }
     if (!extras.empty() && extras.back().empty()) {
-        return "the last extra string is empty; it could not be told from the zero padding after a tail";
+        return fail(error, "the last extra string is empty; it could not be told from the zero padding after a tail");
     }
-    return std::string();
+    return true;
 }
 
 std::vector<unsigned char> buildTailBytes(const TailRecord& record, const std::vector<std::string>& extras) {

@@ -16,14 +16,15 @@ std::string fieldOptionName(size_t field);
 // too-long warning: two less than the capacity.
 size_t longestFieldValue(size_t field);
 
-// Empty when the launcher would read the value back unchanged; otherwise the
+// Whether the launcher would read the value back unchanged; false with the
 // reason, naming the field and its limit.
-std::string checkFieldValue(size_t field, const std::string& value);
+bool checkFieldValue(size_t field, const std::string& value, std::string* error);
 
-// Empty when the further strings can be written and read back: none may hold
-// a NUL byte (it would split the string in two), and the last may not be
-// empty, since it could not be told from the zero bytes that may follow a tail.
-std::string checkExtraStrings(const std::vector<std::string>& extras);
+// Whether the further strings can be written and read back: none may hold a
+// NUL byte (it would split the string in two), and the last may not be empty,
+// since it could not be told from the zero bytes that may follow a tail. False
+// with the reason.
+bool checkExtraStrings(const std::vector<std::string>& extras, std::string* error);
 
 // The marker, the ten fields in table order and the further strings, each
 // string with its terminator.

@@ -1,17 +1,13 @@
 #include "tools/tailpack/write_plan.h"
 
 #include "tail/tail_marker.h"
+#include "tools/common/failure.h"
 #include "tools/pe/pe_certificate.h"
 #include "tools/pe/pe_checksum.h"
 #include "tools/tailpack/input_layout.h"
 #include "tools/tailpack/tail_values.h"
 
 namespace {
-
-bool fail(std::string* error, const std::string& reason) {
-    *error = reason;
-    return false;
-}
 
 std::string at(uint64_t offset) { return "at offset " + std::to_string(offset); }
 
@@ -80,19 +76,17 @@ bool readsBack(const std::vector<unsigned char>& output, uint64_t tailOffset, co
 
 }  // namespace
 
-std::string checkWriteValues(const WriteRequest& request) {
+bool checkWriteValues(const WriteRequest& request, std::string* error) {
     for (size_t i = 0; i < kTailFieldCount; ++i) {
-        std::string problem = checkFieldValue(i, request.record.values[i]);
-        if (!problem.empty()) return problem;
+        if (!checkFieldValue(i, request.record.values[i], error)) return false;
     }
-    return checkExtraStrings(request.extras);
+    return checkExtraStrings(request.extras, error);
 }
 
 bool planWrite(const std::vector<unsigned char>& input, const WriteRequest& request, std::vector<unsigned char>* output,
                std::string* error) {
     output->clear();
-    std::string problem = checkWriteValues(request);
-    if (!problem.empty()) return fail(error, problem);
+    if (!checkWriteValues(request, error)) return false;
 
     const InputLayout layout = analyzeInput(input, buildTailMarker());
     std::vector<unsigned char> result;

@@ -23,6 +23,6 @@ struct WriteRequest {
 bool planWrite(const std::vector<unsigned char>& input, const WriteRequest& request, std::vector<unsigned char>* output,
                std::string* error);
 
-// Empty when every value and further string reads back unchanged; otherwise
+// Whether every value and further string reads back unchanged; false with
 // the first refusal.
-std::string checkWriteValues(const WriteRequest& request);
+bool checkWriteValues(const WriteRequest& request, std::string* error);

@@ -10,6 +10,9 @@
 //   spawn vanish PROGRAM COMMAND-LINE
 //       starts PROGRAM suspended, renames its file away (a running image may
 //       be renamed, not deleted) and lets it run.
+//   spawn pipe NAME PROGRAM COMMAND-LINE
+//       holds the named pipe \\.\pipe\NAME open, ready for a client and
+//       never writing to it (a client's read waits), while PROGRAM runs.
 #include <windows.h>
 
 #include <cstdio>
@@ -67,9 +70,20 @@ int main(int argc, char** argv) {
         ResumeThread(process.hThread);
         return finish(process);
     }
+    if (argc == 5 && std::strcmp(argv[1], "pipe") == 0) {
+        std::string name = std::string("\\\\.\\pipe\\") + argv[2];
+        HANDLE pipe =
+            CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+        if (pipe == INVALID_HANDLE_VALUE) return fail("CreateNamedPipeA");
+        if (!start(argv[3], argv[4], 0, &process)) return fail("CreateProcessA");
+        int code = finish(process);
+        CloseHandle(pipe);
+        return code;
+    }
     std::fprintf(stderr,
                  "usage: spawn run PROGRAM COMMAND-LINE\n"
                  "       spawn lock FILE PROGRAM COMMAND-LINE\n"
-                 "       spawn vanish PROGRAM COMMAND-LINE\n");
+                 "       spawn vanish PROGRAM COMMAND-LINE\n"
+                 "       spawn pipe NAME PROGRAM COMMAND-LINE\n");
     return 2;
 }

@@ -1,16 +1,12 @@
-#include "tools/pe/elf_image.h"
+#include "tools/elf/elf_image.h"
 
-#include "tools/pe/pe_image.h"
+#include "tools/common/byte_fields.h"
+#include "tools/common/failure.h"
 
 namespace {
 
 constexpr uint32_t kProgramInterpreter = 3;  // PT_INTERP
 constexpr uint32_t kSectionNoBits = 8;       // SHT_NOBITS: occupies no file bytes
-
-bool fail(std::string* error, const std::string& reason) {
-    if (error != nullptr) *error = reason;
-    return false;
-}
 
 // Reads fields in the file's own byte order.
 struct ElfReader {
