@@ -238,7 +238,6 @@ int runBundleCommand(const std::vector<std::string>& args) {
                                  kExitFailed);
         }
     }
-    for (const std::string& note : stampNotes) std::printf("tailpack bundle: %s\n", note.c_str());
     std::vector<fs::path> skipped;
     bool done = assemble(inputs, temporary, &skipped, &error);
     if (done) {
@@ -251,6 +250,7 @@ int runBundleCommand(const std::vector<std::string>& args) {
         fs::remove_all(temporary, ignored);
         return reportFailure("bundle", error, kExitFailed);
     }
+    for (const std::string& note : stampNotes) std::printf("tailpack bundle: %s\n", note.c_str());
     if (!skipped.empty()) {
         std::printf("tailpack bundle: skipped %zu links that lead nowhere, such as %s\n", skipped.size(),
                     skipped[0].string().c_str());
