@@ -3,11 +3,14 @@
 // index in both tables, and the start arguments must have the same layout.
 // Building this file is the check; running it only reports that it was built.
 #include "jvm/jni_binding.h"
+#include "tests/hotspot-bridge/bridge_jni.h"
 
 // Taken before jni.h, whose macros carry the same names.
 constexpr jni::jint ourOk = jni::JNI_OK;
 constexpr jni::jint ourVersion = jni::JNI_VERSION_1_4;
 constexpr jni::jboolean ourTrue = jni::JNI_TRUE;
+constexpr bridge::jint bridgeOk = bridge::JNI_OK;
+constexpr bridge::jint bridgeErr = bridge::JNI_ERR;
 
 #include <jni.h>
 
@@ -61,6 +64,39 @@ static_assert(offsetof(jni::JavaVMInitArgs, ignoreUnrecognized) == offsetof(Java
 
 static_assert(sizeof(jni::jint) == sizeof(jint) && sizeof(jni::jboolean) == sizeof(jboolean), "scalar sizes");
 static_assert(ourOk == JNI_OK && ourVersion == JNI_VERSION_1_4 && ourTrue == JNI_TRUE, "constants");
+
+// The HotSpot bridge's own declarations: the slots it forwards, its tables'
+// sizes, the start arguments it rewrites and the argument values it passes on.
+#define BRIDGE_ENV_SLOT(name)                                                           \
+    static_assert(bridge::name##Slot == slotIndex(offsetof(JNINativeInterface_, name)), \
+                  "the bridge forwards " #name " from the JDK's index")
+
+BRIDGE_ENV_SLOT(FindClass);
+BRIDGE_ENV_SLOT(ExceptionOccurred);
+BRIDGE_ENV_SLOT(ExceptionDescribe);
+BRIDGE_ENV_SLOT(GetStaticMethodID);
+BRIDGE_ENV_SLOT(CallStaticVoidMethod);
+BRIDGE_ENV_SLOT(CallStaticVoidMethodA);
+BRIDGE_ENV_SLOT(NewStringUTF);
+BRIDGE_ENV_SLOT(NewObjectArray);
+BRIDGE_ENV_SLOT(SetObjectArrayElement);
+
+static_assert(bridge::DestroyJavaVMSlot == slotIndex(offsetof(JNIInvokeInterface_, DestroyJavaVM)),
+              "the bridge forwards DestroyJavaVM from the JDK's index");
+static_assert(bridge::envSlotCount >= slotIndex(sizeof(JNINativeInterface_)), "bridge JNIEnv table is complete");
+static_assert(bridge::vmSlotCount >= slotIndex(sizeof(JNIInvokeInterface_)), "bridge JavaVM table is complete");
+
+static_assert(sizeof(bridge::JavaVMInitArgs) == sizeof(JavaVMInitArgs), "bridge JavaVMInitArgs size");
+static_assert(offsetof(bridge::JavaVMInitArgs, options) == offsetof(JavaVMInitArgs, options), "bridge options");
+static_assert(offsetof(bridge::JavaVMInitArgs, ignoreUnrecognized) == offsetof(JavaVMInitArgs, ignoreUnrecognized),
+              "bridge ignoreUnrecognized");
+static_assert(sizeof(bridge::JavaVMOption) == sizeof(JavaVMOption), "bridge JavaVMOption size");
+static_assert(sizeof(bridge::jvalue) == sizeof(jvalue), "bridge jvalue size");
+static_assert(sizeof(bridge::jlong) == sizeof(jlong) && sizeof(bridge::jchar) == sizeof(jchar) &&
+                  sizeof(bridge::jshort) == sizeof(jshort) && sizeof(bridge::jbyte) == sizeof(jbyte) &&
+                  sizeof(bridge::jfloat) == sizeof(jfloat) && sizeof(bridge::jdouble) == sizeof(jdouble),
+              "bridge scalar sizes");
+static_assert(bridgeOk == JNI_OK && bridgeErr == JNI_ERR, "bridge constants");
 
 }  // namespace
 

@@ -1,12 +1,13 @@
 """The Windows launcher's Java launch under Wine, against the test VM
 (tests/testvm): a jvm.dll that prints what it receives and traps on every JNI
-slot the launcher has no business calling."""
+slot the launcher has no business calling. What a real VM can answer too runs
+on both in java_launch_win32_test.py."""
 
 import shutil
 import unittest
 
 from harness import MODULE_NOT_FOUND, Fixture, run_wine, tail_bytes, to_windows_path, win32_build
-from jvm_cases import END_LINES, after, launcher_lines, load_lines
+from jvm_cases import after, launcher_lines, load_lines
 
 LAUNCHER = win32_build() / "launcher.exe"
 TEST_VM = win32_build() / "testvm" / "jvm.dll"
@@ -150,58 +151,25 @@ class WindowsJavaLaunch(Fixture):
                 self.assertEqual([line for line in result.lines if line.startswith("[JNILaunch] JNI Option")],
                                  [f"[JNILaunch] JNI Option {i}={o}" for i, o in enumerate(received)])
 
-    def test_environment_options_are_removed_before_the_vm_sees_them(self):
-        exe = self.runtime()
-        env = {"_JAVA_OPTIONS": "-Dinjected=1", "JAVA_TOOL_OPTIONS": "-Dtool=1", "TESTVM_CONTROL": "kept"}
-        result = self.launch(exe, ["demo.Main"], env=env)
-        self.assertEqual(result.code, 0, result)
-        vm = vm_lines(result)
-        self.assertIn("[TestVM] environment _JAVA_OPTIONS is unset", vm)
-        self.assertIn("[TestVM] environment JAVA_TOOL_OPTIONS is unset", vm)
-        self.assertIn("[TestVM] environment TESTVM_CONTROL = kept", vm)
-
-    def test_endings_and_exit_codes(self):
+    def test_endings_only_the_test_vm_plays(self):
+        # The endings both VMs play are in java_launch_win32_test.py.
         cases = [
-            ("app.Returns", [], 0, END_LINES),
-            ("app.Exit42", [], 42, ["[Utils] Closing logging file."]),
-            ("app.Throws", [], 0, END_LINES),
-            ("app.Missing", [], 1, ["[JNILauncher] Searching for clazz failed!"]),
-            ("app.NoMain", [], 1, ["[JNILauncher] Searching for main method failed!"]),
-            ("app.NoArray", [], 1, ["[JNILauncher] Unable to build the argument array!"]),
-            ("app.Returns", ["-Dtestvm.create=fail"], 1, ["[JNILauncher] Create Java VM Failed!"]),
+            ("app.NoArray", [], ["[JNILauncher] Unable to build the argument array!"]),
+            ("app.Returns", ["-Dtestvm.create=fail"], ["[JNILauncher] Create Java VM Failed!"]),
         ]
-        for main_class, options, code, last_lines in cases:
+        for main_class, options, last_lines in cases:
             with self.subTest(main_class=main_class, options=options):
                 exe = self.runtime(folder="rt-" + main_class + "".join(options))
                 result = self.launch(exe, options + [main_class, "x"])
-                self.assertEqual(result.code, code, result)
+                self.assertEqual(result.code, 1, result)
                 lines = launcher_lines(result.stdout)
                 self.assertEqual(lines[-len(last_lines):], last_lines)
                 vm = vm_lines(result)
                 self.assertFalse([line for line in vm if "TRAP" in line or "WRONG" in line], vm)
                 described = [line for line in vm if line.startswith("[TestVM] ExceptionDescribe")]
-                destroyed = "[TestVM] DestroyJavaVM" in vm
-                if main_class == "app.Exit42":
-                    self.assertEqual(vm[-1], "[TestVM] System.exit(42)")
-                if main_class in ("app.Throws", "app.NoMain", "app.NoArray"):
-                    self.assertEqual(described,
-                                     ["[TestVM] ExceptionDescribe: java.lang.IllegalStateException from the test VM"])
-                else:
-                    self.assertEqual(described, [])
-                self.assertEqual(destroyed, code == 0)
-
-    def test_non_ascii_argument_reaches_main_as_modified_utf8(self):
-        exe = self.runtime()
-        text = "r\u00e9sum\u00e9\u20ac.txt"
-        result = self.launch(exe, ["demo.Main", text])
-        self.assertEqual(result.code, 0, result)
-        # The launcher logs the command line's own bytes (the ANSI code page,
-        # 1252 under Wine's default locale); main gets the UTF-8 bytes.
-        code_page = text.encode("cp1252").decode("latin-1")
-        self.assertIn(f"[JNILauncher] Set argument 0 to {code_page}", result.lines)
-        utf8 = text.encode("utf-8").decode("latin-1")
-        self.assertIn(f"[TestVM] NewStringUTF {utf8}", result.lines)
-        self.assertIn(f"[TestVM] main argument 0 = {utf8}", result.lines)
+                expected = ["[TestVM] ExceptionDescribe: java.lang.IllegalStateException from the test VM"]
+                self.assertEqual(described, expected if main_class == "app.NoArray" else [])
+                self.assertNotIn("[TestVM] DestroyJavaVM", vm)
 
     def test_master_folder_runtime(self):
         self.mkdir("Tool/rt-std-17-full/bin/server")

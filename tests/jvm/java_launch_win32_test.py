@@ -1,0 +1,403 @@
+"""The Java launch of launcher.exe under Wine, one case table on two VMs: the
+test VM (tests/testvm), which shows what it receives and plays the main class
+its name describes, and a real HotSpot through the bridge (tests/hotspot-bridge),
+which runs the application's Java code. Each VM's class says how its runs
+show a case's facts; the expectations are the table's."""
+
+import os
+import re
+import shutil
+import signal
+import tempfile
+import unittest
+from collections import namedtuple
+from pathlib import Path
+
+from harness import Fixture, tail_bytes, to_windows_path, win32_build
+from hotspot_runtime import compile_jars, has_own_variant, make_runtime_folder, run_wine_to_files
+from jvm_cases import END_LINES, launcher_lines
+
+LAUNCHER = win32_build() / "launcher.exe"
+TEST_VM = win32_build() / "testvm" / "jvm.dll"
+
+CLASS_PATH = ["jars\\app.jar", "jars\\lib.jar"]
+
+Case = namedtuple("Case", "name main args options class_path env code properties environment",
+                  defaults=((), (), CLASS_PATH, None, 0, None, None))
+
+NON_ASCII = "r\u00e9sum\u00e9\u20ac.txt"  # within code page 1252
+
+CASES = [
+    Case("arguments", "app.Main", args=["one", "two words", "", NON_ASCII]),
+    Case("options", "app.Main", options=["-Dx=from the command line", "-Dy=caf\u00e9", "-Xss2m"],
+         properties={"x": "from the command line", "y": "caf\u00e9"}),
+    Case("class path with relative entries", "app.Main",
+         class_path=["jars\\app.jar", ".\\jars\\..\\jars\\lib.jar"]),
+    Case("environment options", "app.Main", env={"_JAVA_OPTIONS": "-Dinjected=1", "JAVA_TOOL_OPTIONS": "-Dtool=1"},
+         properties={"injected": None, "tool": None},
+         environment={"_JAVA_OPTIONS": None, "JAVA_TOOL_OPTIONS": None}),
+    Case("System.exit from main", "app.Exit42", code=42),
+    Case("System.exit from a second thread", "app.Exit43FromThread", code=43),
+    Case("uncaught exception", "app.Throws"),
+    Case("missing class", "app.Missing", code=1),
+    Case("missing main", "app.NoMain", code=1),
+    Case("non-daemon thread outlives main", "app.Lingers"),
+]
+
+
+def ending(case):
+    """How the launch ends: what main did, or which step failed."""
+    return {"app.Exit42": "exits", "app.Exit43FromThread": "exits", "app.Throws": "throws",
+            "app.Missing": "missing", "app.NoMain": "no main"}.get(case.main, "returns")
+
+
+LAST_LINES = {
+    "returns": END_LINES,
+    "throws": END_LINES,
+    "exits": ["[Utils] Closing logging file."],
+    "missing": ["[JNILauncher] Searching for clazz failed!"],
+    "no main": ["[JNILauncher] Searching for main method failed!"],
+}
+
+
+def utf8(line):
+    """A line of the VM's UTF-8 output, which the harness decoded as Latin-1."""
+    return line.encode("latin-1").decode("utf-8")
+
+
+class JavaLaunchCases:
+    """The table's checks; mixed in before Fixture by each VM's class."""
+
+    def runtime(self, variants=("server",)):
+        """A runtime folder "rt" with the launcher in its bin folder; returns the launcher."""
+        raise NotImplementedError
+
+    def launch(self, exe, case):
+        work = self.mkdir("work/jars")
+        for jar in ("app.jar", "lib.jar"):
+            shutil.copyfile(self.jars / jar, work / jar)
+        args = list(case.options)
+        if case.class_path:
+            args += ["-cp", ";".join(case.class_path)]
+        args += [case.main, *case.args]
+        return run_wine_to_files(exe, args, cwd=self.dir / "work", env=case.env)
+
+    def test_cases(self):
+        for case in CASES:
+            with self.subTest(case.name):
+                self.dir = Path(tempfile.mkdtemp(prefix="launcher-it-", dir=self.base))
+                result = self.launch(self.runtime(), case)
+                self.assertEqual(result.code, case.code, result)
+                how = ending(case)
+                lines = launcher_lines(result.stdout)
+                self.assertEqual(lines[-len(LAST_LINES[how]):], LAST_LINES[how], result)
+                # The launcher logs the command line's own bytes, in the
+                # ANSI code page (1252 under Wine's default locale).
+                for i, arg in enumerate(case.args):
+                    self.assertIn(f"[JNILauncher] Set argument {i} to {arg.encode('cp1252').decode('latin-1')}",
+                                  lines)
+                if case.main == "app.Main":
+                    self.assertEqual(self.main_arguments(result), list(case.args), result)
+                    self.assert_class_path(result, case.class_path)
+                for name, value in (case.properties or {}).items():
+                    self.assertEqual(self.vm_property(result, name), value, result)
+                for name, value in (case.environment or {}).items():
+                    self.assertEqual(self.vm_environment(result, name), value, result)
+                self.assert_ending(case, how, result)
+                self.assert_clean(result)
+
+    def test_runtime_variants(self):
+        for variant in ("server", "client"):
+            with self.subTest(variant):
+                self.dir = Path(tempfile.mkdtemp(prefix="launcher-it-", dir=self.base))
+                result = self.launch(self.runtime((variant,)), Case(variant, "app.Main", args=["x"]))
+                self.assertEqual(result.code, 0, result)
+                dll = to_windows_path(self.dir / "rt" / "bin" / variant / "jvm.dll")
+                self.assertIn(f"[Extractor] Successfully loaded DLL ({dll}). JVM looks good.", result.lines)
+                self.assertEqual(self.main_arguments(result), ["x"])
+                self.assert_variant(result, variant)
+                self.assert_clean(result)
+
+    @classmethod
+    def setUpClass(cls):
+        cls.jars = Path(tempfile.mkdtemp(prefix="launcher-java-"))
+        cls.make_jars(cls.jars)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.jars, True)
+
+    @classmethod
+    def make_jars(cls, folder):
+        for jar in ("app.jar", "lib.jar"):
+            (folder / jar).write_bytes(b"")
+
+    def setUp(self):
+        super().setUp()
+        self.base = self.dir
+
+
+class TestVmJavaLaunch(JavaLaunchCases, Fixture):
+    """The test VM: the facts are the lines it prints about what it receives."""
+
+    def runtime(self, variants=("server",)):
+        for variant in variants:
+            shutil.copyfile(TEST_VM, self.mkdir(f"rt/bin/{variant}") / "jvm.dll")
+        return self.place_launcher(LAUNCHER, "rt/bin/run.exe", tail_bytes(["Demo", "1.0"]))
+
+    @staticmethod
+    def vm_lines(result):
+        return [line for line in result.lines if line.startswith("[TestVM] ")]
+
+    def main_arguments(self, result):
+        prefix = "[TestVM] main argument "
+        return [utf8(line.split(" = ", 1)[1]) for line in self.vm_lines(result) if line.startswith(prefix)]
+
+    def options(self, result):
+        """The option strings JNI_CreateJavaVM received, as a Windows VM reads them (code page 1252)."""
+        found = []
+        for line in self.vm_lines(result):
+            if line.startswith("[TestVM] option ") and line.endswith(" (extraInfo null)"):
+                text = line.split(" = ", 1)[1][:-len(" (extraInfo null)")]
+                found.append(text.encode("latin-1").decode("cp1252"))
+        return found
+
+    def vm_property(self, result, name):
+        values = [o.split("=", 1)[1] for o in self.options(result) if o.startswith(f"-D{name}=")]
+        return values[-1] if values else None
+
+    def vm_environment(self, result, name):
+        for line in self.vm_lines(result):
+            if line == f"[TestVM] environment {name} is unset":
+                return None
+            if line.startswith(f"[TestVM] environment {name} = "):
+                return line.split(" = ", 1)[1]
+        self.fail(f"the test VM did not report {name}")
+
+    def assert_class_path(self, result, class_path):
+        self.assertEqual(self.vm_property(result, "java.class.path"), ";".join(class_path))
+
+    def assert_ending(self, case, how, result):
+        vm = self.vm_lines(result)
+        described = [line for line in vm if line.startswith("[TestVM] ExceptionDescribe")]
+        if how in ("throws", "no main"):
+            self.assertEqual(described, ["[TestVM] ExceptionDescribe: java.lang.IllegalStateException from the test VM"])
+        else:
+            self.assertEqual(described, [])
+        if how == "exits":
+            self.assertEqual(vm[-1], f"[TestVM] System.exit({case.code})")
+        self.assertEqual("[TestVM] DestroyJavaVM" in vm, case.code == 0)
+
+    def assert_variant(self, result, variant):
+        self.assertIn("[TestVM] created", result.lines)
+
+    def assert_clean(self, result):
+        self.assertFalse([line for line in self.vm_lines(result) if "TRAP" in line or "WRONG" in line], result)
+
+
+SOURCES = {
+    "app/Main.java": """
+package app;
+public class Main {
+    public static void main(String[] args) {
+        System.out.println("app: argument count = " + args.length);
+        for (int i = 0; i < args.length; i++) System.out.println("app: argument " + i + " = " + args[i]);
+        for (String name : new String[] {"x", "y", "injected", "tool", "java.class.path", "java.vm.name"}) {
+            System.out.println("app: property " + name + " = " + System.getProperty(name));
+        }
+        for (String name : new String[] {"_JAVA_OPTIONS", "JAVA_TOOL_OPTIONS"}) {
+            System.out.println("app: environment " + name + " = " + System.getenv(name));
+        }
+        System.out.println("app: max heap MiB = " + Runtime.getRuntime().maxMemory() / (1024 * 1024));
+        System.out.println("app: " + lib.Helper.greeting());
+    }
+}
+""",
+    "app/Throws.java": """
+package app;
+public class Throws {
+    public static void main(String[] args) {
+        System.out.println("app: about to throw");
+        throw new IllegalStateException("thrown by the fixture");
+    }
+}
+""",
+    "app/Exit42.java": """
+package app;
+public class Exit42 {
+    public static void main(String[] args) {
+        System.out.println("app: exiting with 42");
+        System.exit(42);
+    }
+}
+""",
+    "app/Exit43FromThread.java": """
+package app;
+public class Exit43FromThread {
+    public static void main(String[] args) throws InterruptedException {
+        Thread exiting = new Thread(() -> {
+            System.out.println("app: exiting with 43 from a second thread");
+            System.exit(43);
+        });
+        exiting.start();
+        exiting.join();
+        System.out.println("app: main outlived System.exit");
+    }
+}
+""",
+    "app/NoMain.java": """
+package app;
+public class NoMain {
+    public static void main(int notTheEntry) {}
+    public static void run(String[] args) {}
+}
+""",
+    "app/Lingers.java": """
+package app;
+public class Lingers {
+    public static void main(String[] args) {
+        Thread worker = new Thread(() -> {
+            try { Thread.sleep(1500); } catch (InterruptedException e) { return; }
+            System.out.println("app: worker finished");
+        });
+        worker.setDaemon(false);
+        worker.start();
+        System.out.println("app: main returns");
+    }
+}
+""",
+    "app/Exhausts.java": """
+package app;
+public class Exhausts {
+    public static void main(String[] args) {
+        java.util.List<long[]> kept = new java.util.ArrayList<>();
+        while (true) kept.add(new long[1 << 20]);
+    }
+}
+""",
+    "lib/Helper.java": """
+package lib;
+public class Helper {
+    public static String greeting() { return "helper from the second jar"; }
+}
+""",
+}
+
+
+class HotSpotJavaLaunch(JavaLaunchCases, Fixture):
+    """HotSpot through the bridge: the facts are what the Java code prints."""
+
+    @classmethod
+    def make_jars(cls, folder):
+        compile_jars(SOURCES, folder, {"app.jar": "app", "lib.jar": "lib"})
+
+    def runtime(self, variants=("server",)):
+        make_runtime_folder(self.dir / "rt", variants)
+        return self.place_launcher(LAUNCHER, "rt/bin/run.exe", tail_bytes(["Demo", "1.0"]))
+
+    @staticmethod
+    def app_lines(result):
+        return [utf8(line) for line in result.lines if line.startswith("app: ")]
+
+    def printed(self, result, prefix):
+        values = [line[len(prefix):] for line in self.app_lines(result) if line.startswith(prefix)]
+        self.assertEqual(len(values), 1, result)
+        return None if values[0] == "null" else values[0]
+
+    def main_arguments(self, result):
+        count = int(self.printed(result, "app: argument count = "))
+        return [self.printed(result, f"app: argument {i} = ") for i in range(count)]
+
+    def vm_property(self, result, name):
+        return self.printed(result, f"app: property {name} = ")
+
+    def vm_environment(self, result, name):
+        return self.printed(result, f"app: environment {name} = ")
+
+    def assert_class_path(self, result, class_path):
+        # Each entry as a Unix path, resolved against the Windows current directory.
+        work = (self.dir / "work").resolve()
+        expected = [os.path.normpath(work / entry.replace("\\", "/")) for entry in class_path]
+        self.assertEqual(self.vm_property(result, "java.class.path"), ":".join(expected))
+        self.assertIn("app: helper from the second jar", self.app_lines(result))
+
+    def assert_ending(self, case, how, result):
+        app = self.app_lines(result)
+        stderr = result.stderr.decode("utf-8", "replace")
+        if how == "throws":
+            self.assertIn('Exception in thread "main" java.lang.IllegalStateException: thrown by the fixture', stderr)
+            self.assertIn("\tat app.Throws.main(Throws.java:", stderr)
+            self.assertLess(result.lines.index("app: about to throw"), result.lines.index("[JNILauncher] Run complete."))
+        elif how == "no main":
+            self.assertIn("java.lang.NoSuchMethodError", stderr)
+        elif how == "exits":
+            self.assertEqual(app[-1], f"app: exiting with {case.code}" +
+                             (" from a second thread" if case.main == "app.Exit43FromThread" else ""))
+        elif how == "missing":
+            self.assertEqual(app, [])
+        if case.main == "app.Lingers":
+            # DestroyJavaVM waits for the worker: its line comes before the last one.
+            lines = result.lines
+            self.assertLess(lines.index("app: main returns"), lines.index("[JNILauncher] Run complete."))
+            self.assertLess(lines.index("[JNILauncher] Destroying runtime."), lines.index("app: worker finished"))
+            self.assertLess(lines.index("app: worker finished"), lines.index("[JNILauncher] Done!"))
+
+    def assert_variant(self, result, variant):
+        # "OpenJDK Client VM", "OpenJDK 64-Bit Server VM"
+        shown = variant if has_own_variant(variant) else "server"
+        self.assertRegex(self.vm_property(result, "java.vm.name"), f"^OpenJDK (64-Bit )?{shown.capitalize()} VM$")
+
+    def assert_clean(self, result):
+        # Neither an unbridged JNI slot nor a warning of the VM's.
+        output = result.stdout + result.stderr
+        self.assertNotIn(b"[HotSpotBridge]", output, result)
+        self.assertNotIn(b"WARNING", output, result)
+        self.assertNotIn(b"Picked up", output, result)
+
+    def test_checked_jni_reports_nothing(self):
+        case = Case("checked JNI", "app.Main", args=["one", "two"], options=["-Xcheck:jni"])
+        result = self.launch(self.runtime(), case)
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(self.main_arguments(result), ["one", "two"])
+        self.assert_clean(result)
+
+    def test_fault_in_windows_code_after_creation_is_absorbed(self):
+        # Windows code whose fault structured exception handling absorbs,
+        # once HotSpot owns SIGSEGV: the bridge gives HotSpot's handler
+        # Wine's signal stack, or the process dies of the fault.
+        self.runtime()
+        probe = win32_build() / "hotspot-bridge" / "fault_probe.exe"
+        dll = to_windows_path(self.dir / "rt" / "bin" / "server" / "jvm.dll")
+        result = run_wine_to_files(probe, [dll], cwd=self.dir)
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(result.lines[-2:], ["VM created", "fault absorbed: bad pointer"])
+
+    def test_fatal_error_of_the_vm_aborts_with_a_report(self):
+        # HotSpot's fatal-error abort() must end the process, not hang in
+        # Wine's SIGABRT handler.
+        case = Case("fatal error", "app.Exhausts", options=["-Xmx16m", "-XX:+CrashOnOutOfMemoryError"])
+        result = self.launch(self.runtime(), case)
+        self.assertEqual(result.code, -signal.SIGABRT, result)
+        self.assertIn(b"java.lang.OutOfMemoryError", result.stdout + result.stderr)
+        self.assertEqual(len(list((self.dir / "work").glob("hs_err_pid*.log"))), 1, result)
+
+    def test_runtime_folder_without_the_linux_vm(self):
+        # The bridge in place, but no lib/server/libjvm.so beside it.
+        exe = self.runtime()
+        (self.dir / "rt" / "lib").rename(self.dir / "rt" / "lib-elsewhere")
+        result = self.launch(exe, Case("no VM", "app.Main"))
+        self.assertEqual(result.code, 1, result)
+        self.assertEqual(launcher_lines(result.stdout)[-1], "[JNILauncher] Create Java VM Failed!")
+        # The folder as Wine loaded the bridge from it, through the prefix's drive link.
+        folder = re.escape(str(self.dir.resolve()))
+        self.assertRegex(result.stderr.decode("utf-8", "replace"),
+                         rf"\[HotSpotBridge\] cannot load /\S*{folder}/rt/lib/server/libjvm\.so: ")
+
+    def test_heap_size_of_the_command_line_wins_over_the_bridges(self):
+        result = self.launch(self.runtime(), Case("heap", "app.Main", options=["-Xmx448m"]))
+        self.assertEqual(result.code, 0, result)
+        self.assertGreater(int(self.printed(result, "app: max heap MiB = ")), 256, result)
+
+
+if __name__ == "__main__":
+    unittest.main()
