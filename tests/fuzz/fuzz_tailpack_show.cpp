@@ -3,23 +3,27 @@
 // printed forms must be well formed, the JSON one giving back every value.
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "tail/tail_marker.h"
 #include "tail/tail_record.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tools/pe/utf16_text.h"
 #include "tools/tailpack/tail_view.h"
 
 namespace {
 
 // A small JSON reader, enough to check the show command's object: it accepts
 // only well-formed JSON and collects every string value with the key path
-// ("fields/App Name", "extra/0").
+// ("fields/App Name", "extra/0"), and the paths of the nulls.
 struct JsonReader {
     const std::string& text;
     size_t at = 0;
-    std::vector<std::pair<std::string, std::string>> strings;
+    std::map<std::string, std::string> strings;
+    std::set<std::string> nulls;
 
     void skipBlanks() {
         while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '\t' || text[at] == '\r')) ++at;
@@ -32,7 +36,8 @@ struct JsonReader {
         }
         return false;
     }
-    // Decodes a string; code points above U+00FF are refused (the format never writes them).
+    // Decodes a string into its UTF-8 bytes; \u escapes above U+007F are
+    // refused (the format writes other characters as they are).
     bool readString(std::string* out) {
         if (!take('"')) return false;
         while (at < text.size()) {
@@ -54,7 +59,7 @@ struct JsonReader {
                         if (digit > 15) return false;
                         value = value * 16 + digit;
                     }
-                    if (value > 0xFF) return false;
+                    if (value > 0x7F) return false;
                     out->push_back(static_cast<char>(value));
                 } else if (e == '"' || e == '\\' || e == '/') {
                     out->push_back(e);
@@ -65,13 +70,8 @@ struct JsonReader {
                 } else {
                     return false;
                 }
-            } else if (c < 0x80) {
-                out->push_back(static_cast<char>(c));
-            } else if ((c == 0xC2 || c == 0xC3) && at < text.size() &&
-                       (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) {
-                out->push_back(static_cast<char>((c & 0x03) << 6 | (static_cast<unsigned char>(text[at++]) & 0x3F)));
             } else {
-                return false;
+                out->push_back(static_cast<char>(c));
             }
         }
         return false;
@@ -84,7 +84,7 @@ struct JsonReader {
         if (c == '"') {
             std::string value;
             if (!readString(&value)) return false;
-            strings.emplace_back(path, value);
+            strings.emplace(path, value);
             return true;
         }
         if (c == '{') {
@@ -109,6 +109,7 @@ struct JsonReader {
             std::string w = word;
             if (text.compare(at, w.size(), w) == 0) {
                 at += w.size();
+                if (w == "null") nulls.insert(path);
                 return true;
             }
         }
@@ -119,10 +120,31 @@ struct JsonReader {
 };
 
 const std::string* jsonValue(const JsonReader& reader, const std::string& path) {
-    for (const auto& entry : reader.strings) {
-        if (entry.first == path) return &entry.second;
+    auto found = reader.strings.find(path);
+    return found == reader.strings.end() ? nullptr : &found->second;
+}
+
+bool isNull(const JsonReader& reader, const std::string& path) { return reader.nulls.count(path) > 0; }
+
+std::string fromHex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+// A value's two forms: its bytes in hex, and its text where the bytes are UTF-8.
+void checkJsonValue(const JsonReader& reader, const std::string& textPath, const std::string& hexPath,
+                    const std::string& bytes) {
+    const std::string* hex = jsonValue(reader, hexPath);
+    fuzzCheck(hex != nullptr && hex->size() == 2 * bytes.size() && fromHex(*hex) == bytes, "JSON hex differs", hexPath);
+    std::u16string ignored;
+    const std::string* text = jsonValue(reader, textPath);
+    if (utf16FromUtf8(bytes, &ignored)) {
+        fuzzCheck(text != nullptr && *text == bytes, "JSON text differs", textPath);
+    } else {
+        fuzzCheck(text == nullptr && isNull(reader, textPath), "JSON text for bytes that are not UTF-8", textPath);
     }
-    return nullptr;
 }
 
 }  // namespace
@@ -151,17 +173,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (unsigned char c : text) fuzzCheck(c >= 0x20 || c == '\n', "control byte in the text form");
 
     std::string json = formatTailJson(view);
-    JsonReader reader{json, 0, {}};
+    std::u16string wide;
+    fuzzCheck(utf16FromUtf8(json, &wide), "JSON not UTF-8", json);
+    JsonReader reader{json, 0, {}, {}};
     fuzzCheck(reader.readValue("", 0), "JSON not well formed", json);
     reader.skipBlanks();
     fuzzCheck(reader.at == json.size(), "text after the JSON object", json);
     for (size_t i = 0; i < kTailFieldCount; ++i) {
-        const std::string* value = jsonValue(reader, std::string("fields/") + kTailFields[i].name + "/");
-        fuzzCheck(value != nullptr && *value == view.record.values[i], "JSON field differs", kTailFields[i].name);
+        const std::string name = std::string(kTailFields[i].name) + "/";
+        checkJsonValue(reader, "fields/" + name, "fields_hex/" + name, view.record.values[i]);
     }
     for (size_t i = 0; i < view.extras.size(); ++i) {
-        const std::string* value = jsonValue(reader, "extra/" + std::to_string(i) + "/");
-        fuzzCheck(value != nullptr && *value == view.extras[i], "JSON further string differs");
+        const std::string index = std::to_string(i) + "/";
+        checkJsonValue(reader, "extra/" + index, "extra_hex/" + index, view.extras[i]);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "tests/tailpack/refusal.h"
 #include "tools/tailpack/arguments.h"
 #include "tools/tailpack/bundle_plan.h"
+#include "tools/tailpack/jlink_runtime.h"
 #include "tools/tailpack/runtime_folder_name.h"
 #include "tools/tailpack/start_script.h"
 
@@ -184,8 +185,17 @@ TEST(StartScript, BatchFileQuotesAndDoublesPercent) {
     EXPECT_EQ(startScriptText(plan),
               "@echo off\r\n"
               "rem Starts the application through its launcher; arguments go on to the application.\r\n"
+              "rem A \";\" in the folder's path would split the class path.\r\n"
+              "setlocal\r\n"
+              "set \"here=%~dp0\"\r\n"
+              "if not \"%here:;=%\"==\"%here%\" goto separatorInPath\r\n"
+              "endlocal\r\n"
               "\"%~dp0launch\\Demo.exe\" \"-Dp=100%%\" \"-Ddir=C:\\x\\\\\" -cp \"%~dp0app\\a.jar;%~dp0app\\b.jar\" "
-              "\"demo.Main\" %*\r\n");
+              "\"demo.Main\" %*\r\n"
+              "exit /b %errorlevel%\r\n"
+              ":separatorInPath\r\n"
+              "echo %~nx0: cannot start from \"%~dp0\": its path holds ; 1>&2\r\n"
+              "exit /b 1\r\n");
 }
 
 TEST(ParseArguments, FormsAndUsageErrors) {
@@ -204,9 +214,93 @@ TEST(ParseArguments, FormsAndUsageErrors) {
     EXPECT_TRUE(parsed.help);
 
     const std::vector<std::vector<std::string>> bad = {
-        {"--nope"}, {"-x"}, {"--name"}, {"--name", "a", "--name", "b"}, {"--flag=1"},
+        {"--nope"},
+        {"-x"},
+        {"--name"},
+        {"--name", "a", "--name", "b"},
+        {"--flag=1"},
+        // A value that looks like an option: forgotten, not meant.
+        {"--name", "--flag"},
+        {"--name", "--extra=x"},
+        {"--name", "--other"},
+        {"--name", "--"},
+        {"--name", "-h"},
+        {"--name", "--help"},
     };
-    for (const auto& args : bad) EXPECT_FALSE(parseArguments(args, rules, &parsed, &error)) << args[0];
+    for (const auto& args : bad) {
+        EXPECT_FALSE(parseArguments(args, rules, &parsed, &error)) << args[0] << " " << args.back();
+    }
+}
+
+TEST(ParseArguments, DashedValuesMayNotNameTheCommandsOwnOptions) {
+    const std::vector<OptionRule> rules = {{"jvm-option", true, true, true}, {"name", true, false}};
+    ParsedArguments parsed;
+    std::string error;
+    ASSERT_TRUE(parseArguments({"--jvm-option", "--add-opens=a/b=ALL", "--jvm-option", "-Xmx1m", "--name=--x"}, rules,
+                               &parsed, &error))
+        << error;
+    EXPECT_EQ(optionValues(parsed, "jvm-option"), (std::vector<std::string>{"--add-opens=a/b=ALL", "-Xmx1m"}));
+    EXPECT_EQ(optionValue(parsed, "name"), "--x");
+    for (const char* own : {"--name", "--name=x", "--jvm-option", "--help", "--"}) {
+        EXPECT_FALSE(parseArguments({"--jvm-option", own, "v"}, rules, &parsed, &error)) << own;
+        EXPECT_NE(error.find("--jvm-option=" + std::string(own)), std::string::npos) << error;
+    }
+}
+
+TEST(ArgumentFileLines, OneArgumentPerLine) {
+    EXPECT_EQ(argumentFileLines("a\n b c \r\n\n\r\nlast"), (std::vector<std::string>{"a", " b c ", "last"}));
+    EXPECT_EQ(argumentFileLines("\xEF\xBB\xBF@x\n"), (std::vector<std::string>{"@x"}));
+    EXPECT_EQ(argumentFileLines("a\rb\n\t\n"), (std::vector<std::string>{"a\rb", "\t"}));
+    EXPECT_EQ(argumentFileLines(""), std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParseModuleList, NamesSeparatedByCommas) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> modules;  // empty: refused
+    };
+    const Case cases[] = {
+        {"java.base", {"java.base"}},
+        {" java.base ,java.sql\n", {"java.base", "java.sql"}},
+        {"jdk.unsupported,my_app.v2,$x", {"jdk.unsupported", "my_app.v2", "$x"}},
+        {"", {}},
+        {" \n", {}},
+        {"java.base,", {}},
+        {"java..base", {}},
+        {".java", {}},
+        {"java base", {}},
+        {"java.base;java.sql", {}},
+        {"--add-modules", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> modules;
+        std::string error;
+        const bool parsed = parseModuleList(c.text, &modules, &error);
+        EXPECT_EQ(parsed, !c.modules.empty()) << c.text << ": " << error;
+        if (parsed) {
+            EXPECT_EQ(modules, c.modules) << c.text;
+        } else {
+            EXPECT_FALSE(error.empty()) << c.text;
+        }
+    }
+}
+
+TEST(JlinkArguments, ModulesOnceAndTheWindowsRuntimesModulePath) {
+    JlinkPlan plan;
+    plan.jlink = "/jdk/bin/jlink";
+    plan.modules = {"java.base", "java.sql", "java.base"};
+    EXPECT_EQ(jlinkArguments(plan, "/out/rt--17-full"),
+              (std::vector<std::string>{"/jdk/bin/jlink", "--add-modules", "java.base,java.sql", "--strip-debug",
+                                        "--no-header-files", "--no-man-pages", "--output", "/out/rt--17-full"}));
+    plan.modulePath = "/win/jdk/jmods";
+    const std::vector<std::string> args = jlinkArguments(plan, "o");
+    ASSERT_GE(args.size(), 3u);
+    EXPECT_EQ(args[1], "--module-path");
+    EXPECT_EQ(args[2], "/win/jdk/jmods");
 }
 
 }  // namespace

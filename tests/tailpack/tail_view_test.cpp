@@ -93,21 +93,29 @@ TEST(FormatTail, TextEscapesControlBytes) {
     EXPECT_NE(text.find("\nExtra 1 = \\x01\n"), std::string::npos);
 }
 
-TEST(FormatTail, JsonMapsEachByteToTheCharacterOfItsNumber) {
+TEST(FormatTail, JsonGivesUtf8TextOrNullAndAlwaysTheBytes) {
     TailView view;
     view.found = true;
     view.offset = 7;
     view.kind = ExecutableKind::linuxElf;
-    view.record.values[0] = "q\"\\\r\n\x1a\xe9\xff";
-    view.extras = {"x"};
+    view.record.values[0] = "q\"\\\r\n\x1a\x7f";
+    view.record.values[1] = "\xc3\xa9\xe2\x82\xac";  // é€
+    view.record.values[2] = "\xe9";                  // é in Latin-1: not UTF-8
+    view.record.values[3] = "\xc0\xaf";              // an overlong "/"
+    view.record.values[4] = "\xed\xa0\x80";          // a surrogate
+    view.extras = {"x", "\xff"};
     view.padding = 3;
     std::string json = formatTailJson(view);
-    EXPECT_EQ(json,
-              "{\"offset\": 7, \"kind\": \"linux-elf\", \"signed\": false, \"fields\": {\"App Name\": "
-              "\"q\\\"\\\\\\u000d\\u000a\\u001a\xc3\xa9\xc3\xbf\", \"App Version\": \"\", \"JRE Version\": \"\", "
-              "\"GU Version\": \"\", \"Min Splash MS\": \"\", \"Signature Public Key\": \"\", \"Can Override "
-              "Splash\": \"\", \"Install Type\": \"\", \"Silent Parameter\": \"\", \"Update URL\": \"\"}, "
-              "\"extra\": [\"x\"], \"padding\": 3, \"warnings\": []}\n");
+    EXPECT_EQ(
+        json,
+        "{\"offset\": 7, \"kind\": \"linux-elf\", \"signed\": false, \"fields\": {\"App Name\": "
+        "\"q\\\"\\\\\\u000d\\u000a\\u001a\\u007f\", \"App Version\": \"\xc3\xa9\xe2\x82\xac\", \"JRE Version\": null, "
+        "\"GU Version\": null, \"Min Splash MS\": null, \"Signature Public Key\": \"\", \"Can Override "
+        "Splash\": \"\", \"Install Type\": \"\", \"Silent Parameter\": \"\", \"Update URL\": \"\"}, "
+        "\"fields_hex\": {\"App Name\": \"71225c0d0a1a7f\", \"App Version\": \"c3a9e282ac\", \"JRE Version\": \"e9\", "
+        "\"GU Version\": \"c0af\", \"Min Splash MS\": \"eda080\", \"Signature Public Key\": \"\", \"Can Override "
+        "Splash\": \"\", \"Install Type\": \"\", \"Silent Parameter\": \"\", \"Update URL\": \"\"}, "
+        "\"extra\": [\"x\", null], \"extra_hex\": [\"78\", \"ff\"], \"padding\": 3, \"warnings\": []}\n");
 }
 
 }  // namespace

@@ -2,12 +2,18 @@
 read back by the launcher itself, every refusal, and a bundle that starts a
 Java application with the machine's JDK."""
 
+import json
 import os
+import shutil
+import signal
 import subprocess
+import time
 import unittest
+from pathlib import Path
 
 from harness import CAPACITIES, FIELD_NAMES, MARKER, VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, run_native
-from tailpack_tool import OPTIONS, digest, field_args, field_log_line, latin1, show_json, tailpack, tailpack_path
+from tailpack_tool import (OPTIONS, copy_size, digest, extra_bytes, field_args, field_bytes, field_log_line, latin1,
+                           show_json, tailpack, tailpack_path)
 
 LAUNCHER = host_build() / "launcher"
 
@@ -30,14 +36,28 @@ class Usage(Fixture):
 
     def test_bad_usage_exits_2_with_one_line(self):
         out = self.dir / "out"
+        jdk = find_jdk()
         cases = [
             [], ["frobnicate"], ["write"], ["write", LAUNCHER], ["write", LAUNCHER, out, "extra-positional"],
             ["write", LAUNCHER, out, "--app-name"], ["write", LAUNCHER, out, "--bogus"],
             ["write", LAUNCHER, out, "--app-name", "a", "--app-name", "b"], ["write", LAUNCHER, out, "--replace=yes"],
             ["show"], ["show", LAUNCHER, LAUNCHER], ["show", "--yaml", LAUNCHER],
-            ["bundle", LAUNCHER, out, "--main-class", "Main"], ["bundle", LAUNCHER, out, "--runtime", find_jdk()],
+            ["bundle", LAUNCHER, out, "--main-class", "Main"], ["bundle", LAUNCHER, out, "--runtime", jdk],
+            ["bundle", LAUNCHER, out, "--runtime", jdk, "--main-class", "Main"],  # no --jar
             ["stamp"], ["stamp", LAUNCHER, out], ["stamp", LAUNCHER, out, "--bogus", "x"],
-            ["stamp", LAUNCHER, out, "--icon"], ["bundle", LAUNCHER, out, "--runtime", find_jdk(), "--icon"],
+            # A value that looks like an option is a forgotten value.
+            ["write", LAUNCHER, out, "--app-name", "--app-version", "1.0"], ["write", LAUNCHER, out, "--app-name", "--"],
+            ["write", LAUNCHER, out, "--app-name", "--help"], ["write", LAUNCHER, out, "--app-name", "--unknown"],
+            ["bundle", LAUNCHER, out, "--runtime", jdk, "--jar", LAUNCHER, "--main-class", "M", "--jvm-option",
+             "--jar", "x.jar"],
+            ["stamp", LAUNCHER, out, "--product-name", "--file-version", "1"],
+            # An empty OUT.
+            ["write", LAUNCHER, ""], ["stamp", LAUNCHER, "", "--product-name", "x"],
+            ["bundle", LAUNCHER, "", "--runtime", jdk, "--main-class", "M", "--jar", LAUNCHER],
+            # An argument file that cannot be read.
+            ["@" + str(self.dir / "missing")], ["write", LAUNCHER, "@" + str(self.dir)],
+            ["stamp", LAUNCHER, out, "--icon"], ["stamp", LAUNCHER, out, "--icon", "--product-name", "x"],
+            ["bundle", LAUNCHER, out, "--runtime", jdk, "--icon"],
         ]
         for args in cases:
             with self.subTest(args=args):
@@ -46,6 +66,39 @@ class Usage(Fixture):
                 self.assertEqual(proc.stderr.count(b"\n"), 1, proc.stderr)
                 self.assertTrue(proc.stderr.startswith(b"tailpack"), proc.stderr)
                 self.assertFalse(out.exists())
+
+
+    def test_version(self):
+        proc = tailpack("--version")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertRegex(proc.stdout.decode(), r"^tailpack \d+\.\d+\.\d+\n$")
+
+    def test_a_value_may_begin_with_dashes_when_given_with_equals(self):
+        out = self.dir / "out"
+        proc = tailpack("write", LAUNCHER, out, "--app-name=--app-version", "--app-version", "-1")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        fields = show_json(out)["fields"]
+        self.assertEqual((fields["App Name"], fields["App Version"]), ("--app-version", "-1"))
+
+    def test_argument_files(self):
+        """One argument per line (blanks kept, CR LF and empty lines dropped), on
+        every command and for the command itself; lines are taken as they are,
+        and @@ on the command line escapes a leading @."""
+        (self.dir / "@odd name").write_bytes(LAUNCHER.read_bytes())
+        self.write("args", b"\xef\xbb\xbfwrite\r\n\r\n@odd name\r\n" + b"out\n--app-name\n  two  blanks \n"
+                   b"--extra\n@not-read\n")
+        self.write("more", b"--app-version\n1.0\n")
+        proc = tailpack("@args", "@more", "--install-type", "@@x", cwd=self.dir)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        shown = show_json(self.dir / "out")
+        self.assertEqual(shown["fields"]["App Name"], "  two  blanks ")
+        self.assertEqual(shown["fields"]["App Version"], "1.0")
+        self.assertEqual(shown["fields"]["Install Type"], "@x")
+        self.assertEqual(shown["extra"], ["@not-read"])
+        self.write("show-args", b"--json\n" + os.fsencode(self.dir / "out") + b"\n")
+        proc = tailpack("show", "@" + str(self.dir / "show-args"))
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual(json.loads(proc.stdout)["fields"]["App Name"], "  two  blanks ")
 
 
 class RoundTrip(Fixture):
@@ -63,8 +116,15 @@ class RoundTrip(Fixture):
         shown = show_json(out)
         self.assertEqual(shown["offset"], LAUNCHER.stat().st_size)
         self.assertEqual(shown["kind"], "linux-elf")
-        self.assertEqual([shown["fields"][name].encode("latin-1") for name in FIELD_NAMES], expected)
-        self.assertEqual([e.encode("latin-1") for e in shown["extra"]], [latin1(e) for e in extras])
+        self.assertEqual([field_bytes(shown, name) for name in FIELD_NAMES], expected)
+        self.assertEqual(extra_bytes(shown), [latin1(e) for e in extras])
+        # The text form: the UTF-8 text where the bytes are UTF-8, else null.
+        for name, value in zip(FIELD_NAMES, expected):
+            try:
+                text = value.decode("utf-8")
+            except UnicodeDecodeError:
+                text = None
+            self.assertEqual(shown["fields"][name], text, name)
         self.assertEqual(shown["warnings"], [])
         self.assertEqual(out.read_bytes(), LAUNCHER.read_bytes() + MARKER + b"".join(
             v + b"\0" for v in expected + [latin1(e) for e in extras]))
@@ -91,8 +151,13 @@ class RoundTrip(Fixture):
                               ["D", "1", "", "/REPAIR", "/REINSTALL"])
 
     def test_control_and_high_bytes_pass_unchanged(self):
-        self.check_round_trip([b"line\r\nbreak", b"\x1a", b"C:\\Program Files\\x", b"caf\xe9", b"\x1dC*P", None,
-                               b"\t", b"\x7f\x80\xff", b"-S", b" "], [b"\r\n\x1a"])
+        self.check_round_trip([b"line\r\nbreak", b"\x1a", b"C:\\Program Files\\x", b"caf\xe9", b"\x1dC*P",
+                               "caf\u00e9 \u20ac".encode(), b"\t", b"\x7f\x80\xff", b"-S", b" "], [b"\r\n\x1a"])
+
+    def test_no_code_page_warning_for_the_linux_launcher(self):
+        proc = tailpack("write", LAUNCHER, self.dir / "out", "--app-name", "Caf\u00e9")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual(proc.stderr, b"")
 
     def test_text_show(self):
         out = self.dir / "packed"
@@ -227,6 +292,9 @@ public class Hello {
         self.assertEqual(sorted(p.name for p in (dist / "app").iterdir()), ["hello.jar", "util.jar"])
         library = dist / "rt-std-17-full" / "lib" / "server" / "libjvm.so"
         self.assertTrue(library.is_file() and not library.is_symlink())
+        # The class data archive is checked against the modules file's time.
+        self.assertEqual((dist / "rt-std-17-full" / "lib" / "modules").stat().st_mtime,
+                         (self.jdk / "lib" / "modules").stat().st_mtime)
         self.assertEqual(show_json(dist / "launch" / "hello")["fields"]["App Name"], "Hello")
         self.assertEqual(sorted(p.name for p in self.dir.iterdir() if ".tailpack-" in p.name), [])
 
@@ -242,6 +310,38 @@ public class Hello {
         self.assertIn(f"text={text}", result.lines)
         self.assertIn(f"home={dist}/rt-std-17-full", result.lines)
         self.assertIn("util=from the second jar", result.lines)
+
+    def test_a_runtime_made_by_jlink_runs_the_application_in_a_quarter_of_the_space(self):
+        jars = self.make_application()
+        dist = self.dir / "dist"
+        proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.jdk, "--main-class", "demo.Hello", "--jar", jars[0],
+                        "--jar", jars[1], "--jlink", "--jvm-option", "-Ddemo.text=small")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertIn(b"tailpack bundle: jlink made the runtime of rt--17-full from the modules java.base: ",
+                      proc.stdout)
+        runtime = dist / "rt--17-full"
+        self.assertIn('MODULES="java.base"', (runtime / "release").read_text())
+        for absent in ("jmods", "include", "man", "lib/src.zip"):
+            self.assertFalse((runtime / absent).exists(), absent)
+        full_copy = copy_size(dist) - copy_size(runtime) + copy_size(self.jdk)
+        self.assertLessEqual(4 * copy_size(dist), full_copy)
+
+        result = run_native(dist / "start.sh", ["one", "two words"], env=VM_SANITIZER_OPTIONS)
+        self.assertEqual(result.code, 0, result)
+        self.assertIn("[Launcher] Located existing JRE runtime = rt--17-full", result.lines)
+        self.assertIn("args=one|two words", result.lines)
+        self.assertIn("text=small", result.lines)
+        self.assertIn(f"home={runtime}", result.lines)
+        self.assertIn("util=from the second jar", result.lines)
+
+    def test_jlink_links_the_modules_given(self):
+        jars = self.make_application()
+        dist = self.dir / "dist"
+        proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.jdk, "--main-class", "demo.Hello", "--jar", jars[0],
+                        "--jlink", "--add-modules", "java.base, java.logging", "--add-modules", "java.xml")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertIn('MODULES="java.base java.logging java.xml"',
+                      (dist / "rt--17-full" / "release").read_text())
 
     def test_bundle_without_a_runtime_name_uses_the_default(self):
         jars = self.make_application()
@@ -275,11 +375,19 @@ class BundleRefusals(Fixture):
 
     def test_layout_from_a_small_runtime(self):
         out = self.dir / "dist"
-        proc = self.bundle(out, "--runtime-name", "lts")
+        then = 1_000_000_000
+        for path in (self.runtime / "lib" / "server" / "libjvm.so", self.runtime / "lib" / "server",
+                     self.runtime / "lib", self.jar):
+            os.utime(path, (then, then))
+        proc = self.bundle(out, "--runtime-name", "lts", "--jvm-option", "--add-opens=java.base/java.lang=ALL-UNNAMED")
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertEqual((out / "rt-lts-21-full" / "lib" / "server" / "libjvm.so").read_bytes(), b"not really")
+        for copied in ("rt-lts-21-full/lib/server/libjvm.so", "rt-lts-21-full/lib/server", "rt-lts-21-full/lib",
+                       "app/app.jar"):
+            self.assertEqual((out / copied).stat().st_mtime, then, copied)
         script = (out / "start.sh").read_text()
-        self.assertIn("exec \"$here\"'/launch/launcher' -cp \"$here\"'/app/app.jar' 'demo.Main' \"$@\"", script)
+        self.assertIn("exec \"$here\"'/launch/launcher' '--add-opens=java.base/java.lang=ALL-UNNAMED' "
+                      "-cp \"$here\"'/app/app.jar' 'demo.Main' \"$@\"", script)
 
     def test_refusals_leave_nothing(self):
         cases = [
@@ -300,6 +408,38 @@ class BundleRefusals(Fixture):
                 self.assertEqual(proc.returncode, 1, proc.stderr)
                 self.assertIn(phrase.encode(), proc.stderr)
                 self.assert_nothing_left(out)
+
+    def test_a_runtime_that_is_not_a_folder_is_named_first(self):
+        out = self.dir / "dist"
+        for runtime in (self.jar, self.dir / "missing"):
+            with self.subTest(runtime=runtime):
+                proc = tailpack("bundle", self.dir / "no-launcher", out, "--runtime", runtime, "--main-class",
+                                "demo.Main", "--jar", self.dir / "no-jar", "--app-name", "n" * 5000)
+                self.assertEqual(proc.returncode, 1)
+                self.assertEqual(proc.stderr, f"tailpack bundle: {runtime} is not a folder\n".encode())
+                self.assert_nothing_left(out)
+
+    def test_jlink_refusals(self):
+        out = self.dir / "dist"
+        usage = [["--add-modules", "java.base"], ["--jlink", "--add-modules", ""],
+                 ["--jlink", "--add-modules", "java.base,,java.sql"], ["--jlink", "--add-modules", "java base"]]
+        for extra in usage:
+            with self.subTest(extra=extra):
+                proc = self.bundle(out, *extra)
+                self.assertEqual(proc.returncode, 2, proc.stderr)
+                self.assertEqual(proc.stderr.count(b"\n"), 1, proc.stderr)
+                self.assert_nothing_left(out)
+        proc = self.bundle(out, "--jlink")  # a runtime without bin/jlink
+        self.assertEqual(proc.returncode, 1)
+        self.assertIn(b"has no bin/jlink", proc.stderr)
+        self.assert_nothing_left(out)
+        proc = tailpack("bundle", LAUNCHER, out, "--runtime", find_jdk(), "--main-class", "demo.Main", "--jar", self.jar,
+                        "--jlink", "--add-modules", "no.such.module")
+        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(proc.stderr.count(b"\n"), 1, proc.stderr)
+        self.assertTrue(proc.stderr.startswith(b"tailpack bundle: jlink failed with exit code "), proc.stderr)
+        self.assertIn(b"no.such.module", proc.stderr)
+        self.assert_nothing_left(out)
 
     def test_runtime_without_a_vm_library(self):
         (self.runtime / "lib" / "server" / "libjvm.so").unlink()
@@ -338,6 +478,94 @@ class BundleRefusals(Fixture):
         self.assertEqual(proc.returncode, 1)
         self.assertIn(b"inside the runtime", proc.stderr)
         self.assert_nothing_left(out)
+
+
+def dead_process_id():
+    """A process id that no process has now."""
+    for pid in range(int(Path("/proc/sys/kernel/pid_max").read_text()) - 1, 1, -1):
+        try:
+            os.kill(pid, 0)
+        except ProcessLookupError:
+            return pid
+        except PermissionError:
+            pass
+    raise AssertionError("every process id is taken")
+
+
+def default_signals():
+    """The child's signals as in a terminal: a test runner may have started us with some ignored."""
+    for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, signal.SIG_DFL)
+
+
+class NothingLeftBehind(Fixture):
+    """An interrupted bundle removes its folder and ends by the signal; a killed
+    one leaves a folder that the next run for the same OUT removes."""
+
+    def setUp(self):
+        super().setUp()
+        self.jar = self.write("app.jar", b"PK")
+        self.out = self.dir / "dist"
+        self.jdk = find_jdk()
+
+    def bundle_args(self):
+        return [tailpack_path(), "bundle", LAUNCHER, self.out, "--runtime", self.jdk, "--main-class", "demo.Main",
+                "--jar", self.jar]
+
+    def temporaries(self):
+        return sorted(p.name for p in self.dir.iterdir() if p.name.startswith("dist.tailpack-"))
+
+    def interrupt_while_copying(self, number):
+        proc = subprocess.Popen(self.bundle_args(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                preexec_fn=default_signals)
+        deadline = time.monotonic() + 60
+        # Once the runtime's folder is being filled, the bundle is half written.
+        while not any((self.dir / name / "rt--17-full").exists() for name in self.temporaries()):
+            if proc.poll() is not None:
+                self.fail(f"the bundle ended before the signal: {proc.communicate()}")
+            self.assertLess(time.monotonic(), deadline)
+            time.sleep(0.002)
+        proc.send_signal(number)
+        out, err = proc.communicate(timeout=60)
+        self.assertEqual(proc.returncode, -number, (out, err))
+        self.assertFalse(self.out.exists())
+
+    def test_each_termination_signal_removes_the_half_written_folder(self):
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=number.name):
+                self.interrupt_while_copying(number)
+                self.assertEqual(self.temporaries(), [])
+                proc = subprocess.run(self.bundle_args(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                self.assertNotIn(b"removed", proc.stdout)
+                self.assertTrue((self.out / "start.sh").is_file())
+                shutil.rmtree(self.out)
+
+    def test_the_next_run_removes_what_a_killed_run_left(self):
+        self.interrupt_while_copying(signal.SIGKILL)
+        left = self.temporaries()
+        self.assertEqual(len(left), 1, left)
+        proc = subprocess.run(self.bundle_args(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertIn(f"tailpack bundle: removed {self.dir / left[0]}, left by a run".encode(), proc.stdout)
+        self.assertEqual(self.temporaries(), [])
+        self.assertTrue((self.out / "start.sh").is_file())
+
+    def test_only_temporaries_of_processes_that_are_gone_are_removed(self):
+        out = self.dir / "out"
+        stale = self.write(f"out.tailpack-{dead_process_id()}-5.tmp", b"half")
+        stale_folder = self.mkdir(f"out.tailpack-{dead_process_id()}-6.tmp/sub")
+        kept = [self.write(f"out.tailpack-{os.getpid()}-7.tmp", b"a running process's"),
+                self.write("out.tailpack-8.tmp", b"not a name of this form"),
+                self.write(f"other.tailpack-{dead_process_id()}-9.tmp", b"another OUT's")]
+        proc = tailpack("write", LAUNCHER, out, cwd=self.dir)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual(sorted(proc.stdout.splitlines()[:2]), sorted(
+            f"tailpack write: removed {p}, left by a run that was stopped before its end".encode()
+            for p in (stale, stale_folder.parent)))
+        self.assertFalse(stale.exists() or stale_folder.parent.exists())
+        for path in kept:
+            self.assertTrue(path.exists(), path)
 
 
 class MarkerAbsence(unittest.TestCase):

@@ -3,6 +3,7 @@ and the launcher's field log lines."""
 
 import hashlib
 import json
+import os
 import subprocess
 from pathlib import Path
 
@@ -15,10 +16,21 @@ def tailpack_path() -> Path:
     return host_build() / "tailpack"
 
 
-def tailpack(*args, cwd=None):
+def tailpack(*args, cwd=None, env=None):
     """Runs the tool; arguments may be bytes."""
     return subprocess.run([str(tailpack_path()), *[a if isinstance(a, bytes) else str(a) for a in args]],
-                          cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
+                          cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
+
+
+def copy_size(folder) -> int:
+    """The bytes a copy of the folder holds, links followed (links that lead nowhere hold nothing)."""
+    total = 0
+    for root, _, files in os.walk(folder, followlinks=True):
+        for name in files:
+            path = os.path.join(root, name)
+            if os.path.isfile(path):
+                total += os.path.getsize(path)
+    return total
 
 
 def field_args(values):
@@ -34,6 +46,15 @@ def show_json(path):
     proc = tailpack("show", "--json", path)
     assert proc.returncode == 0, proc.stderr
     return json.loads(proc.stdout)
+
+
+def field_bytes(shown, name) -> bytes:
+    """A field's bytes from `show --json`, which gives every value in hex too."""
+    return bytes.fromhex(shown["fields_hex"][name])
+
+
+def extra_bytes(shown):
+    return [bytes.fromhex(value) for value in shown["extra_hex"]]
 
 
 def latin1(value) -> bytes:

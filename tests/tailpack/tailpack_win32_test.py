@@ -4,12 +4,13 @@ fields, a signed file is refused unless its signature is stripped, and a
 bundle with the launcher's identity starts the test VM through its batch file."""
 
 import json
+import os
 import shutil
 import struct
 import subprocess
 import unittest
 
-from harness import FIELD_NAMES, Fixture, run_wine, to_windows_path, win32_build
+from harness import FIELD_NAMES, Fixture, find_jdk, run_wine, to_windows_path, win32_build
 from icons import ico_file, ico_images, icon_images
 from pe_checksum import pe_checksum, stored_checksum
 from tailpack_tool import OPTIONS, digest, show_json, tailpack
@@ -110,6 +111,22 @@ class Signing(Fixture):
         self.assert_reads_all_fields(resigned, values)
 
 
+class FieldBytes(Fixture):
+    def test_non_ascii_values_warn_once_per_field(self):
+        out = self.dir / "out.exe"
+        proc = tailpack("write", LAUNCHER, out, "--app-name", "Caf\u00e9", "--app-version", "1.0",
+                        "--update-url", b"http://x/\xff", "--extra", "\u00e9")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        lines = proc.stderr.decode().splitlines()
+        self.assertEqual(len(lines), 2, lines)
+        self.assertTrue(lines[0].startswith("tailpack write: warning: App Name (--app-name) holds non-ASCII"), lines)
+        self.assertTrue(lines[1].startswith("tailpack write: warning: Update URL (--update-url)"), lines)
+        shown = show_json(out)
+        self.assertEqual(shown["fields"]["App Name"], "Caf\u00e9")
+        self.assertIsNone(shown["fields"]["Update URL"])
+        self.assertEqual(shown["fields_hex"]["Update URL"], b"http://x/\xff".hex())
+
+
 class WindowsBundle(Fixture):
     def test_bundle_starts_the_test_vm_through_its_batch_file(self):
         self.assertTrue(TEST_VM.exists(), f"the test VM {TEST_VM} is not built")
@@ -155,6 +172,37 @@ class WindowsBundle(Fixture):
         self.assertIn("[TestVM] FindClass demo/Main", result.lines)
         self.assertIn("[TestVM] main argument 0 = one", result.lines)
         self.assertIn("[TestVM] main argument 1 = two words", result.lines)
+
+        # A ";" in the folder's path would split the class path: the batch file refuses, as start.sh does.
+        moved = self.mkdir("a;b") / "dist"
+        dist.rename(moved)
+        result = run_wine("cmd", ["/c", "run.bat"], cwd=moved)  # cmd itself would split the path at the ";"
+        self.assertEqual(result.code, 1, result)
+        self.assertEqual(result.lines, [])
+        self.assertIn(f'run.bat: cannot start from "{to_windows_path(moved)}\\": its path holds ;'.encode(),
+                      result.stderr)
+
+    def test_jlink_takes_the_modules_from_the_windows_runtimes_jmods(self):
+        runtime = self.mkdir("runtime/bin/server").parent.parent
+        shutil.copy(TEST_VM, runtime / "bin" / "server" / "jvm.dll")
+        jar = self.write("lib/app.jar", b"PK")
+        dist = self.dir / "dist"
+        args = ["bundle", LAUNCHER, dist, "--runtime", runtime, "--runtime-version", "17", "--jar", jar,
+                "--main-class", "demo.Main", "--jlink", "--add-modules", "java.base"]
+        proc = tailpack(*args)
+        self.assertEqual(proc.returncode, 1)
+        self.assertEqual(proc.stderr.count(b"\n"), 1, proc.stderr)
+        self.assertIn(b"has no jmods folder", proc.stderr)
+        self.assertFalse(dist.exists())
+
+        # The machine's jlink links what the given runtime's jmods hold: here
+        # the machine's own modules stand in for a Windows JDK's.
+        jdk = find_jdk()
+        (runtime / "jmods").symlink_to(jdk / "jmods")
+        proc = tailpack(*args, "--add-modules", "java.logging", env={**os.environ, "JAVA_HOME": str(jdk)})
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertIn('MODULES="java.base java.logging"', (dist / "rt--17-full" / "release").read_text())
+        self.assertTrue((dist / "run.bat").is_file())
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 // The commands' option parsing: "--name VALUE", "--name=VALUE", flags,
 // repeatable options, and "--" before positional arguments that begin with a
-// dash.
+// dash; and the argument files ("@FILE") that may stand for arguments.
 #pragma once
 
 #include <map>
@@ -11,6 +11,9 @@ struct OptionRule {
     std::string name;  // without the leading dashes
     bool takesValue = false;
     bool repeatable = false;
+    // A value may itself begin with "--" (a JVM option such as --add-opens=...)
+    // as long as it is not one of the command's own options.
+    bool dashedValues = false;
 };
 
 struct ParsedArguments {
@@ -20,9 +23,22 @@ struct ParsedArguments {
 };
 
 // False with a usage error for an unknown option, a missing value, a value
-// given to a flag, or an option that is not repeatable given twice.
+// given to a flag, or an option that is not repeatable given twice. A value
+// given as the next argument may not look like an option ("--app-name
+// --app-version 1.0" is a mistake, not a name): "--NAME=VALUE" gives such a
+// value.
 bool parseArguments(const std::vector<std::string>& args, const std::vector<OptionRule>& rules, ParsedArguments* parsed,
                     std::string* error);
+
+// The arguments of an argument file: one per line, as written (blanks
+// included), without the line break (LF or CR LF); empty lines are skipped,
+// and so is a UTF-8 byte order mark at the start.
+std::vector<std::string> argumentFileLines(const std::string& text);
+
+// Replaces each argument "@FILE" by the arguments in FILE; the arguments read
+// from a file are taken as they are. "@@TEXT" stands for the argument "@TEXT".
+// False with a reason when a file cannot be read.
+bool expandArgumentFiles(const std::vector<std::string>& args, std::vector<std::string>* expanded, std::string* error);
 
 bool hasOption(const ParsedArguments& parsed, const std::string& name);
 

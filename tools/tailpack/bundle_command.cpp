@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -9,24 +10,30 @@
 #include "tools/tailpack/copy_tree.h"
 #include "tools/tailpack/file_io.h"
 #include "tools/tailpack/input_layout.h"
+#include "tools/tailpack/jlink_runtime.h"
 #include "tools/tailpack/stamp_options.h"
 #include "tools/tailpack/tail_options.h"
+#include "tools/tailpack/temporary_output.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const char kBundleHelp[] =
-    "Usage: tailpack bundle LAUNCHER OUT --runtime DIR --main-class CLASS [options]\n"
+    "Usage: tailpack bundle LAUNCHER OUT --runtime DIR --main-class CLASS --jar PATH [options]\n"
     "\n"
     "Lays out a ready distribution in the new folder OUT, its master folder:\n"
     "  OUT/launch/NAME             LAUNCHER with its wrapper tail (as `tailpack write` writes it)\n"
-    "  OUT/PREFIX-NAME-VERSION-REST  a copy of the Java runtime DIR (links followed)\n"
+    "  OUT/PREFIX-NAME-VERSION-REST  a copy of the Java runtime DIR (links followed, modification times\n"
+    "                              kept), or the runtime jlink makes from it (--jlink)\n"
     "  OUT/BrindleApps/JreNameOverride  the runtime name, when --runtime-name is given\n"
     "  OUT/app/                    the --jar files and folders\n"
     "  OUT/start.sh or run.bat     starts the launcher with the JVM options, the class path and the\n"
-    "                              main class; its own arguments go on to the application\n"
-    "The folder is assembled beside OUT and renamed into place, so a failure leaves no OUT.\n"
+    "                              main class; its own arguments go on to the application; refuses to\n"
+    "                              start from a folder whose path holds a class-path separator\n"
+    "The folder is assembled beside OUT (OUT.tailpack-PID-N.tmp), synced to the disk and renamed into\n"
+    "place: a failure or an interruption (Ctrl-C, SIGTERM, SIGHUP) leaves no OUT and no temporary\n"
+    "folder, and the next run for OUT removes one that a killed run left.\n"
     "With identity options, the Windows launcher is stamped first, as `tailpack stamp` does.\n"
     "\n"
     "Distribution:\n"
@@ -36,10 +43,19 @@ const char kBundleHelp[] =
     "  --prefix P                  the folder name's prefix (default: rt)\n"
     "  --rest R                    the folder name's rest (default: full)\n"
     "  --main-class CLASS          the application's main class (required)\n"
-    "  --jar PATH                  a jar or class folder for the class path (repeatable)\n"
+    "  --jar PATH                  a jar or class folder for the class path (repeatable; at least one)\n"
     "  --jvm-option OPT            an option for the Java VM, such as -Xmx256m (repeatable)\n"
     "  --launcher-folder NAME      the launcher's folder in OUT (default: launch)\n"
     "  --launcher-name NAME        the launcher's file name (default: LAUNCHER's)\n"
+    "Runtime by jlink:\n"
+    "  --jlink                     link the runtime with jlink instead of copying DIR: only the modules\n"
+    "                              the application needs, --strip-debug --no-header-files --no-man-pages;\n"
+    "                              prints its size and the copy's. For a Linux launcher DIR is a JDK and\n"
+    "                              its bin/jlink links its own modules; for a Windows launcher DIR is a\n"
+    "                              Windows JDK of the same version, whose jmods the machine's jlink\n"
+    "                              ($JAVA_HOME/bin/jlink, else jlink on PATH) links\n"
+    "  --add-modules M[,M...]      the modules to link (repeatable; default: those that jdeps\n"
+    "                              --print-module-deps --ignore-missing-deps finds the jars need)\n"
     "\n";
 
 struct BundleInputs {
@@ -49,6 +65,8 @@ struct BundleInputs {
     std::vector<unsigned char> launcherBytes;
     std::string overrideContent;
     BundleLayout layout;
+    bool jlink = false;  // the runtime folder is made by jlink, not copied
+    JlinkPlan jlinkPlan;
 };
 
 bool writeText(const fs::path& path, const std::string& text, fs::perms permissions, std::string* error) {
@@ -70,7 +88,12 @@ bool assemble(const BundleInputs& inputs, const fs::path& root, std::vector<fs::
     const fs::path launcher = root / inputs.layout.launcherPath;
     if (!createFolders(launcher.parent_path(), error)) return false;
     if (!writeNewFile(launcher, inputs.launcherBytes, executable, error)) return false;
-    if (!copyTree(inputs.runtime, root / inputs.layout.runtimeFolder, skipped, error)) return false;
+    const fs::path runtimeFolder = root / inputs.layout.runtimeFolder;
+    if (inputs.jlink) {
+        if (!runJlink(inputs.jlinkPlan, runtimeFolder, error)) return false;
+    } else if (!copyTree(inputs.runtime, runtimeFolder, skipped, error)) {
+        return false;
+    }
     if (!inputs.layout.overridePath.empty()) {
         const fs::path overrideFile = root / inputs.layout.overridePath;
         if (!createFolders(overrideFile.parent_path(), error)) return false;
@@ -82,8 +105,8 @@ bool assemble(const BundleInputs& inputs, const fs::path& root, std::vector<fs::
         std::error_code code;
         if (fs::is_directory(inputs.jars[i], code)) {
             if (!copyTree(inputs.jars[i], target, skipped, error)) return false;
-        } else if (!fs::copy_file(inputs.jars[i], target, code) || code) {
-            return fail(error, "cannot copy " + inputs.jars[i].string() + ": " + code.message());
+        } else if (!copyFile(inputs.jars[i], target, error)) {
+            return false;
         }
     }
     const StartScriptPlan& script = inputs.layout.script;
@@ -93,7 +116,6 @@ bool assemble(const BundleInputs& inputs, const fs::path& root, std::vector<fs::
 // The checks that need the file system, before anything is written.
 bool checkPlaces(const BundleInputs& inputs, bool windows, bool force, std::string* error) {
     std::error_code code;
-    if (!fs::is_directory(inputs.runtime, code)) return fail(error, inputs.runtime.string() + " is not a folder");
     if (!force) {
         bool found = false;
         for (const std::string& candidate : vmLibraryCandidates(windows)) {
@@ -132,6 +154,18 @@ fs::path withoutTrailingSeparator(const std::string& text) {
     return path.has_filename() || !path.has_relative_path() ? path : path.parent_path();
 }
 
+std::string megabytes(uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
+std::string moduleList(const std::vector<std::string>& modules) {
+    std::string list;
+    for (const std::string& module : modules) list += (list.empty() ? "" : ",") + module;
+    return list;
+}
+
 std::string readVersion(const fs::path& runtime) {
     std::vector<unsigned char> release;
     std::string ignored;
@@ -151,9 +185,11 @@ int runBundleCommand(const std::vector<std::string>& args) {
         {"rest", true, false},
         {"main-class", true, false},
         {"jar", true, true},
-        {"jvm-option", true, true},
+        {"jvm-option", true, true, true},
         {"launcher-folder", true, false},
         {"launcher-name", true, false},
+        {"jlink", false, false},
+        {"add-modules", true, true},
     };
     addTailOptions(&rules);
     addStampOptions(&rules);
@@ -167,16 +203,29 @@ int runBundleCommand(const std::vector<std::string>& args) {
     if (parsed.positionals.size() != 2) {
         return reportFailure("bundle", "expected LAUNCHER and OUT (see tailpack bundle --help)", kExitUsage);
     }
-    for (const char* required : {"runtime", "main-class"}) {
+    if (parsed.positionals[1].empty()) return reportFailure("bundle", "OUT is empty", kExitUsage);
+    for (const char* required : {"runtime", "main-class", "jar"}) {
         if (!hasOption(parsed, required)) {
             return reportFailure("bundle", std::string("--") + required + " is required", kExitUsage);
         }
     }
-
     BundleInputs inputs;
+    inputs.jlink = hasOption(parsed, "jlink");
+    for (const std::string& list : optionValues(parsed, "add-modules")) {
+        if (!inputs.jlink) return reportFailure("bundle", "--add-modules needs --jlink", kExitUsage);
+        if (!parseModuleList(list, &inputs.jlinkPlan.modules, &error)) {
+            return reportFailure("bundle", "--add-modules: " + error, kExitUsage);
+        }
+    }
+    std::error_code code;
+    const fs::path runtime = optionValue(parsed, "runtime");
+    if (!fs::is_directory(runtime, code)) {
+        return reportFailure("bundle", runtime.string() + " is not a folder", kExitFailed);
+    }
+
     const fs::path launcher = parsed.positionals[0];
     inputs.out = withoutTrailingSeparator(parsed.positionals[1]);
-    inputs.runtime = optionValue(parsed, "runtime");
+    inputs.runtime = runtime;
     std::vector<unsigned char> bytes;
     if (!readFileBytes(launcher, &bytes, &error)) return reportFailure("bundle", error, kExitFailed);
     // The identity goes in before the tail, as `stamp` comes before `write`.
@@ -199,8 +248,7 @@ int runBundleCommand(const std::vector<std::string>& args) {
     }
     const WriteRequest tail = tailRequest(parsed);
     if (!planWrite(bytes, tail, &inputs.launcherBytes, &error)) return reportFailure("bundle", error, kExitFailed);
-    const InputLayout layout = analyzeInput(bytes, buildTailMarker());
-    const bool windows = isWindowsKind(layout.kind) || (layout.kind == ExecutableKind::other && layout.isPe);
+    const bool windows = isWindowsLauncher(bytes);
 
     BundleRequest request;
     request.windows = windows;
@@ -224,12 +272,26 @@ int runBundleCommand(const std::vector<std::string>& args) {
     request.mainClass = optionValue(parsed, "main-class");
     if (!planBundle(request, &inputs.layout, &error)) return reportFailure("bundle", error, kExitFailed);
     if (!checkPlaces(inputs, windows, tail.force, &error)) return reportFailure("bundle", error, kExitFailed);
+    if (inputs.jlink) {
+        std::vector<std::string> modules = inputs.jlinkPlan.modules;
+        if (!planJlink(inputs.runtime, windows, std::getenv("JAVA_HOME"), &inputs.jlinkPlan, &error)) {
+            return reportFailure("bundle", error, kExitFailed);
+        }
+        if (modules.empty() &&
+            !modulesFromJdeps(inputs.jlinkPlan, inputs.jars, request.runtime.version, &modules, &error)) {
+            return reportFailure("bundle", error, kExitFailed);
+        }
+        inputs.jlinkPlan.modules = modules;
+    }
+    warnAboutWindowsFieldBytes("bundle", tail, windows);
 
-    std::error_code code;
-    // A folder of our own: one that happens to exist already is never written into or removed.
+    removeLeftovers("bundle", inputs.out);
+    // A folder of our own: one that happens to exist already is never written into.
+    TemporaryGuard guard;
     fs::path temporary;
     for (int attempt = 0;; ++attempt) {
         temporary = temporarySibling(fs::absolute(inputs.out, code));
+        guard.track(temporary);
         if (fs::create_directory(temporary, code)) break;
         if (code || attempt == 16) {
             return reportFailure("bundle",
@@ -239,18 +301,25 @@ int runBundleCommand(const std::vector<std::string>& args) {
         }
     }
     std::vector<fs::path> skipped;
-    bool done = assemble(inputs, temporary, &skipped, &error);
-    if (done) {
-        fs::rename(temporary, inputs.out, code);
-        done = !code || fail(&error, "cannot rename " + temporary.string() + " to " + inputs.out.string() + ": " +
-                                         code.message());
-    }
-    if (!done) {
-        std::error_code ignored;
-        fs::remove_all(temporary, ignored);
+    if (!assemble(inputs, temporary, &skipped, &error) || !syncTree(temporary, &error)) {
         return reportFailure("bundle", error, kExitFailed);
     }
+    stopIfInterrupted();
+    fs::rename(temporary, inputs.out, code);
+    if (code) {
+        return reportFailure(
+            "bundle", "cannot rename " + temporary.string() + " to " + inputs.out.string() + ": " + code.message(),
+            kExitFailed);
+    }
+    guard.keep();
+    if (!syncParent(inputs.out, &error)) return reportFailure("bundle", error, kExitFailed);
     for (const std::string& note : stampNotes) std::printf("tailpack bundle: %s\n", note.c_str());
+    if (inputs.jlink) {
+        std::printf("tailpack bundle: jlink made the runtime of %s from the modules %s: %s instead of %s for a copy\n",
+                    inputs.layout.runtimeFolder.c_str(), moduleList(inputs.jlinkPlan.modules).c_str(),
+                    megabytes(treeSize(inputs.out / inputs.layout.runtimeFolder)).c_str(),
+                    megabytes(treeSize(inputs.runtime)).c_str());
+    }
     if (!skipped.empty()) {
         std::printf("tailpack bundle: skipped %zu links that lead nowhere, such as %s\n", skipped.size(),
                     skipped[0].string().c_str());

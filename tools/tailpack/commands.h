@@ -3,6 +3,7 @@
 // standard error.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ int runWriteCommand(const std::vector<std::string>& args);
 int runShowCommand(const std::vector<std::string>& args);
 int runBundleCommand(const std::vector<std::string>& args);
 int runStampCommand(const std::vector<std::string>& args);
+
+// Removes the temporaries that runs killed before their end left beside OUT,
+// with a line for each on standard output.
+void removeLeftovers(const char* command, const std::filesystem::path& out);
 
 // "tailpack COMMAND: message" on standard error; returns `code`.
 int reportFailure(const char* command, const std::string& message, int code);

@@ -3,10 +3,18 @@
 #include <system_error>
 
 #include "tools/common/failure.h"
+#include "tools/tailpack/temporary_output.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+bool keepTime(const fs::path& from, const fs::path& to, std::string* error) {
+    std::error_code code;
+    const fs::file_time_type time = fs::last_write_time(from, code);
+    if (!code) fs::last_write_time(to, time, code);
+    return !code || fail(error, "cannot give " + to.string() + " the time of " + from.string() + ": " + code.message());
+}
 
 bool copyFolder(const fs::path& from, const fs::path& to, std::vector<fs::path>& ancestors,
                 std::vector<fs::path>* skipped, std::string* error) {
@@ -17,6 +25,7 @@ bool copyFolder(const fs::path& from, const fs::path& to, std::vector<fs::path>&
     std::error_code listing;
     fs::directory_iterator entry(from, listing);
     for (; !listing && entry != fs::directory_iterator(); entry.increment(listing)) {
+        stopIfInterrupted();
         const fs::path source = entry->path();
         const fs::path target = to / source.filename();
         fs::file_status status = fs::status(source, code);
@@ -35,18 +44,25 @@ bool copyFolder(const fs::path& from, const fs::path& to, std::vector<fs::path>&
             if (!copyFolder(source, target, ancestors, skipped, error)) return false;
             ancestors.pop_back();
         } else if (fs::is_regular_file(status)) {
-            if (!fs::copy_file(source, target, fs::copy_options::none, code) || code) {
-                return fail(error, "cannot copy " + source.string() + ": " + code.message());
-            }
+            if (!copyFile(source, target, error)) return false;
         } else {
             return fail(error, source.string() + " is neither a file nor a folder");
         }
     }
     if (listing) return fail(error, "cannot list " + from.string() + ": " + listing.message());
-    return true;
+    // Last, since every entry made in it changed the time.
+    return keepTime(from, to, error);
 }
 
 }  // namespace
+
+bool copyFile(const fs::path& from, const fs::path& to, std::string* error) {
+    std::error_code code;
+    if (!fs::copy_file(from, to, fs::copy_options::none, code) || code) {
+        return fail(error, "cannot copy " + from.string() + ": " + code.message());
+    }
+    return keepTime(from, to, error);
+}
 
 bool copyTree(const fs::path& from, const fs::path& to, std::vector<fs::path>* skipped, std::string* error) {
     std::error_code code;

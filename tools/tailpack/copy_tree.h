@@ -1,6 +1,9 @@
 // Copies a folder tree for a distribution: symbolic links are followed, so
 // that the copy holds the files themselves; links that lead nowhere are
-// skipped, since they carry nothing.
+// skipped, since they carry nothing. Files and folders keep their
+// modification times: a Java runtime checks its class data archive against
+// the time of its modules file, and other tools compare times as well. The
+// copy may stop between two entries for an interruption (temporary_output.h).
 #pragma once
 
 #include <filesystem>
@@ -10,5 +13,9 @@
 // Copies the contents of `from` into the new folder `to`. False with a reason
 // for a failed copy, a special file (device, socket, pipe) or a loop of
 // links. `skipped` receives the links that lead nowhere.
+// Copies one file to the new file `to`, with its permissions and modification
+// time; false with a reason.
+bool copyFile(const std::filesystem::path& from, const std::filesystem::path& to, std::string* error);
+
 bool copyTree(const std::filesystem::path& from, const std::filesystem::path& to,
               std::vector<std::filesystem::path>* skipped, std::string* error);

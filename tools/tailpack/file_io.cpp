@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <system_error>
 
+#include "platform/tool_system.h"
 #include "tools/common/failure.h"
+#include "tools/tailpack/temporary_output.h"
 
 namespace fs = std::filesystem;
 
@@ -14,12 +15,12 @@ namespace {
 
 // Closes the stream on every way out of a function. A writer calls close()
 // itself, since only the close tells whether the last bytes reached the file.
-class OpenFile {
+class StreamHolder {
 public:
-    explicit OpenFile(FILE* file) : file_(file) {}
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    ~OpenFile() {
+    explicit StreamHolder(FILE* file) : file_(file) {}
+    StreamHolder(const StreamHolder&) = delete;
+    StreamHolder& operator=(const StreamHolder&) = delete;
+    ~StreamHolder() {
         if (file_ != nullptr) std::fclose(file_);
     }
 
@@ -48,7 +49,7 @@ bool readFileBytes(const fs::path& path, std::vector<unsigned char>* bytes, std:
     if (fs::exists(status) && !fs::is_regular_file(status)) {
         return fail(error, path.string() + " is not a regular file");
     }
-    OpenFile file(std::fopen(path.c_str(), "rb"));
+    StreamHolder file(std::fopen(path.c_str(), "rb"));
     if (file.get() == nullptr) return fail(error, "cannot open " + path.string() + ": " + systemReason());
     unsigned char block[1 << 16];
     size_t read = 0;
@@ -59,26 +60,21 @@ bool readFileBytes(const fs::path& path, std::vector<unsigned char>* bytes, std:
     return true;
 }
 
-fs::path temporarySibling(const fs::path& target) {
-    static std::mt19937_64 generator{std::random_device{}()};
-    fs::path name = target.filename();
-    name += ".tailpack-" + std::to_string(generator() % 1000000000ull) + ".tmp";
-    return target.parent_path() / name;
-}
-
 bool writeNewFile(const fs::path& path, const std::vector<unsigned char>& bytes, fs::perms permissions,
                   std::string* error) {
     // "x": fail rather than write into a file that exists.
-    OpenFile file(std::fopen(path.c_str(), "wbx"));
+    StreamHolder file(std::fopen(path.c_str(), "wbx"));
     if (file.get() == nullptr) return fail(error, "cannot create " + path.string() + ": " + systemReason());
     bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
-    written = std::fflush(file.get()) == 0 && written;
-    written = file.close() && written;
     std::error_code code;
+    // Before the sync, so that the permissions reach the disk with the bytes.
     if (written) fs::permissions(path, permissions, code);
-    if (!written || code) {
+    std::string reason;
+    written = written && !code && syncStream(file.get(), &reason);
+    written = file.close() && written;
+    if (!written) {
         fs::remove(path, code);
-        return fail(error, "cannot write " + path.string());
+        return fail(error, "cannot write " + path.string() + (reason.empty() ? "" : " (" + reason + ")"));
     }
     return true;
 }
@@ -89,13 +85,36 @@ bool writeFileAtomically(const fs::path& target, const std::vector<unsigned char
     if (fs::is_directory(target, code)) return fail(error, target.string() + " is a folder");
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     if (!fs::is_directory(folder, code)) return fail(error, "the folder " + folder.string() + " does not exist");
-    fs::path temporary = temporarySibling(target);
+    TemporaryGuard guard;
+    const fs::path temporary = temporarySibling(target);
+    guard.track(temporary);
     if (!writeNewFile(temporary, bytes, permissions, error)) return false;
+    stopIfInterrupted();
     fs::rename(temporary, target, code);
     if (code) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
         return fail(error, "cannot rename " + temporary.string() + " to " + target.string() + ": " + code.message());
     }
-    return true;
+    guard.keep();
+    return syncParent(target, error);
+}
+
+bool syncTree(const fs::path& root, std::string* error) {
+    std::error_code code;
+    fs::recursive_directory_iterator entry(root, code);
+    for (; !code && entry != fs::recursive_directory_iterator(); entry.increment(code)) {
+        stopIfInterrupted();
+        const fs::file_type type = entry->symlink_status(code).type();
+        if (code) break;
+        if (type != fs::file_type::regular && type != fs::file_type::directory) continue;
+        if (!syncPath(entry->path().string(), error)) return false;
+    }
+    if (code) return fail(error, "cannot list " + root.string() + ": " + code.message());
+    return syncPath(root.string(), error);
+}
+
+bool syncParent(const fs::path& path, std::string* error) {
+    std::error_code code;
+    const fs::path absolute = fs::absolute(path, code);
+    if (code) return fail(error, "cannot find the folder of " + path.string() + ": " + code.message());
+    return syncPath(absolute.parent_path().string(), error);
 }

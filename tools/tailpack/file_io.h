@@ -1,4 +1,4 @@
-// Whole-file reads and all-or-nothing writes.
+// Whole-file reads and all-or-nothing, durable writes.
 #pragma once
 
 #include <filesystem>
@@ -8,17 +8,22 @@
 // Reads a regular file's bytes; false with a reason (a folder is refused).
 bool readFileBytes(const std::filesystem::path& path, std::vector<unsigned char>* bytes, std::string* error);
 
-// A name beside `target` that no file has yet: the target's name, a dot-marked
-// tag and a random number.
-std::filesystem::path temporarySibling(const std::filesystem::path& target);
-
-// Writes the bytes to a new temporary file beside `target`, gives it the
-// permissions and renames it into place, so that `target` is either left as
-// it was or holds all the bytes. False with a reason; the temporary file is
-// removed on every failure.
+// Writes the bytes to a new temporary file beside `target` (see
+// temporary_output.h), gives it the permissions, waits until it is on the
+// disk and renames it into place, so that `target` is either left as it was
+// or holds all the bytes, also after a crash. False with a reason; the
+// temporary file is removed on every failure and on an interruption.
 bool writeFileAtomically(const std::filesystem::path& target, const std::vector<unsigned char>& bytes,
                          std::filesystem::perms permissions, std::string* error);
 
-// Creates a new file (never replacing one) holding the bytes; false with a reason.
+// Creates a new file (never replacing one) holding the bytes, on the disk when
+// this returns; false with a reason, and no file.
 bool writeNewFile(const std::filesystem::path& path, const std::vector<unsigned char>& bytes,
                   std::filesystem::perms permissions, std::string* error);
+
+// Waits until every file and folder of the tree is on the disk (links are
+// left as they are); false with a reason.
+bool syncTree(const std::filesystem::path& root, std::string* error);
+
+// Waits until `path`'s folder lists it (after a rename); false with a reason.
+bool syncParent(const std::filesystem::path& path, std::string* error);

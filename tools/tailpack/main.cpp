@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/tailpack/arguments.h"
 #include "tools/tailpack/commands.h"
 
 namespace {
+
+// The project's version, set in the top-level CMakeLists.txt.
+constexpr const char* kToolVersion = TAILPACK_VERSION;
 
 const char kToolHelp[] =
     "Usage: tailpack COMMAND [arguments]\n"
@@ -21,20 +25,34 @@ const char kToolHelp[] =
     "  stamp FILE OUT [options]       write the application's names, version numbers and icon into the Windows\n"
     "                                 launcher\n"
     "\n"
-    "`tailpack COMMAND --help` describes each command. Exit codes: 0 done, 2 bad usage, 1 any other failure.\n"
+    "`tailpack COMMAND --help` describes each command; `tailpack --version` prints the version.\n"
+    "An argument @FILE stands for the lines of FILE, one argument per line (empty lines skipped;\n"
+    "@@TEXT for an argument that begins with @). A value that looks like an option is given as\n"
+    "--NAME=VALUE. Exit codes: 0 done, 2 bad usage, 1 any other failure; a run ended by Ctrl-C,\n"
+    "SIGTERM or SIGHUP removes what it had half written and ends by that signal.\n"
     "Order for a signed Windows launcher: stamp, write (or bundle), then sign.\n";
 
-int dispatch(int argc, char** argv) {
-    if (argc < 2) {
+int dispatch(const std::vector<std::string>& given) {
+    std::vector<std::string> args;
+    std::string error;
+    if (!expandArgumentFiles(given, &args, &error)) {
+        std::fprintf(stderr, "tailpack: %s\n", error.c_str());
+        return kExitUsage;
+    }
+    if (args.empty()) {
         std::fputs("tailpack: no command given (see tailpack --help)\n", stderr);
         return kExitUsage;
     }
-    const std::string command = argv[1];
+    const std::string command = args[0];
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kToolHelp, stdout);
         return kExitDone;
     }
-    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "--version") {
+        std::printf("tailpack %s\n", kToolVersion);
+        return kExitDone;
+    }
+    args.erase(args.begin());
     if (command == "write") return runWriteCommand(args);
     if (command == "show") return runShowCommand(args);
     if (command == "bundle") return runBundleCommand(args);
@@ -49,7 +67,7 @@ int main(int argc, char** argv) {
     // The commands report their failures through results; this only keeps an
     // exhausted allocator or a library fault from ending the tool without a word.
     try {
-        return dispatch(argc, argv);
+        return dispatch(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::exception& fault) {
         std::fprintf(stderr, "tailpack: %s\n", fault.what());
         return kExitFailed;

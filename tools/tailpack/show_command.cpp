@@ -16,8 +16,9 @@ const char kShowHelp[] =
     "show as \\xHH.\n"
     "\n"
     "  --json   print one JSON object instead: offset, kind, signed, fields (by name), extra,\n"
-    "           padding (zero bytes after the last string) and warnings; each byte of a value is\n"
-    "           the character with the same number, so encoding it as Latin-1 gives the bytes\n"
+    "           padding (zero bytes after the last string) and warnings; each value is given as\n"
+    "           its UTF-8 text (null where its bytes are not UTF-8), and once more as its bytes in\n"
+    "           hex, under fields_hex and extra_hex\n"
     "\n"
     "A file without a tail is reported on standard error with exit code 1.\n";
 

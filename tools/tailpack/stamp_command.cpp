@@ -19,7 +19,8 @@ const char kUsage[] =
     "rebuilt: as a new last section (the old one stays, renamed .oldrsrc) or, when it\n"
     "is already the last, where it is; the headers follow. Bytes after the image (a\n"
     "wrapper tail) are kept after its new end. The CheckSum is refreshed. Stamp before\n"
-    "writing the tail, and sign last: a signed file is refused.\n"
+    "writing the tail, and sign last: a signed file is refused. OUT is written through\n"
+    "a temporary file beside it, as `tailpack write` writes its OUT.\n"
     "\n";
 
 const char kExitCodes[] = "\nExit codes: 0 written, 1 failed (OUT untouched), 2 wrong usage.\n";
@@ -43,6 +44,7 @@ int runStampCommand(const std::vector<std::string>& args) {
         return kExitDone;
     }
     if (parsed.positionals.size() != 2) return usageError("expected FILE and OUT");
+    if (parsed.positionals[1].empty()) return usageError("OUT is empty");
     if (!hasStampOptions(parsed)) return usageError("no value to stamp");
 
     const std::filesystem::path file = parsed.positionals[0];
@@ -58,6 +60,7 @@ int runStampCommand(const std::vector<std::string>& args) {
     std::error_code code;
     std::filesystem::perms permissions = std::filesystem::status(file, code).permissions();
     if (code) permissions = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+    removeLeftovers("stamp", out);
     if (!writeFileAtomically(out, stamped, permissions, &error)) return failure(error);
     for (const std::string& note : notes) std::printf("tailpack stamp: %s\n", note.c_str());
     return kExitDone;

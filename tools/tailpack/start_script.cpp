@@ -111,9 +111,21 @@ std::string startScriptText(const StartScriptPlan& plan) {
             command += "\"";
         }
         command += " " + batchQuoted(plan.mainClass) + " %*";
+        // No variable is left behind for the application, and no parenthesized
+        // block, in which a ")" of the folder's path would end the block early.
         return "@echo off\r\n"
-               "rem Starts the application through its launcher; arguments go on to the application.\r\n" +
-               command + "\r\n";
+               "rem Starts the application through its launcher; arguments go on to the application.\r\n"
+               "rem A \";\" in the folder's path would split the class path.\r\n"
+               "setlocal\r\n"
+               "set \"here=%~dp0\"\r\n"
+               "if not \"%here:;=%\"==\"%here%\" goto separatorInPath\r\n"
+               "endlocal\r\n" +
+               command +
+               "\r\n"
+               "exit /b %errorlevel%\r\n"
+               ":separatorInPath\r\n"
+               "echo %~nx0: cannot start from \"%~dp0\": its path holds ; 1>&2\r\n"
+               "exit /b 1\r\n";
     }
     command = "exec " + shellPathUnderHere(plan.launcher);
     for (const std::string& option : plan.jvmOptions) command += " " + shellQuoted(option);

@@ -1,5 +1,9 @@
 #include "tools/tailpack/tail_options.h"
 
+#include <cstdio>
+
+#include "tail/tail_marker.h"
+#include "tools/tailpack/input_layout.h"
 #include "tools/tailpack/tail_values.h"
 
 void addTailOptions(std::vector<OptionRule>* rules) {
@@ -18,6 +22,21 @@ WriteRequest tailRequest(const ParsedArguments& parsed) {
     request.stripSignature = hasOption(parsed, "strip-signature");
     request.force = hasOption(parsed, "force");
     return request;
+}
+
+void warnAboutWindowsFieldBytes(const char* command, const WriteRequest& request, bool windows) {
+    if (!windows) return;
+    for (size_t field : nonAsciiFields(request.record)) {
+        std::fprintf(stderr,
+                     "tailpack %s: warning: %s (--%s) holds non-ASCII characters; the Windows launcher logs field "
+                     "values in the system code page, where they show as other characters\n",
+                     command, kTailFields[field].name, fieldOptionName(field).c_str());
+    }
+}
+
+bool isWindowsLauncher(const std::vector<unsigned char>& launcher) {
+    const InputLayout layout = analyzeInput(launcher, buildTailMarker());
+    return isWindowsKind(layout.kind) || (layout.kind == ExecutableKind::other && layout.isPe);
 }
 
 std::string tailOptionsHelp() {

@@ -14,5 +14,12 @@ void addTailOptions(std::vector<OptionRule>* rules);
 // The request the shared options describe.
 WriteRequest tailRequest(const ParsedArguments& parsed);
 
+// One warning line on standard error for each field that holds non-ASCII
+// bytes, when the launcher is a Windows one.
+void warnAboutWindowsFieldBytes(const char* command, const WriteRequest& request, bool windows);
+
+// Whether the launcher is a Windows image, of an expected kind or not.
+bool isWindowsLauncher(const std::vector<unsigned char>& launcher);
+
 // The shared options' lines for a command's help text.
 std::string tailOptionsHelp();

@@ -40,6 +40,19 @@ bool checkExtraStrings(const std::vector<std::string>& extras, std::string* erro
     return true;
 }
 
+std::vector<size_t> nonAsciiFields(const TailRecord& record) {
+    std::vector<size_t> fields;
+    for (size_t i = 0; i < kTailFieldCount; ++i) {
+        for (unsigned char c : record.values[i]) {
+            if (c >= 0x80) {
+                fields.push_back(i);
+                break;
+            }
+        }
+    }
+    return fields;
+}
+
 std::vector<unsigned char> buildTailBytes(const TailRecord& record, const std::vector<std::string>& extras) {
     std::vector<unsigned char> tail = buildTailMarker();
     auto append = [&tail](const std::string& value) {

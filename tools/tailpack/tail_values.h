@@ -26,6 +26,11 @@ bool checkFieldValue(size_t field, const std::string& value, std::string* error)
 // with the reason.
 bool checkExtraStrings(const std::vector<std::string>& extras, std::string* error);
 
+// The fields whose values hold bytes outside ASCII, in table order. The
+// Windows launcher logs field values byte for byte and its log is read in the
+// system code page, where such bytes show as other characters than meant.
+std::vector<size_t> nonAsciiFields(const TailRecord& record);
+
 // The marker, the ten fields in table order and the further strings, each
 // string with its terminator.
 std::vector<unsigned char> buildTailBytes(const TailRecord& record, const std::vector<std::string>& extras);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "tail/tail_marker.h"
+#include "tools/pe/utf16_text.h"
 
 namespace {
 
@@ -44,7 +45,11 @@ std::string printable(const std::string& value) {
     return out;
 }
 
+// The value as a JSON string of its UTF-8 text, or null when its bytes are
+// not UTF-8: read any other way they would turn into other characters.
 std::string jsonString(const std::string& value) {
+    std::u16string ignored;
+    if (!utf16FromUtf8(value, &ignored)) return "null";
     std::string out = "\"";
     for (unsigned char c : value) {
         if (c == '"' || c == '\\') {
@@ -54,15 +59,41 @@ std::string jsonString(const std::string& value) {
             char text[8];
             std::snprintf(text, sizeof text, "\\u%04x", c);
             out += text;
-        } else if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
         } else {
-            // U+0080..U+00FF in UTF-8.
-            out.push_back(static_cast<char>(0xC0 | c >> 6));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            out.push_back(static_cast<char>(c));
         }
     }
     return out + "\"";
+}
+
+// The value's bytes as lower-case hex digits, in a JSON string.
+std::string jsonHex(const std::string& value) {
+    std::string out = "\"";
+    for (unsigned char c : value) {
+        char text[4];
+        std::snprintf(text, sizeof text, "%02x", c);
+        out += text;
+    }
+    return out + "\"";
+}
+
+// `"name": value` for each field, with `format` giving the value.
+std::string jsonFields(const TailView& view, std::string (*format)(const std::string&)) {
+    std::string out = "{";
+    for (size_t i = 0; i < kTailFieldCount; ++i) {
+        if (i > 0) out += ", ";
+        out += jsonString(kTailFields[i].name) + ": " + format(view.record.values[i]);
+    }
+    return out + "}";
+}
+
+std::string jsonList(const std::vector<std::string>& values, std::string (*format)(const std::string&)) {
+    std::string out = "[";
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) out += ", ";
+        out += format(values[i]);
+    }
+    return out + "]";
 }
 
 std::string warningText(const TooLongField& entry) {
@@ -112,20 +143,11 @@ std::string formatTailText(const TailView& view) {
 
 std::string formatTailJson(const TailView& view) {
     std::string out = "{\"offset\": " + std::to_string(view.offset) + ", \"kind\": \"" + kindKey(view.kind) +
-                      "\", \"signed\": " + (view.signedImage ? "true" : "false") + ", \"fields\": {";
-    for (size_t i = 0; i < kTailFieldCount; ++i) {
-        if (i > 0) out += ", ";
-        out += jsonString(kTailFields[i].name) + ": " + jsonString(view.record.values[i]);
-    }
-    out += "}, \"extra\": [";
-    for (size_t i = 0; i < view.extras.size(); ++i) {
-        if (i > 0) out += ", ";
-        out += jsonString(view.extras[i]);
-    }
-    out += "], \"padding\": " + std::to_string(view.padding) + ", \"warnings\": [";
-    for (size_t i = 0; i < view.tooLong.size(); ++i) {
-        if (i > 0) out += ", ";
-        out += jsonString(warningText(view.tooLong[i]));
-    }
-    return out + "]}\n";
+                      "\", \"signed\": " + (view.signedImage ? "true" : "false");
+    out += ", \"fields\": " + jsonFields(view, jsonString) + ", \"fields_hex\": " + jsonFields(view, jsonHex);
+    out += ", \"extra\": " + jsonList(view.extras, jsonString) + ", \"extra_hex\": " + jsonList(view.extras, jsonHex);
+    std::vector<std::string> warnings;
+    for (const TooLongField& entry : view.tooLong) warnings.push_back(warningText(entry));
+    out += ", \"padding\": " + std::to_string(view.padding) + ", \"warnings\": " + jsonList(warnings, jsonString);
+    return out + "}\n";
 }

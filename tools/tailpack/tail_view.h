@@ -31,6 +31,7 @@ TailView viewTail(const std::vector<unsigned char>& file);
 // \xHH, preceded by the tail's offset and followed by any warning.
 std::string formatTailText(const TailView& view);
 
-// One JSON object. Each byte of a value is the character of the same number
-// (U+0000 to U+00FF), so that encoding a value as Latin-1 gives its bytes.
+// One JSON object. Each value is given twice: as its UTF-8 text (null when its
+// bytes are not UTF-8), under "fields" and "extra", and as its bytes in hex,
+// under "fields_hex" and "extra_hex".
 std::string formatTailJson(const TailView& view);

@@ -17,7 +17,10 @@ const char kWriteHelp[] =
     "the marker, the ten fields in the launcher's order and the --extra strings. A Windows image\n"
     "is padded with zero bytes to a multiple of 8, where a signing tool puts its table: write the\n"
     "tail first, sign afterwards. LAUNCHER is never changed; OUT is written through a temporary\n"
-    "file beside it, so it is left as it was on any failure.\n"
+    "file beside it (OUT.tailpack-PID-N.tmp), synced to the disk and renamed into place, so it is\n"
+    "left as it was on any failure or interruption; the next run for OUT removes a temporary that\n"
+    "a killed run left. For a Windows launcher, a field value with non-ASCII characters gets a\n"
+    "warning: the launcher logs field values in the system code page.\n"
     "\n"
     "Refused (exit code 1): a value the launcher would not read back unchanged (a NUL byte, or\n"
     "one reaching its field's limit), an input that already carries a tail (see --replace), a\n"
@@ -40,6 +43,7 @@ int runWriteCommand(const std::vector<std::string>& args) {
     if (parsed.positionals.size() != 2) {
         return reportFailure("write", "expected LAUNCHER and OUT (see tailpack write --help)", kExitUsage);
     }
+    if (parsed.positionals[1].empty()) return reportFailure("write", "OUT is empty", kExitUsage);
     const fs::path input = parsed.positionals[0];
     const fs::path output = parsed.positionals[1];
 
@@ -51,8 +55,11 @@ int runWriteCommand(const std::vector<std::string>& args) {
                              kExitFailed);
     }
     std::vector<unsigned char> written;
-    if (!planWrite(bytes, tailRequest(parsed), &written, &error)) return reportFailure("write", error, kExitFailed);
+    const WriteRequest request = tailRequest(parsed);
+    if (!planWrite(bytes, request, &written, &error)) return reportFailure("write", error, kExitFailed);
+    warnAboutWindowsFieldBytes("write", request, isWindowsLauncher(bytes));
     fs::perms permissions = fs::status(input, code).permissions() | fs::perms::owner_read | fs::perms::owner_write;
+    removeLeftovers("write", output);
     if (!writeFileAtomically(output, written, permissions, &error)) return reportFailure("write", error, kExitFailed);
     std::printf("tailpack write: %s written (%zu bytes)\n", output.string().c_str(), written.size());
     return kExitDone;

@@ -1,0 +1,46 @@
+// The bundle's runtime made by the JDK's jlink instead of a copy of the whole
+// runtime: only the modules the application needs, without debug
+// information, header files and man pages. jlink and jdeps run as child
+// processes with an argument vector, never through a shell.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct JlinkPlan {
+    std::string jlink;                 // the program: a path, or a name looked up in PATH
+    std::string jdeps;                 // the jdeps beside it
+    std::filesystem::path modulePath;  // where the modules come from; empty: jlink's own JDK
+    std::vector<std::string> modules;  // the modules to link
+};
+
+// Which jlink and jdeps run and where the modules come from. For a Linux
+// distribution, the runtime's own bin/jlink with its own modules. For a
+// Windows one, the machine's jlink ($JAVA_HOME/bin/jlink, else the one on
+// PATH) with the Windows runtime's jmods folder, which must exist. False with
+// a reason.
+bool planJlink(const std::filesystem::path& runtime, bool windows, const char* javaHome, JlinkPlan* plan,
+               std::string* error);
+
+// Adds the modules of a comma-separated list ("java.base,java.sql", blanks
+// and line breaks around the names allowed) to `modules`; false with a reason
+// for an empty list or a name that is no module name.
+bool parseModuleList(const std::string& text, std::vector<std::string>* modules, std::string* error);
+
+// The modules the jars and class folders need, as jdeps --print-module-deps
+// --ignore-missing-deps finds them (multi-release jars read for `version`).
+bool modulesFromJdeps(const JlinkPlan& plan, const std::vector<std::filesystem::path>& jars, const std::string& version,
+                      std::vector<std::string>* modules, std::string* error);
+
+// jlink's arguments, the program first, for the new folder `output`.
+std::vector<std::string> jlinkArguments(const JlinkPlan& plan, const std::filesystem::path& output);
+
+// Runs jlink into the new folder `output`; false with jlink's own first error
+// line. An interruption while it runs ends the tool (temporary_output.h).
+bool runJlink(const JlinkPlan& plan, const std::filesystem::path& output, std::string* error);
+
+// The bytes of a tree's regular files, links followed as copyTree follows
+// them: what a copy of it holds.
+uint64_t treeSize(const std::filesystem::path& root);
