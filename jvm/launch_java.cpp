@@ -6,6 +6,7 @@
 #include "diag/log.h"
 #include "jvm/jni_binding.h"
 #include "jvm/load_jvm_library.h"
+#include "jvm/vm_option_form.h"
 #include "platform/platform.h"
 
 namespace {
@@ -60,6 +61,18 @@ void logLaunchLists(const LaunchConfig& config) {
     }
     for (size_t i = 0; i < config.appArguments.size(); ++i) {
         logMessage("[JNILaunch] App Argument %d = %s\n", static_cast<int>(i), config.appArguments[i]);
+    }
+}
+
+// Passed on all the same (a caller may rely on it), but the user should see
+// why the VM ignores the option or refuses to start.
+void warnOfForeignOptions(const LaunchConfig& config) {
+    for (size_t i = 0; i < config.jvmOptions.size(); ++i) {
+        if (isVmOptionForm(config.jvmOptions[i])) continue;
+        logMessage(
+            "[JNILaunch] [WARNING] JVM option %d (%s) is not a form the VM accepts; the VM may ignore it "
+            "or fail to start\n",
+            static_cast<int>(i), config.jvmOptions[i]);
     }
 }
 
@@ -143,6 +156,11 @@ int launchJava(const LaunchConfig& config) {
         logMessage("[JNILaunch] [ERROR] Unable to load JRE library!\n");
         return 1;
     }
+    // The C runtimes already in the process (the launcher's own, and those the
+    // VM library brought or found) made their copies of the environment before
+    // the removal above; the VM reads its options with getenv from them.
+    platform().removeFromLoadedCRuntimes("_JAVA_OPTIONS");
+    platform().removeFromLoadedCRuntimes("JAVA_TOOL_OPTIONS");
     auto createJavaVM = reinterpret_cast<jni::CreateJavaVMFunction>(platform().findSymbol(library, "JNI_CreateJavaVM"));
     if (createJavaVM == nullptr) {
         logMessage("[JNILaunch] [ERROR] JNI_CreateJavaVM not found in JRE library!\n");
@@ -162,6 +180,8 @@ int launchJava(const LaunchConfig& config) {
     for (size_t i = 0; i < options.size(); ++i) {
         logMessage("[JNILaunch] JNI Option %d=%s\n", static_cast<int>(i), options[i].optionString);
     }
+
+    warnOfForeignOptions(config);
 
     logMessage("[JNILaunch] Creating VM...\n");
     jni::JavaVM* vm = nullptr;

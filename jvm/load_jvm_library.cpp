@@ -1,8 +1,13 @@
 #include "jvm/load_jvm_library.h"
 
+#include <string>
+#include <vector>
+
 #include "diag/log.h"
 #include "diag/paths.h"
 #include "diag/system_error.h"
+#include "jvm/library_machine.h"
+#include "platform/open_handles.h"
 #include "platform/platform.h"
 
 namespace {
@@ -20,22 +25,39 @@ void probeLibraries(const TargetConventions& target) {
     if (found) logMessage("[Utils] Located DLL (%s)\n", probe.c_str());
 }
 
+// The runtime's own C++ runtime, where its library folder holds it: once
+// loaded, every later import of these names in the process resolves to them.
+// Silent, as the VM library's own loading decides the launch.
+void preloadRuntimeLibraries(const std::string& libraryFolder, const TargetConventions& target) {
+    for (const char* const* name = target.vmRuntimeLibraries; *name != nullptr; ++name) {
+        std::string path = joinPath(libraryFolder, *name, target.pathStyle);
+        bool present = static_cast<bool>(OpenFile(platform().openFile(path.c_str(), false)));
+        if (present) platform().loadLibrary(path.c_str(), libraryFolder.c_str());
+    }
+}
+
 void* loadFromLibraryFolder(const std::string& libraryFolder, const TargetConventions& target) {
     const char* const* variants = target.vmLibraryVariants;
     const PathStyle style = target.pathStyle;
     std::string libraryPath = buildJvmLibraryPath(libraryFolder, variants[0], target.vmLibraryFile, style);
-    void* library = platform().loadLibrary(libraryPath.c_str());
+    std::vector<std::string> failed;
+    void* library = platform().loadLibrary(libraryPath.c_str(), libraryFolder.c_str());
     if (library == nullptr) {
         reportLibraryError("Utils", "LoadLibrary");
+        failed.push_back(libraryPath);
         libraryPath = buildJvmLibraryPath(libraryFolder, variants[1], target.vmLibraryFile, style);
-        library = platform().loadLibrary(libraryPath.c_str());
+        library = platform().loadLibrary(libraryPath.c_str(), libraryFolder.c_str());
     }
     if (library != nullptr) {
         logMessage("[Extractor] Successfully loaded DLL (%s). JVM looks good.\n", libraryPath.c_str());
     } else {
         reportLibraryError("Utils", "LoadLibrary");
+        failed.push_back(libraryPath);
         logMessage("[Extractor] [SEVERE] Unable to load existing JVM dll.\n");
     }
+    // After the lines parents parse: a runtime for the wrong processor width
+    // otherwise shows only as "not a valid application".
+    for (const std::string& path : failed) reportForeignLibraryMachine(path, target);
     return library;
 }
 
@@ -55,12 +77,15 @@ void* loadJvmLibrary(const std::string& runtimeFolder, const TargetConventions& 
     if (dllDirectory) platform().setDllDirectory(libraryFolder.c_str());
 
     probeLibraries(target);
+    preloadRuntimeLibraries(libraryFolder, target);
     void* library = loadFromLibraryFolder(libraryFolder, target);
 
-    // The search directory first, so the default order is back before the VM
-    // is created; the current directory is what relative class-path entries
-    // are resolved against later.
-    if (dllDirectory) platform().setDllDirectory(nullptr);
+    // The search directory first, so the search order is settled before the
+    // VM is created: the empty directory rather than the default order, which
+    // keeps the current directory out of the search for the libraries the VM
+    // loads later. The current directory is what relative class-path entries
+    // are resolved against.
+    if (dllDirectory) platform().setDllDirectory("");
     if (haveSavedDirectory) platform().setCurrentDirectory(savedDirectory.c_str());
     return library;
 }

@@ -54,8 +54,9 @@ struct PlatformApi {
     // looked up at run time in the loaded kernel32; absent elsewhere).
     bool (*dllDirectorySupported)();
 
-    // Sets the DLL search directory, or restores the default order for
-    // nullptr. Does nothing where dllDirectorySupported() is false.
+    // Sets the DLL search directory; an empty path takes the current
+    // directory out of the search order, nullptr restores the default order.
+    // Does nothing where dllDirectorySupported() is false.
     void (*setDllDirectory)(const char* pathOrNull);
 
     // Starts `entry(param)` on a new thread with the image's default stack
@@ -94,8 +95,21 @@ struct PlatformApi {
     // Removes a variable from the process environment.
     void (*removeEnvironmentVariable)(const char* name);
 
-    // Loads a shared library by full path; nullptr on failure.
-    void* (*loadLibrary)(const char* path);
+    // Removes a variable from every C runtime loaded in the process, each of
+    // which getenv reads its own copy of the environment from, made when that
+    // runtime started (Windows: the launcher's own and those a VM library
+    // brings). Nothing beyond removeEnvironmentVariable where the process has
+    // one C library.
+    void (*removeFromLoadedCRuntimes)(const char* name);
+
+    // Loads a shared library by full path; nullptr on failure. On Windows the
+    // libraries it imports are searched only in its own folder, in
+    // `dependencyFolder` (when not null) and in the system folder, never
+    // beside the executable or in the current directory (LoadLibraryExW with
+    // the LOAD_LIBRARY_SEARCH flags and AddDllDirectory, looked up at run
+    // time; where the system lacks them, a plain load by full path).
+    // Elsewhere the library's own run path decides and the folder is unused.
+    void* (*loadLibrary)(const char* path, const char* dependencyFolder);
 
     // Looks up an exported symbol; nullptr when the library has none.
     void* (*findSymbol)(void* library, const char* name);

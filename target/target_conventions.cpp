@@ -2,7 +2,11 @@
 
 const TargetConventions& windowsConventions() {
     static const TargetConventions conventions = {
-        "Windows", PathStyle::windows, "bin", {"server", "client"}, "jvm.dll", ";", ';', 500,
+        "Windows", PathStyle::windows,
+        "bin",     {"server", "client"},
+        "jvm.dll", {"vcruntime140.dll", "msvcp140.dll", nullptr},
+        ";",       ';',
+        500,       0x014C,
     };
     return conventions;
 }
@@ -10,7 +14,7 @@ const TargetConventions& windowsConventions() {
 const TargetConventions& linuxConventions() {
     // The Linux runtime keeps its libraries in lib; its VM reads ":" between entries.
     static const TargetConventions conventions = {
-        "Linux", PathStyle::posix, "lib", {"server", "client"}, "libjvm.so", ":", ';', 500,
+        "Linux", PathStyle::posix, "lib", {"server", "client"}, "libjvm.so", {nullptr}, ":", ';', 500, 0,
     };
     return conventions;
 }

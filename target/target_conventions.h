@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 enum class PathStyle {
     windows,  // "\" separates, "/" is turned into "\" where paths are joined
@@ -30,6 +31,13 @@ struct TargetConventions {
     // File name of the VM library inside its variant folder.
     const char* vmLibraryFile;
 
+    // Libraries of the runtime's own C++ runtime that the library folder may
+    // hold, loaded from there by full path before the VM library (as the
+    // JDK's own launcher does), so that a JNI library loaded later from that
+    // folder imports these instead of same-named files elsewhere. In load
+    // order, ending with nullptr.
+    const char* vmRuntimeLibraries[3];
+
     // Separator between the entries of the VM's class-path option: what the
     // target's VM reads, not what the launcher's command line uses.
     const char* vmClassPathSeparator;
@@ -41,6 +49,11 @@ struct TargetConventions {
     // Bytes the override file is read into, its terminator included; a
     // runtime name keeps at most one byte less.
     size_t overrideReadCapacity;
+
+    // Machine field of the PE header of a VM library this launcher can load
+    // (0x014C, x86, for the 32-bit Windows launcher); 0 where libraries are
+    // not PE images and no machine is checked.
+    uint16_t vmLibraryMachine;
 };
 
 const TargetConventions& windowsConventions();

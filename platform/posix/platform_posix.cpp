@@ -171,6 +171,9 @@ int closeDir(DirStream* stream) {
 
 void removeEnvironmentVariable(const char* name) { unsetenv(name); }
 
+// The C library's environment is the process's: unsetenv has removed it.
+void removeFromLoadedCRuntimes(const char*) {}
+
 // The dynamic loader maps an ELF file's segments as its headers describe them
 // and dies of SIGBUS when a segment lies past the file's end (a truncated
 // library), so such a file is refused before dlopen sees it. Files that are
@@ -199,7 +202,7 @@ bool segmentPastEnd(const char* path) {
     return past;
 }
 
-void* loadLibrary(const char* path) {
+void* loadLibrary(const char* path, const char*) {
     if (segmentPastEnd(path)) {
         lastDlError = std::string(path) + ": file is truncated: a segment lies past its end";
         return nullptr;
@@ -237,6 +240,7 @@ PlatformApi systemPlatform() {
     api.readDir = readDir;
     api.closeDir = closeDir;
     api.removeEnvironmentVariable = removeEnvironmentVariable;
+    api.removeFromLoadedCRuntimes = removeFromLoadedCRuntimes;
     api.loadLibrary = loadLibrary;
     api.findSymbol = findSymbol;
     api.toModifiedUtf8 = toModifiedUtf8;

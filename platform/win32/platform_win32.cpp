@@ -8,7 +8,9 @@
 
 #include "platform/modified_utf8.h"
 #include "platform/platform.h"
+#include "platform/win32/crt_environment_win32.h"
 #include "platform/win32/dir_stream_win32.h"
+#include "platform/win32/dll_search_win32.h"
 
 namespace {
 
@@ -135,8 +137,6 @@ int closeDir(DirStream* stream) { return win32CloseDir(stream); }
 
 void removeEnvironmentVariable(const char* name) { SetEnvironmentVariableA(name, nullptr); }
 
-void* loadLibrary(const char* path) { return reinterpret_cast<void*>(LoadLibraryA(path)); }
-
 void* findSymbol(void* library, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
@@ -171,7 +171,8 @@ PlatformApi systemPlatform() {
     api.readDir = readDir;
     api.closeDir = closeDir;
     api.removeEnvironmentVariable = removeEnvironmentVariable;
-    api.loadLibrary = loadLibrary;
+    api.removeFromLoadedCRuntimes = win32RemoveFromLoadedCRuntimes;
+    api.loadLibrary = win32LoadLibrary;
     api.findSymbol = findSymbol;
     api.toModifiedUtf8 = toModifiedUtf8;
     return api;

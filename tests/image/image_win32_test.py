@@ -35,6 +35,22 @@ KNOWN_DLLS = {
     "shlwapi.dll", "user32.dll", "ws2_32.dll",
 }
 
+ASM_V1 = "urn:schemas-microsoft-com:asm.v1"
+ASM_V3 = "urn:schemas-microsoft-com:asm.v3"
+DPI_2005 = "http://schemas.microsoft.com/SMI/2005/WindowsSettings"
+DPI_2016 = "http://schemas.microsoft.com/SMI/2016/WindowsSettings"
+COMPATIBILITY = "urn:schemas-microsoft-com:compatibility.v1"
+# The systems' published identifiers, oldest first.
+SUPPORTED_OS = {
+    "Vista": "{e2011457-1546-43c5-a5fe-008deee3d3f0}",
+    "7": "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+    "8": "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+    "8.1": "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+    "10 and 11": "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}",
+}
+# IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE
+TSAWARE = 0x8000
+
 PLANTED_LINE = "planted winmm.dll loaded"
 PLANTED_MARKER = "planted-winmm-loaded"
 PLANT_OVERRIDE = {"LAUNCHER_WINEDLLOVERRIDES": "winmm=n,b"}
@@ -171,13 +187,45 @@ class LauncherImage(unittest.TestCase):
                 self.assertIn(padded, raw)
                 self.assertIn((s["value"] + "\0").encode("utf-16-le"), raw)
 
-    def test_manifest_runs_as_invoker_without_ui_access(self):
+    def test_headers_of_a_desktop_program(self):
+        r = self.report
+        self.assertEqual(r["dll_characteristics"] & TSAWARE, TSAWARE, "not terminal-server aware")
+        self.assertEqual(r["subsystem_version"], [6, 0])
+        self.assertEqual(r["os_version"], [6, 0])
+        private = run_tool(OBJDUMP, "-p", LAUNCHER).stdout.decode("latin-1")
+        self.assertRegex(private, r"MajorSubsystemVersion\s+6\n")
+        self.assertRegex(private, r"MinorSubsystemVersion\s+0\n")
+        self.assertIn("TERMINAL_SERVICE_AWARE", private)
+
+    def manifest(self):
         (text,) = self.report["manifests"]
         self.assertEqual(wrestool("-x", "--raw", "--type=24", "--name=1", LAUNCHER).decode("utf-8"), text)
-        root = ElementTree.fromstring(text)
-        levels = root.findall(".//{urn:schemas-microsoft-com:asm.v3}requestedExecutionLevel")
+        return ElementTree.fromstring(text)
+
+    def test_manifest_runs_as_invoker_without_ui_access(self):
+        levels = self.manifest().findall(f".//{{{ASM_V3}}}requestedExecutionLevel")
         self.assertEqual(len(levels), 1)
         self.assertEqual(levels[0].attrib, {"level": "asInvoker", "uiAccess": "false"})
+
+    def test_manifest_asks_for_per_monitor_dpi_awareness(self):
+        settings = self.manifest().findall(f"{{{ASM_V3}}}application/{{{ASM_V3}}}windowsSettings")
+        self.assertEqual(len(settings), 1)
+        self.assertEqual([e.text for e in settings[0].findall(f"{{{DPI_2005}}}dpiAware")], ["true/pm"])
+        (awareness,) = [e.text for e in settings[0].findall(f"{{{DPI_2016}}}dpiAwareness")]
+        self.assertEqual([v.strip() for v in awareness.split(",")], ["PerMonitorV2", "PerMonitor"])
+
+    def test_manifest_depends_on_common_controls_6(self):
+        identities = self.manifest().findall(f"{{{ASM_V1}}}dependency/{{{ASM_V1}}}dependentAssembly/"
+                                             f"{{{ASM_V1}}}assemblyIdentity")
+        self.assertEqual([i.attrib for i in identities], [{
+            "type": "win32", "name": "Microsoft.Windows.Common-Controls", "version": "6.0.0.0",
+            "processorArchitecture": "*", "publicKeyToken": "6595b64144ccf1df", "language": "*",
+        }])
+
+    def test_manifest_names_every_system_from_vista_on(self):
+        ids = [e.attrib["Id"] for e in self.manifest().findall(
+            f"{{{COMPATIBILITY}}}compatibility/{{{COMPATIBILITY}}}application/{{{COMPATIBILITY}}}supportedOS")]
+        self.assertEqual(ids, list(SUPPORTED_OS.values()))
 
 
 class Stamping(Fixture):

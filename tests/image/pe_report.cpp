@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/common/byte_fields.h"
-#include "tools/pe/pe_image.h"
+#include "bytes/byte_fields.h"
+#include "pe/pe_image.h"
 #include "tools/pe/pe_imports.h"
 #include "tools/pe/pe_resources.h"
 #include "tools/pe/utf16_text.h"
@@ -122,6 +122,9 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(image.imageEnd), image.machine, image.characteristics);
     std::printf(" \"symbol_table_offset\": %u, \"symbol_count\": %u, \"pe32_plus\": %s, \"subsystem\": %u,\n",
                 image.symbolTableOffset, image.symbolCount, image.pe32Plus ? "true" : "false", image.subsystem);
+    std::printf(" \"dll_characteristics\": %u, \"os_version\": [%u, %u], \"subsystem_version\": [%u, %u],\n",
+                image.dllCharacteristics, image.majorOsVersion, image.minorOsVersion, image.majorSubsystemVersion,
+                image.minorSubsystemVersion);
     std::printf(" \"stack_reserve\": %llu, \"stack_commit\": %llu, \"checksum_offset\": %u,\n",
                 static_cast<unsigned long long>(image.stackReserve), static_cast<unsigned long long>(image.stackCommit),
                 image.checksumOffset);

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <set>
 
+#include "bytes/byte_fields.h"
 #include "tests/image/pe_fixture.h"
-#include "tools/common/byte_fields.h"
 #include "tools/pe/ico_file.h"
 #include "tools/pe/pe_checksum.h"
 #include "tools/pe/pe_icon_group.h"

@@ -6,8 +6,8 @@
 
 #include <random>
 
+#include "bytes/byte_fields.h"
 #include "tests/image/pe_fixture.h"
-#include "tools/common/byte_fields.h"
 #include "tools/pe/utf16_text.h"
 
 namespace {

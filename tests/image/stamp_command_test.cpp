@@ -9,8 +9,8 @@
 #include <iterator>
 #include <random>
 
+#include "bytes/byte_fields.h"
 #include "tests/image/pe_fixture.h"
-#include "tools/common/byte_fields.h"
 #include "tools/pe/pe_checksum.h"
 #include "tools/pe/pe_icon_group.h"
 #include "tools/pe/utf16_text.h"

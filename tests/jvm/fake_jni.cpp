@@ -186,7 +186,15 @@ std::string resolved(const char* path) {
 }
 
 FILE* openFile(const char* path, bool) {
-    return fakeFiles().existing.count(resolved(path)) != 0 ? std::tmpfile() : nullptr;
+    std::string name = resolved(path);
+    if (fakeFiles().existing.count(name) == 0) return nullptr;
+    FILE* file = std::tmpfile();
+    auto found = fakeFiles().contents.find(name);
+    if (file != nullptr && found != fakeFiles().contents.end()) {
+        std::fwrite(found->second.data(), 1, found->second.size(), file);
+        std::rewind(file);
+    }
+    return file;
 }
 
 bool currentDirectory(std::string* out) {
@@ -204,13 +212,17 @@ bool setCurrentDirectory(const char* path) {
 bool dllDirectorySupported() { return true; }
 
 void setDllDirectory(const char* pathOrNull) {
-    fakeEvents().push_back(pathOrNull != nullptr ? std::string("dlldir ") + pathOrNull : "dlldir default");
+    std::string path = pathOrNull == nullptr ? "default" : *pathOrNull == '\0' ? "empty" : pathOrNull;
+    fakeEvents().push_back("dlldir " + path);
 }
 
 void removeEnvironmentVariable(const char* name) { fakeEvents().push_back(std::string("unset ") + name); }
 
-void* loadLibrary(const char* path) {
+void removeFromLoadedCRuntimes(const char* name) { fakeEvents().push_back(std::string("crt-unset ") + name); }
+
+void* loadLibrary(const char* path, const char* dependencyFolder) {
     fakeEvents().push_back(std::string("load ") + path);
+    fakeFiles().dependencyFolders.push_back(dependencyFolder != nullptr ? dependencyFolder : "<none>");
     return fakeFiles().loadable.count(path) != 0 ? &libraryToken : nullptr;
 }
 
@@ -267,6 +279,7 @@ void installFakes(PathStyle style, const std::string& startDirectory) {
     api.dllDirectorySupported = dllDirectorySupported;
     api.setDllDirectory = setDllDirectory;
     api.removeEnvironmentVariable = removeEnvironmentVariable;
+    api.removeFromLoadedCRuntimes = removeFromLoadedCRuntimes;
     api.loadLibrary = loadLibrary;
     api.lastLibraryError = lastLibraryError;
     api.findSymbol = findSymbol;

@@ -4,6 +4,7 @@
 // to the process.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,8 +33,9 @@ struct FakeVmRecord {
     std::vector<std::string> arrayElements;  // the strings stored in the argument array
 };
 
-// Everything observed, in order: platform calls ("unset NAME", "cwd PATH",
-// "dlldir PATH", "dlldir default", "load PATH") and JNI calls ("FindClass
+// Everything observed, in order: platform calls ("unset NAME", "crt-unset
+// NAME", "cwd PATH",
+// "dlldir PATH", "dlldir empty", "dlldir default", "load PATH") and JNI calls ("FindClass
 // NAME", "GetStaticMethodID NAME SIG", "NewObjectArray N", "NewStringUTF TEXT",
 // "SetObjectArrayElement I", "CallStaticVoidMethod", "ExceptionOccurred",
 // "ExceptionDescribe", "DestroyJavaVM", "JNI_CreateJavaVM").
@@ -50,7 +52,9 @@ struct FakeFiles {
     std::string currentDirectory;
     bool currentDirectoryReadable = true;
     std::set<std::string> existing;
+    std::map<std::string, std::string> contents;  // bytes of existing files; others are empty
     std::set<std::string> loadable;
+    std::vector<std::string> dependencyFolders;  // what each load named, "<none>" for none
 };
 
 FakeFiles& fakeFiles();

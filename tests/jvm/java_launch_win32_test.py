@@ -22,8 +22,8 @@ TEST_VM = win32_build() / "testvm" / "jvm.dll"
 
 CLASS_PATH = ["jars\\app.jar", "jars\\lib.jar"]
 
-Case = namedtuple("Case", "name main args options class_path env code properties environment",
-                  defaults=((), (), CLASS_PATH, None, 0, None, None))
+Case = namedtuple("Case", "name main args options class_path env code properties environment warned",
+                  defaults=((), (), CLASS_PATH, None, 0, None, None, ()))
 
 NON_ASCII = "r\u00e9sum\u00e9\u20ac.txt"  # within code page 1252
 
@@ -36,6 +36,10 @@ CASES = [
     Case("environment options", "app.Main", env={"_JAVA_OPTIONS": "-Dinjected=1", "JAVA_TOOL_OPTIONS": "-Dtool=1"},
          properties={"injected": None, "tool": None},
          environment={"_JAVA_OPTIONS": None, "JAVA_TOOL_OPTIONS": None}),
+    # Options of the java command, not of the VM: each is named before the VM
+    # is created, passed all the same, and the VM passes over them.
+    Case("options the VM does not take", "app.Main", options=["-jar", "-Dx=kept", "-showversion"],
+         properties={"x": "kept"}, warned=(0, 2)),
     Case("System.exit from main", "app.Exit42", code=42),
     Case("System.exit from a second thread", "app.Exit43FromThread", code=43),
     Case("uncaught exception", "app.Throws"),
@@ -99,6 +103,12 @@ class JavaLaunchCases:
                 if case.main == "app.Main":
                     self.assertEqual(self.main_arguments(result), list(case.args), result)
                     self.assert_class_path(result, case.class_path)
+                warnings = [line for line in lines if line.startswith("[JNILaunch] [WARNING] JVM option ")]
+                self.assertEqual(warnings, [f"[JNILaunch] [WARNING] JVM option {i} ({case.options[i]}) is not a form "
+                                            "the VM accepts; the VM may ignore it or fail to start"
+                                            for i in case.warned])
+                if warnings:
+                    self.assertLess(lines.index(warnings[-1]), lines.index("[JNILaunch] Creating VM..."))
                 for name, value in (case.properties or {}).items():
                     self.assertEqual(self.vm_property(result, name), value, result)
                 for name, value in (case.environment or {}).items():
@@ -167,12 +177,21 @@ class TestVmJavaLaunch(JavaLaunchCases, Fixture):
         return values[-1] if values else None
 
     def vm_environment(self, result, name):
-        for line in self.vm_lines(result):
-            if line == f"[TestVM] environment {name} is unset":
-                return None
-            if line.startswith(f"[TestVM] environment {name} = "):
-                return line.split(" = ", 1)[1]
-        self.fail(f"the test VM did not report {name}")
+        """The variable as the VM sees it: in the process block, and through
+        getenv of the C runtimes that were in the process before the launcher
+        removed it there (the launcher's own, which is the test VM's, and the
+        universal one), which must all agree."""
+        values = {}
+        for source in ("environment", "C runtime getenv", "ucrtbase getenv"):
+            for line in self.vm_lines(result):
+                if line == f"[TestVM] {source} {name} is unset":
+                    values[source] = None
+                elif line.startswith(f"[TestVM] {source} {name} = "):
+                    values[source] = line.split(" = ", 1)[1]
+            if source not in values:
+                self.fail(f"the test VM did not report {name} through {source}: {self.vm_lines(result)}")
+        self.assertEqual(len(set(values.values())), 1, values)
+        return values["environment"]
 
     def assert_class_path(self, result, class_path):
         self.assertEqual(self.vm_property(result, "java.class.path"), ";".join(class_path))
@@ -348,8 +367,10 @@ class HotSpotJavaLaunch(JavaLaunchCases, Fixture):
         self.assertRegex(self.vm_property(result, "java.vm.name"), f"^OpenJDK (64-Bit )?{shown.capitalize()} VM$")
 
     def assert_clean(self, result):
-        # Neither an unbridged JNI slot nor a warning of the VM's.
-        output = result.stdout + result.stderr
+        # Neither an unbridged JNI slot nor a warning of the VM's (the
+        # launcher's own warnings about options are the table's to check).
+        output = b"\n".join(line for line in (result.stdout + b"\n" + result.stderr).split(b"\n")
+                            if b"[JNILaunch] [WARNING] JVM option " not in line)
         self.assertNotIn(b"[HotSpotBridge]", output, result)
         self.assertNotIn(b"WARNING", output, result)
         self.assertNotIn(b"Picked up", output, result)

@@ -221,6 +221,29 @@ class LinuxJavaLaunch(Fixture):
             self.assertIn(line, result.lines)
         self.assertNotIn(b"Picked up", result.stderr)
 
+    def test_options_of_the_java_command_are_named_before_the_vm_starts(self):
+        exe = self.jdk_runtime()
+        cases = [
+            # HotSpot 17 passes over an unknown option when told to ignore
+            # unrecognised ones: the VM starts, and -jar has no effect.
+            (["-jar"], 0, "[JNILaunch] Created VM."),
+            # A malformed value of a form it does parse stops it.
+            (["-jar", "-Xss1"], 1, "[JNILauncher] Create Java VM Failed!"),
+        ]
+        for options, code, outcome in cases:
+            with self.subTest(options=options):
+                result = self.launch(exe, options + ["-cp", "jars/app.jar;jars/lib.jar", "app.Main"])
+                self.assertEqual(result.code, code, result)
+                lines = launcher_lines(result.stdout)
+                index = len(options)  # after the class-path option
+                self.assertEqual(after(lines, f"[JNILaunch] JNI Option {index}={options[-1]}")[1:4], [
+                    "[JNILaunch] [WARNING] JVM option 0 (-jar) is not a form the VM accepts; "
+                    "the VM may ignore it or fail to start",
+                    "[JNILaunch] Creating VM...",
+                    outcome,
+                ])
+                self.assertIn("[JNILaunch] JNI Option 1=-jar", lines)
+
     def test_runtime_without_a_vm_library(self):
         self.mkdir("empty/lib")
         exe = self.place_launcher(LAUNCHER, "empty/bin/launcher", tail_bytes(["Demo"]))

@@ -3,15 +3,27 @@
 slot the launcher has no business calling. What a real VM can answer too runs
 on both in java_launch_win32_test.py."""
 
+import json
 import shutil
+import subprocess
 import unittest
 
-from harness import MODULE_NOT_FOUND, Fixture, run_wine, tail_bytes, to_windows_path, win32_build
+from harness import MODULE_NOT_FOUND, Fixture, host_build, run_wine, tail_bytes, to_windows_path, win32_build
 from jvm_cases import after, launcher_lines, load_lines
 
 LAUNCHER = win32_build() / "launcher.exe"
 TEST_VM = win32_build() / "testvm" / "jvm.dll"
 NO_EXPORT_VM = win32_build() / "testvm" / "noexport" / "jvm.dll"
+# Built by the compiler of the other width than the launcher under test.
+OTHER_WIDTH_VM = win32_build() / "testvm" / "other-width" / "jvm.dll"
+WIDTHS = {0x014C: "32-bit (x86)", 0x8664: "64-bit (x64)"}
+
+
+def machine_of(path):
+    """The machine field of an image, as the project's PE reader reads it."""
+    proc = subprocess.run([str(host_build() / "pe_report"), str(path)], stdout=subprocess.PIPE, check=True)
+    return json.loads(proc.stdout)["machine"]
+BAD_FORMAT = "[Utils] LoadLibrary failed with error 193: Bad EXE format for %1.\r"
 
 
 def vm_lines(result):
@@ -67,7 +79,11 @@ class WindowsJavaLaunch(Fixture):
             "[TestVM] current directory at creation: " + work,
             "[TestVM] DLL directory at creation: ",
             "[TestVM] environment _JAVA_OPTIONS is unset",
+            "[TestVM] C runtime getenv _JAVA_OPTIONS is unset",
+            "[TestVM] ucrtbase getenv _JAVA_OPTIONS is unset",
             "[TestVM] environment JAVA_TOOL_OPTIONS is unset",
+            "[TestVM] C runtime getenv JAVA_TOOL_OPTIONS is unset",
+            "[TestVM] ucrtbase getenv JAVA_TOOL_OPTIONS is unset",
             "[TestVM] environment TESTVM_CONTROL = passed",
             "[TestVM] created",
             "[JNILaunch] Created VM.",
@@ -103,8 +119,10 @@ class WindowsJavaLaunch(Fixture):
             ("server only", ("server",), TEST_VM, "server", "server", [], 0),
             ("client only", ("client",), TEST_VM, "client", "client", [MODULE_NOT_FOUND], 0),
             ("neither", (), TEST_VM, None, None, [MODULE_NOT_FOUND, MODULE_NOT_FOUND], 1),
-            ("not a library", ("server",), not_a_library, "server", None,
-             ["[Utils] LoadLibrary failed with error 193: Bad EXE format for %1.\r", MODULE_NOT_FOUND], 1),
+            ("not a library", ("server",), not_a_library, "server", None, [BAD_FORMAT, MODULE_NOT_FOUND], 1),
+            # A runtime of the other width: the system's own "bad format" and
+            # then the line that says what is wrong with it.
+            ("other width", ("server",), OTHER_WIDTH_VM, "server", None, [BAD_FORMAT, MODULE_NOT_FOUND], 1),
         ]
         for name, variants, dll, found, loaded, reports, code in cases:
             with self.subTest(name):
@@ -116,6 +134,11 @@ class WindowsJavaLaunch(Fixture):
                 bin_folder = self.bin_folder(folder)
                 expected = load_lines(bin_folder, "\\", "jvm.dll", found, loaded, reports)
                 got = after(lines, f"[JNILaunch] Bin folder is {bin_folder}")
+                if name == "other width":
+                    library, launcher = WIDTHS[machine_of(dll)], WIDTHS[machine_of(LAUNCHER)]
+                    self.assertNotEqual(library, launcher)
+                    expected.append(f"[Utils] {bin_folder}\\server\\jvm.dll is a {library} library; "
+                                    f"this launcher needs a {launcher} runtime.")
                 if loaded is None:
                     self.assertEqual(got, expected + ["[JNILaunch] [ERROR] Unable to load JRE library!"])
                     self.assertEqual(vm_lines(result), [])

@@ -58,7 +58,7 @@ std::vector<std::string> jniCalls() {
     std::vector<std::string> calls;
     for (const auto& e : fakeEvents()) {
         if (e.rfind("cwd ", 0) != 0 && e.rfind("dlldir ", 0) != 0 && e.rfind("load ", 0) != 0 &&
-            e.rfind("unset ", 0) != 0 && e.rfind("findSymbol ", 0) != 0) {
+            e.rfind("unset ", 0) != 0 && e.rfind("crt-unset ", 0) != 0 && e.rfind("findSymbol ", 0) != 0) {
             calls.push_back(e);
         }
     }
@@ -132,6 +132,29 @@ TEST(LaunchJava, EnvironmentIsClearedBeforeTheLibraryLoads) {
     EXPECT_EQ(fakeEvents()[2], "cwd C:\\rt\\bin");
 }
 
+TEST(LaunchJava, CRuntimesForgetTheVariablesAfterTheLibraryLoadsAndBeforeTheVmStarts) {
+    ScopedPlatform scoped;
+    installRuntime();
+    launch(Config{});
+    const std::vector<std::string>& events = fakeEvents();
+    auto at = [&](const std::string& event) { return std::find(events.begin(), events.end(), event) - events.begin(); };
+    const auto loaded = at("load C:\\rt\\bin\\server\\jvm.dll");
+    const auto first = at("crt-unset _JAVA_OPTIONS");
+    const auto second = at("crt-unset JAVA_TOOL_OPTIONS");
+    const auto created = at("JNI_CreateJavaVM");
+    ASSERT_LT(created, static_cast<std::ptrdiff_t>(events.size()));
+    EXPECT_LT(loaded, first);
+    EXPECT_EQ(second, first + 1);
+    EXPECT_LT(second, created);
+}
+
+TEST(LaunchJava, CRuntimesAreLeftAloneWhenNoLibraryLoads) {
+    ScopedPlatform scoped;
+    installFakes(PathStyle::windows, "C:\\Work");
+    EXPECT_EQ(launch(Config{}).result, 1);
+    for (const std::string& event : fakeEvents()) EXPECT_NE(event.rfind("crt-unset ", 0), 0u) << event;
+}
+
 struct OptionCase {
     const char* name;
     PathStyle style;
@@ -189,6 +212,30 @@ INSTANTIATE_TEST_SUITE_P(
          {"-Djava.class.path=a.jar:lib/b.jar", "-Xmx1g"}},
     }),
     [](const testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+
+TEST(LaunchJava, WarnsOfEachOptionTheVmDoesNotTakeAndPassesItAllTheSame) {
+    ScopedPlatform scoped;
+    installRuntime();
+    Config c;
+    c.jvmOptions = {"-Xmx1g", "-jar", "--add-opens", "-dx=1", "-Dx=1"};
+    c.classPath = {"a.jar"};
+    Launch run = launch(c);
+    EXPECT_EQ(run.result, 0);
+    const std::string tail = " is not a form the VM accepts; the VM may ignore it or fail to start";
+    // Numbered as the "JVM Argument" lines number them, after every option line.
+    std::vector<std::string> expected = {
+        "[JNILaunch] JNI Option 5=-Dx=1",
+        "[JNILaunch] [WARNING] JVM option 1 (-jar)" + tail,
+        "[JNILaunch] [WARNING] JVM option 2 (--add-opens)" + tail,
+        "[JNILaunch] [WARNING] JVM option 3 (-dx=1)" + tail,
+        "[JNILaunch] Creating VM...",
+    };
+    std::vector<std::string> got = from(run.lines, expected[0]);
+    ASSERT_GE(got.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + expected.size()), expected);
+    EXPECT_EQ(fakeVmRecord().options,
+              (std::vector<std::string>{"-Djava.class.path=a.jar", "-Xmx1g", "-jar", "--add-opens", "-dx=1", "-Dx=1"}));
+}
 
 TEST(LaunchJava, NoFixedLimitsOnOptionsClassPathOrClassName) {
     ScopedPlatform scoped;

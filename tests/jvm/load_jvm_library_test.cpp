@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "tests/jvm/fake_jni.h"
 #include "tests/unit/platform_fake.h"
 
@@ -34,7 +37,7 @@ const std::vector<LoadCase>& loadCases() {
           "[Utils] Located DLL (server\\jvm.dll)",
           "[Extractor] Successfully loaded DLL (C:\\App\\runtime\\bin\\server\\jvm.dll). JVM looks good."},
          {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\server\\jvm.dll",
-          "dlldir default", "cwd C:\\Work"}},
+          "dlldir empty", "cwd C:\\Work"}},
         {"ClientOnly",
          PathStyle::windows,
          "C:\\App\\runtime",
@@ -46,7 +49,7 @@ const std::vector<LoadCase>& loadCases() {
           "[Utils] File exists: client\\jvm.dll", "[Utils] Located DLL (client\\jvm.dll)", kNotFound, "",
           "[Extractor] Successfully loaded DLL (C:\\App\\runtime\\bin\\client\\jvm.dll). JVM looks good."},
          {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\server\\jvm.dll",
-          "load C:\\App\\runtime\\bin\\client\\jvm.dll", "dlldir default", "cwd C:\\Work"}},
+          "load C:\\App\\runtime\\bin\\client\\jvm.dll", "dlldir empty", "cwd C:\\Work"}},
         {"NeitherLibrary",
          PathStyle::windows,
          "C:\\App\\runtime",
@@ -58,7 +61,7 @@ const std::vector<LoadCase>& loadCases() {
           "[Utils] File does NOT exist: client\\jvm.dll", kNotFound, "", kNotFound, "",
           "[Extractor] [SEVERE] Unable to load existing JVM dll."},
          {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\server\\jvm.dll",
-          "load C:\\App\\runtime\\bin\\client\\jvm.dll", "dlldir default", "cwd C:\\Work"}},
+          "load C:\\App\\runtime\\bin\\client\\jvm.dll", "dlldir empty", "cwd C:\\Work"}},
         {"ServerPresentButBrokenStillTriesClient",
          PathStyle::windows,
          "C:\\App\\runtime",
@@ -70,7 +73,7 @@ const std::vector<LoadCase>& loadCases() {
           "[Utils] Located DLL (server\\jvm.dll)", kNotFound, "",
           "[Extractor] Successfully loaded DLL (C:\\App\\runtime\\bin\\client\\jvm.dll). JVM looks good."},
          {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\server\\jvm.dll",
-          "load C:\\App\\runtime\\bin\\client\\jvm.dll", "dlldir default", "cwd C:\\Work"}},
+          "load C:\\App\\runtime\\bin\\client\\jvm.dll", "dlldir empty", "cwd C:\\Work"}},
         {"ProbesDecideOnlyTheLocatedLine",
          PathStyle::windows,
          "C:\\App\\runtime",
@@ -82,7 +85,7 @@ const std::vector<LoadCase>& loadCases() {
           "[Utils] File does NOT exist: client\\jvm.dll",
           "[Extractor] Successfully loaded DLL (C:\\App\\runtime\\bin\\server\\jvm.dll). JVM looks good."},
          {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\server\\jvm.dll",
-          "dlldir default", "cwd C:\\Work"}},
+          "dlldir empty", "cwd C:\\Work"}},
         {"NoDllDirectoryEntryLeavesItAlone",
          PathStyle::windows,
          "C:\\App\\runtime",
@@ -105,7 +108,34 @@ const std::vector<LoadCase>& loadCases() {
           "[Utils] Located DLL (server\\jvm.dll)",
           "[Extractor] Successfully loaded DLL (C:\\App\\runtime\\bin\\server\\jvm.dll). JVM looks good."},
          {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\server\\jvm.dll",
-          "dlldir default", "cwd C:\\Work"}},
+          "dlldir empty", "cwd C:\\Work"}},
+        {"RuntimeLibrariesLoadFirstByFullPath",
+         PathStyle::windows,
+         "C:\\App\\runtime",
+         {"C:\\App\\runtime\\bin\\server\\jvm.dll", "C:\\App\\runtime\\bin\\msvcp140.dll",
+          "C:\\App\\runtime\\bin\\vcruntime140.dll"},
+         {"C:\\App\\runtime\\bin\\server\\jvm.dll"},
+         true,
+         true,
+         {"[JNILaunch] Bin folder is C:\\App\\runtime\\bin", "[Utils] File exists: server\\jvm.dll",
+          "[Utils] Located DLL (server\\jvm.dll)",
+          "[Extractor] Successfully loaded DLL (C:\\App\\runtime\\bin\\server\\jvm.dll). JVM looks good."},
+         {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\vcruntime140.dll",
+          "load C:\\App\\runtime\\bin\\msvcp140.dll", "load C:\\App\\runtime\\bin\\server\\jvm.dll", "dlldir empty",
+          "cwd C:\\Work"}},
+        {"OnlyTheRuntimeLibrariesPresentAreLoaded",
+         PathStyle::windows,
+         "C:\\App\\runtime",
+         {"C:\\App\\runtime\\bin\\msvcp140.dll"},
+         {},
+         true,
+         false,
+         {"[JNILaunch] Bin folder is C:\\App\\runtime\\bin", "[Utils] File does NOT exist: server\\jvm.dll",
+          "[Utils] File does NOT exist: client\\jvm.dll", kNotFound, "", kNotFound, "",
+          "[Extractor] [SEVERE] Unable to load existing JVM dll."},
+         {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\msvcp140.dll",
+          "load C:\\App\\runtime\\bin\\server\\jvm.dll", "load C:\\App\\runtime\\bin\\client\\jvm.dll", "dlldir empty",
+          "cwd C:\\Work"}},
         {"LinuxLibFolder",
          PathStyle::posix,
          "/opt/jdk",
@@ -149,6 +179,92 @@ TEST_P(LoadJvmLibrary, LogsLoadsAndRestores) {
     EXPECT_EQ(log.lines(), c.lines);
     EXPECT_EQ(fakeEvents(), c.events);
     EXPECT_EQ(fakeFiles().currentDirectory, c.style == PathStyle::windows ? "C:\\Work" : "/work");
+    // Every load has the library folder searched for its imports.
+    const std::string libraryFolder = c.lines[0].substr(std::string("[JNILaunch] Bin folder is ").size());
+    EXPECT_EQ(fakeFiles().dependencyFolders,
+              std::vector<std::string>(fakeFiles().dependencyFolders.size(), libraryFolder));
+    EXPECT_FALSE(fakeFiles().dependencyFolders.empty());
+}
+
+// The head of a PE image up to its empty section table: what the launcher
+// reads of a library's file to name its machine.
+std::string peHead(uint16_t machine, bool pe32Plus) {
+    const uint16_t optionalSize = pe32Plus ? 240 : 224;
+    std::string bytes(0x40 + 4 + 20 + optionalSize, '\0');
+    auto put16 = [&](size_t at, uint16_t value) {
+        bytes[at] = static_cast<char>(value & 0xFF);
+        bytes[at + 1] = static_cast<char>(value >> 8);
+    };
+    bytes[0] = 'M';
+    bytes[1] = 'Z';
+    put16(0x3C, 0x40);
+    bytes.replace(0x40, 4, std::string("PE\0\0", 4));
+    put16(0x44, machine);
+    put16(0x44 + 16, optionalSize);
+    const size_t optional = 0x44 + 20;
+    put16(optional, pe32Plus ? 0x20B : 0x10B);
+    put16(optional + (pe32Plus ? 108 : 92), 16);  // data directory count
+    return bytes;
+}
+
+struct MachineCase {
+    const char* name;
+    std::string serverBytes;  // empty: no server library
+    std::string clientBytes;  // empty: no client library
+    std::vector<std::string> machineLines;
+};
+
+TEST(LoadJvmLibraryMachine, NamesALibraryOfAnotherWidthAfterTheFailure) {
+    const std::string server = "C:\\rt\\bin\\server\\jvm.dll";
+    const std::string client = "C:\\rt\\bin\\client\\jvm.dll";
+    const std::vector<MachineCase> cases = {
+        {"x64 server",
+         peHead(0x8664, true),
+         "",
+         {"[Utils] " + server + " is a 64-bit (x64) library; this launcher needs a 32-bit (x86) runtime."}},
+        {"ARM64 server and client",
+         peHead(0xAA64, true),
+         peHead(0xAA64, true),
+         {"[Utils] " + server + " is a 64-bit (ARM64) library; this launcher needs a 32-bit (x86) runtime.",
+          "[Utils] " + client + " is a 64-bit (ARM64) library; this launcher needs a 32-bit (x86) runtime."}},
+        {"unnamed machine",
+         peHead(0x0200, true),
+         "",
+         {"[Utils] " + server + " is a machine 0x0200 library; this launcher needs a 32-bit (x86) runtime."}},
+        // A library of the launcher's own machine that does not load fails for another reason.
+        {"x86 server", peHead(0x014C, false), "", {}},
+        {"not an image", "This is a text file, not a library.\r\n", "", {}},
+        {"headers cut off", peHead(0x8664, true).substr(0, 0x50), "", {}},
+    };
+    for (const MachineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedPlatform scoped;
+        installFakes(PathStyle::windows, "C:\\Work");
+        if (!c.serverBytes.empty()) {
+            fakeFiles().existing.insert(server);
+            fakeFiles().contents[server] = c.serverBytes;
+        }
+        if (!c.clientBytes.empty()) {
+            fakeFiles().existing.insert(client);
+            fakeFiles().contents[client] = c.clientBytes;
+        }
+        CapturedLog log;
+        EXPECT_EQ(loadJvmLibrary("C:\\rt", windowsConventions()), nullptr);
+        std::vector<std::string> lines = log.lines();
+        auto severe = std::find(lines.begin(), lines.end(), "[Extractor] [SEVERE] Unable to load existing JVM dll.");
+        ASSERT_NE(severe, lines.end());
+        EXPECT_EQ(std::vector<std::string>(severe + 1, lines.end()), c.machineLines);
+    }
+}
+
+TEST(LoadJvmLibraryMachine, LinuxChecksNoMachine) {
+    ScopedPlatform scoped;
+    installFakes(PathStyle::posix, "/work");
+    fakeFiles().existing.insert("/rt/lib/server/libjvm.so");
+    fakeFiles().contents["/rt/lib/server/libjvm.so"] = peHead(0x8664, true);
+    CapturedLog log;
+    EXPECT_EQ(loadJvmLibrary("/rt", linuxConventions()), nullptr);
+    EXPECT_EQ(log.lines().back(), "[Extractor] [SEVERE] Unable to load existing JVM dll.");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LoadJvmLibrary, testing::ValuesIn(loadCases()),
@@ -161,7 +277,7 @@ TEST(LoadJvmLibraryDirectory, UnreadableCurrentDirectoryIsNotRestoredToGarbage) 
     CapturedLog log;
     EXPECT_EQ(loadJvmLibrary("C:\\rt", windowsConventions()), nullptr);
     std::vector<std::string> expected = {"cwd C:\\rt\\bin", "dlldir C:\\rt\\bin", "load C:\\rt\\bin\\server\\jvm.dll",
-                                         "load C:\\rt\\bin\\client\\jvm.dll", "dlldir default"};
+                                         "load C:\\rt\\bin\\client\\jvm.dll", "dlldir empty"};
     EXPECT_EQ(fakeEvents(), expected);
 }
 

@@ -13,7 +13,8 @@
 //   NoArray...  NewObjectArray fails
 //   anything else: main returns normally.
 // The VM option "-Dtestvm.create=fail" makes JNI_CreateJavaVM fail; the main
-// class is not known before the VM exists.
+// class is not known before the VM exists. "-Dtestvm.loadLibrary=PATH" has it
+// load a library as System.loadLibrary would.
 //
 // It declares what it needs of JNI itself, apart from the launcher's own
 // declarations; its slot numbers are checked against the JDK's jni.h on the
@@ -312,6 +313,45 @@ void sayVariable(const char* name) {
     }
 }
 
+using GetEnvFn = char*(__cdecl*)(const char*);
+
+void sayValue(const char* source, const char* name, const char* value) {
+    if (value == nullptr) {
+        say("%s %s is unset", source, name);
+    } else {
+        say("%s %s = %s", source, name, value);
+    }
+}
+
+// The process block, and the copies that getenv reads in the test VM's own C
+// runtime and in the universal one, which a real VM's options come from.
+void sayVariableEverywhere(const char* name) {
+    sayVariable(name);
+    sayValue("C runtime getenv", name, std::getenv(name));
+    HMODULE ucrt = GetModuleHandleW(L"ucrtbase.dll");
+    auto ucrtGetenv =
+        ucrt == nullptr ? nullptr : reinterpret_cast<GetEnvFn>(reinterpret_cast<void*>(GetProcAddress(ucrt, "getenv")));
+    if (ucrtGetenv == nullptr) {
+        say("ucrtbase getenv %s: ucrtbase.dll is not loaded", name);
+    } else {
+        sayValue("ucrtbase getenv", name, ucrtGetenv(name));
+    }
+}
+
+// "-Dtestvm.loadLibrary=PATH": the VM loads PATH by its full path, as
+// System.loadLibrary does with a JNI library, once the launcher is done with
+// the DLL search.
+constexpr const char* kLoadLibraryOption = "-Dtestvm.loadLibrary=";
+
+void loadLibraryAsTheVmWould(const char* path) {
+    HMODULE library = LoadLibraryA(path);
+    if (library != nullptr) {
+        say("LoadLibrary %s: loaded", path);
+    } else {
+        say("LoadLibrary %s: failed with error %lu", path, static_cast<unsigned long>(GetLastError()));
+    }
+}
+
 void sayDllDirectory(const char* when) {
     char directory[MAX_PATH * 4] = "";
     DWORD length = GetDllDirectoryA(sizeof directory, directory);
@@ -337,12 +377,18 @@ extern "C" __declspec(dllexport) int32_t TESTVM_JNICALL JNI_CreateJavaVM(Vm** vm
             option.extraInfo == nullptr ? "null" : "set");
         if (std::strcmp(option.optionString, "-Dtestvm.create=fail") == 0) fail = true;
     }
+    for (int32_t i = 0; i < args->nOptions; ++i) {
+        const char* option = args->options[i].optionString;
+        if (std::strncmp(option, kLoadLibraryOption, std::strlen(kLoadLibraryOption)) == 0) {
+            loadLibraryAsTheVmWould(option + std::strlen(kLoadLibraryOption));
+        }
+    }
     char directory[MAX_PATH * 4] = "";
     GetCurrentDirectoryA(sizeof directory, directory);
     say("current directory at creation: %s", directory);
     sayDllDirectory("at creation");
-    sayVariable("_JAVA_OPTIONS");
-    sayVariable("JAVA_TOOL_OPTIONS");
+    sayVariableEverywhere("_JAVA_OPTIONS");
+    sayVariableEverywhere("JAVA_TOOL_OPTIONS");
     // A variable nobody removes, showing that the environment does get through.
     sayVariable("TESTVM_CONTROL");
     if (fail) {

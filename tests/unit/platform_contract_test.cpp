@@ -104,7 +104,7 @@ TEST(PlatformThread, RunsTheEntryAndWaitsForIt) {
 TEST(PlatformLibrary, MissingLibraryFailsWithAReason) {
     TempDir dir;
     std::string missing = (dir.path() / "missing-library").string();
-    EXPECT_EQ(systemPlatform().loadLibrary(missing.c_str()), nullptr);
+    EXPECT_EQ(systemPlatform().loadLibrary(missing.c_str(), dir.path().string().c_str()), nullptr);
     SystemError error = systemPlatform().lastLibraryError();
     EXPECT_TRUE(error.hasText);
     EXPECT_FALSE(error.text.empty());

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "tools/common/byte_fields.h"
+#include "bytes/byte_fields.h"
+#include "pe/pe_image.h"
 #include "tools/common/failure.h"
-#include "tools/pe/pe_image.h"
 
 namespace {
 

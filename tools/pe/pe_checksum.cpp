@@ -1,6 +1,6 @@
 #include "tools/pe/pe_checksum.h"
 
-#include "tools/common/byte_fields.h"
+#include "bytes/byte_fields.h"
 
 uint32_t computePeChecksum(const std::vector<unsigned char>& file, uint32_t checksumOffset) {
     const size_t size = file.size();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "tools/common/byte_fields.h"
+#include "bytes/byte_fields.h"
 #include "tools/common/failure.h"
 
 namespace {

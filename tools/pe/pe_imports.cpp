@@ -1,6 +1,6 @@
 #include "tools/pe/pe_imports.h"
 
-#include "tools/common/byte_fields.h"
+#include "bytes/byte_fields.h"
 #include "tools/common/failure.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tools/common/byte_fields.h"
+#include "bytes/byte_fields.h"
 #include "tools/common/failure.h"
 #include "tools/pe/pe_checksum.h"
 

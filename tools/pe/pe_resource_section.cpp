@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tools/common/byte_fields.h"
+#include "bytes/byte_fields.h"
 #include "tools/common/failure.h"
 
 namespace {

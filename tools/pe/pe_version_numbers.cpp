@@ -1,6 +1,6 @@
 #include "tools/pe/pe_version_numbers.h"
 
-#include "tools/common/byte_fields.h"
+#include "bytes/byte_fields.h"
 #include "tools/common/failure.h"
 #include "tools/pe/pe_checksum.h"
 #include "tools/pe/pe_resources.h"

@@ -1,9 +1,9 @@
 #include "tools/tailpack/stamp_plan.h"
 
+#include "pe/pe_image.h"
 #include "tools/common/failure.h"
 #include "tools/pe/pe_certificate.h"
 #include "tools/pe/pe_icon_group.h"
-#include "tools/pe/pe_image.h"
 #include "tools/pe/pe_version_numbers.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "tools/tailpack/version_stamp.h"
 
+#include "pe/pe_image.h"
 #include "tools/common/failure.h"
 #include "tools/pe/pe_certificate.h"
 #include "tools/pe/pe_checksum.h"
-#include "tools/pe/pe_image.h"
 #include "tools/pe/pe_resources.h"
 #include "tools/pe/utf16_text.h"
 

@@ -1,7 +1,6 @@
-#include "tools/pe/pe_image.h"
+#include "pe/pe_image.h"
 
-#include "tools/common/byte_fields.h"
-#include "tools/common/failure.h"
+#include "bytes/byte_fields.h"
 
 namespace {
 
@@ -10,9 +9,14 @@ constexpr uint16_t kPe32Magic = 0x10B;
 constexpr uint16_t kPe32PlusMagic = 0x20B;
 constexpr size_t kCoffHeaderSize = 20;
 
+bool fail(std::string* error, const std::string& reason) {
+    if (error != nullptr) *error = reason;
+    return false;
+}
+
 }  // namespace
 
-bool readPeImage(const std::vector<unsigned char>& file, PeImage* image, std::string* error) {
+bool readPeHeaders(const std::vector<unsigned char>& file, PeImage* image, std::string* error) {
     *image = PeImage{};
     if (!inRange(file, 0, 64) || file[0] != 'M' || file[1] != 'Z') return fail(error, "no MZ header");
     uint32_t peOffset = readLe32(file, 0x3C);
@@ -40,10 +44,15 @@ bool readPeImage(const std::vector<unsigned char>& file, PeImage* image, std::st
     image->optionalHeaderOffset = static_cast<uint32_t>(optional);
     image->sectionAlignment = readLe32(file, optional + 32);
     image->fileAlignment = readLe32(file, optional + 36);
+    image->majorOsVersion = readLe16(file, optional + 40);
+    image->minorOsVersion = readLe16(file, optional + 42);
+    image->majorSubsystemVersion = readLe16(file, optional + 48);
+    image->minorSubsystemVersion = readLe16(file, optional + 50);
     image->sizeOfImage = readLe32(file, optional + 56);
     image->sizeOfHeaders = readLe32(file, optional + 60);
     image->checksumOffset = static_cast<uint32_t>(optional + 64);
     image->subsystem = readLe16(file, optional + 68);
+    image->dllCharacteristics = readLe16(file, optional + 70);
     if (image->pe32Plus) {
         image->stackReserve = readLe64(file, optional + 72);
         image->stackCommit = readLe64(file, optional + 80);
@@ -76,13 +85,20 @@ bool readPeImage(const std::vector<unsigned char>& file, PeImage* image, std::st
         section.rawOffset = readLe32(file, at + 20);
         section.characteristics = readLe32(file, at + 36);
         section.headerOffset = static_cast<uint32_t>(at);
-        if (section.rawSize > 0) {
-            if (!inRange(file, section.rawOffset, section.rawSize))
-                return fail(error, "section " + section.name + " lies outside the file");
-            uint64_t end = static_cast<uint64_t>(section.rawOffset) + section.rawSize;
-            if (end > image->imageEnd) image->imageEnd = end;
-        }
         image->sections.push_back(section);
+    }
+    return true;
+}
+
+bool readPeImage(const std::vector<unsigned char>& file, PeImage* image, std::string* error) {
+    if (!readPeHeaders(file, image, error)) return false;
+    for (const PeSection& section : image->sections) {
+        if (section.rawSize == 0) continue;
+        if (!inRange(file, section.rawOffset, section.rawSize)) {
+            return fail(error, "section " + section.name + " lies outside the file");
+        }
+        uint64_t end = static_cast<uint64_t>(section.rawOffset) + section.rawSize;
+        if (end > image->imageEnd) image->imageEnd = end;
     }
     return true;
 }
@@ -98,4 +114,32 @@ bool rvaToOffset(const PeImage& image, uint32_t rva, uint32_t length, uint32_t* 
         }
     }
     return false;
+}
+
+const char* peMachineName(uint16_t machine) {
+    switch (machine) {
+        case kMachineI386:
+            return "x86";
+        case kMachineAmd64:
+            return "x64";
+        case kMachineArm64:
+            return "ARM64";
+        case kMachineArmNt:
+            return "ARM";
+        default:
+            return nullptr;
+    }
+}
+
+int peMachineBits(uint16_t machine) {
+    switch (machine) {
+        case kMachineI386:
+        case kMachineArmNt:
+            return 32;
+        case kMachineAmd64:
+        case kMachineArm64:
+            return 64;
+        default:
+            return 0;
+    }
 }

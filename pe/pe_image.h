@@ -1,5 +1,7 @@
 // A small reader of Windows PE images: headers, data directories and section
-// table, read from a file's bytes without trusting any offset in them.
+// table, read from a file's bytes without trusting any offset in them. Pure:
+// the launcher reads a VM library's machine with it, the packaging tool whole
+// images.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +9,9 @@
 #include <vector>
 
 constexpr uint16_t kMachineI386 = 0x014C;
+constexpr uint16_t kMachineArmNt = 0x01C4;
+constexpr uint16_t kMachineAmd64 = 0x8664;
+constexpr uint16_t kMachineArm64 = 0xAA64;
 constexpr uint16_t kSubsystemWindowsGui = 2;
 constexpr uint16_t kSubsystemWindowsConsole = 3;
 
@@ -37,7 +42,12 @@ struct PeImage {
     uint32_t symbolTableOffset = 0;
     uint32_t symbolCount = 0;
     bool pe32Plus = false;
+    uint16_t majorOsVersion = 0;
+    uint16_t minorOsVersion = 0;
+    uint16_t majorSubsystemVersion = 0;
+    uint16_t minorSubsystemVersion = 0;
     uint16_t subsystem = 0;
+    uint16_t dllCharacteristics = 0;
     uint64_t stackReserve = 0;
     uint64_t stackCommit = 0;
     uint32_t sectionAlignment = 0;
@@ -53,9 +63,22 @@ struct PeImage {
     uint64_t imageEnd = 0;  // end of the headers and of the last section's raw data
 };
 
-// Parses the image; false with a reason when the bytes are not a PE image or
-// a header points outside the file.
+// Parses the headers and the section table, which may be all the bytes given
+// (the head of a file): the sections' raw data are not looked at, and
+// `imageEnd` is the end of the headers. False with a reason when the bytes are
+// not a PE image or a header lies beyond them.
+bool readPeHeaders(const std::vector<unsigned char>& head, PeImage* image, std::string* error);
+
+// Parses the whole image: the headers, and every section's raw data inside
+// the file; false with a reason otherwise.
 bool readPeImage(const std::vector<unsigned char>& file, PeImage* image, std::string* error);
+
+// The machine's usual name ("x86", "x64", "ARM64", "ARM"), or nullptr for
+// a machine this reader does not name.
+const char* peMachineName(uint16_t machine);
+
+// The machine's word size in bits (32 or 64), or 0 for an unnamed machine.
+int peMachineBits(uint16_t machine);
 
 // The file offset of an RVA inside a section's raw data, with at least
 // `length` bytes available there; false when it lies elsewhere.

@@ -1,0 +1,48 @@
+#include "jvm/library_machine.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "diag/log.h"
+#include "pe/pe_image.h"
+#include "platform/open_handles.h"
+#include "platform/platform.h"
+
+namespace {
+
+// More than any real image's headers and section table take; a library
+// whose headers lie beyond it is left unnamed.
+constexpr size_t kHeadBytes = 64 * 1024;
+
+// The file's first bytes, or fewer when it is shorter; empty when it cannot be opened.
+std::vector<unsigned char> readHead(const std::string& path) {
+    std::vector<unsigned char> head;
+    OpenFile file(platform().openFile(path.c_str(), false));
+    if (!file) return head;
+    head.resize(kHeadBytes);
+    head.resize(std::fread(head.data(), 1, head.size(), file.get()));
+    return head;
+}
+
+// "64-bit (x64)", or the bare number for a machine without a name.
+std::string machineText(uint16_t machine) {
+    const char* name = peMachineName(machine);
+    char text[64];
+    if (name == nullptr) {
+        std::snprintf(text, sizeof text, "machine 0x%04X", machine);
+    } else {
+        std::snprintf(text, sizeof text, "%d-bit (%s)", peMachineBits(machine), name);
+    }
+    return text;
+}
+
+}  // namespace
+
+void reportForeignLibraryMachine(const std::string& libraryPath, const TargetConventions& target) {
+    if (target.vmLibraryMachine == 0) return;
+    std::vector<unsigned char> head = readHead(libraryPath);
+    PeImage image;
+    if (!readPeHeaders(head, &image, nullptr) || image.machine == target.vmLibraryMachine) return;
+    logMessage("[Utils] %s is a %s library; this launcher needs a %s runtime.\n", libraryPath.c_str(),
+               machineText(image.machine).c_str(), machineText(target.vmLibraryMachine).c_str());
+}
