@@ -11,7 +11,7 @@ inline bool inRange(const std::vector<unsigned char>& bytes, uint64_t offset, ui
     return offset <= bytes.size() && length <= bytes.size() - offset;
 }
 
-// The reads and the write leave the range check to the caller.
+// The reads and the writes leave the range check to the caller.
 inline uint16_t readLe16(const std::vector<unsigned char>& bytes, size_t offset) {
     return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
 }
@@ -24,6 +24,22 @@ inline uint64_t readLe64(const std::vector<unsigned char>& bytes, size_t offset)
     return static_cast<uint64_t>(readLe32(bytes, offset)) | static_cast<uint64_t>(readLe32(bytes, offset + 4)) << 32;
 }
 
+inline void writeLe16(std::vector<unsigned char>& bytes, size_t offset, uint16_t value) {
+    bytes[offset] = static_cast<unsigned char>(value);
+    bytes[offset + 1] = static_cast<unsigned char>(value >> 8);
+}
+
 inline void writeLe32(std::vector<unsigned char>& bytes, size_t offset, uint32_t value) {
     for (size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// Appends a field at the end, growing the bytes.
+inline void appendLe16(std::vector<unsigned char>& bytes, uint16_t value) {
+    bytes.resize(bytes.size() + 2);
+    writeLe16(bytes, bytes.size() - 2, value);
+}
+
+inline void appendLe32(std::vector<unsigned char>& bytes, uint32_t value) {
+    bytes.resize(bytes.size() + 4);
+    writeLe32(bytes, bytes.size() - 4, value);
 }

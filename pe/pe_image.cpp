@@ -8,7 +8,6 @@ constexpr uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
 constexpr uint16_t kPe32Magic = 0x10B;
 constexpr uint16_t kPe32PlusMagic = 0x20B;
 constexpr size_t kCoffHeaderSize = 20;
-constexpr size_t kSectionHeaderSize = 40;
 
 bool fail(std::string* error, const std::string& reason) {
     if (error != nullptr) *error = reason;
@@ -41,10 +40,15 @@ bool readPeHeaders(const std::vector<unsigned char>& file, PeImage* image, std::
     const size_t directoryCountAt = image->pe32Plus ? 108 : 92;
     const size_t directoriesAt = directoryCountAt + 4;
     if (optionalSize < directoriesAt) return fail(error, "optional header too short");
+    // These lie at the same offsets in both forms.
+    image->optionalHeaderOffset = static_cast<uint32_t>(optional);
+    image->sectionAlignment = readLe32(file, optional + 32);
+    image->fileAlignment = readLe32(file, optional + 36);
     image->majorOsVersion = readLe16(file, optional + 40);
     image->minorOsVersion = readLe16(file, optional + 42);
     image->majorSubsystemVersion = readLe16(file, optional + 48);
     image->minorSubsystemVersion = readLe16(file, optional + 50);
+    image->sizeOfImage = readLe32(file, optional + 56);
     image->sizeOfHeaders = readLe32(file, optional + 60);
     image->checksumOffset = static_cast<uint32_t>(optional + 64);
     image->subsystem = readLe16(file, optional + 68);
@@ -68,6 +72,7 @@ bool readPeHeaders(const std::vector<unsigned char>& file, PeImage* image, std::
     if (!inRange(file, sectionTable, static_cast<uint64_t>(sectionCount) * kSectionHeaderSize)) {
         return fail(error, "section table cut off");
     }
+    image->sectionTableOffset = static_cast<uint32_t>(sectionTable);
     image->imageEnd = sectionTable + static_cast<uint64_t>(sectionCount) * kSectionHeaderSize;
     if (image->sizeOfHeaders > image->imageEnd) image->imageEnd = image->sizeOfHeaders;
     for (uint16_t i = 0; i < sectionCount; ++i) {
@@ -78,6 +83,8 @@ bool readPeHeaders(const std::vector<unsigned char>& file, PeImage* image, std::
         section.virtualAddress = readLe32(file, at + 12);
         section.rawSize = readLe32(file, at + 16);
         section.rawOffset = readLe32(file, at + 20);
+        section.characteristics = readLe32(file, at + 36);
+        section.headerOffset = static_cast<uint32_t>(at);
         image->sections.push_back(section);
     }
     return true;

@@ -18,6 +18,8 @@ constexpr uint16_t kSubsystemWindowsConsole = 3;
 constexpr size_t kImportDirectory = 1;
 constexpr size_t kResourceDirectory = 2;
 constexpr size_t kCertificateDirectory = 4;  // its address is a file offset, not an RVA
+constexpr size_t kDebugDirectory = 6;
+constexpr size_t kSectionHeaderSize = 40;
 
 struct PeDataDirectory {
     uint32_t address = 0;
@@ -30,6 +32,8 @@ struct PeSection {
     uint32_t virtualSize = 0;
     uint32_t rawOffset = 0;
     uint32_t rawSize = 0;
+    uint32_t characteristics = 0;
+    uint32_t headerOffset = 0;  // file offset of its section table entry
 };
 
 struct PeImage {
@@ -46,7 +50,12 @@ struct PeImage {
     uint16_t dllCharacteristics = 0;
     uint64_t stackReserve = 0;
     uint64_t stackCommit = 0;
+    uint32_t sectionAlignment = 0;
+    uint32_t fileAlignment = 0;
+    uint32_t sizeOfImage = 0;
     uint32_t sizeOfHeaders = 0;
+    uint32_t optionalHeaderOffset = 0;
+    uint32_t sectionTableOffset = 0;
     uint32_t checksumOffset = 0;             // file offset of the optional header's CheckSum
     std::vector<uint32_t> directoryOffsets;  // file offset of each data directory entry
     std::vector<PeDataDirectory> directories;

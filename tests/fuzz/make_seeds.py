@@ -85,6 +85,151 @@ def struct_certificate():
     return (struct.pack("<IHH", length, 0x0200, 0x0002) + blob).ljust((length + 7) & ~7, b"\x00")
 
 
+def resource_section(resources, rva):
+    """A resource tree for the section at `rva`, with numbered identifiers:
+    resources are (type, name, language, data); directories, data entries,
+    then the data on 8-byte boundaries."""
+    import struct
+    tree = {}
+    for kind, name, language, data in resources:
+        tree.setdefault(kind, {}).setdefault(name, []).append((language, data))
+    directories = [("root", sorted(tree))]
+    for kind in sorted(tree):
+        directories.append(("type", kind, sorted(tree[kind])))
+    for kind in sorted(tree):
+        for name in sorted(tree[kind]):
+            directories.append(("name", kind, name, sorted(tree[kind][name])))
+    offsets, at = [], 0
+    for directory in directories:
+        offsets.append(at)
+        at += 16 + 8 * len(directory[-1])
+    leaves = [(kind, name, language, data) for kind in sorted(tree) for name in sorted(tree[kind])
+              for language, data in sorted(tree[kind][name])]
+    entries_at = at
+    at += 16 * len(leaves)
+    data_at = []
+    for leaf in leaves:
+        at = (at + 7) & ~7
+        data_at.append(at)
+        at += len(leaf[3])
+    out = bytearray(at)
+    type_index = {kind: 1 + i for i, kind in enumerate(sorted(tree))}
+    name_index, leaf_index = {}, {}
+    next_name = 1 + len(tree)
+    for kind in sorted(tree):
+        for name in sorted(tree[kind]):
+            name_index[(kind, name)] = next_name
+            next_name += 1
+    for i, leaf in enumerate(leaves):
+        leaf_index[leaf[:3]] = i
+    for d, directory in enumerate(directories):
+        ids = directory[-1]
+        struct.pack_into("<IIHHHH", out, offsets[d], 0, 0, 0, 0, 0, len(ids))
+        for e, entry in enumerate(ids):
+            at = offsets[d] + 16 + 8 * e
+            if directory[0] == "root":
+                target = 0x80000000 | offsets[type_index[entry]]
+            elif directory[0] == "type":
+                target = 0x80000000 | offsets[name_index[(directory[1], entry)]]
+            else:
+                entry, _ = entry
+                target = entries_at + 16 * leaf_index[(directory[1], directory[2], entry)]
+            struct.pack_into("<II", out, at, entry, target)
+    for i, leaf in enumerate(leaves):
+        struct.pack_into("<IIII", out, entries_at + 16 * i, rva + data_at[i], len(leaf[3]), 0, 0)
+        out[data_at[i]:data_at[i] + len(leaf[3])] = leaf[3]
+    return bytes(out)
+
+
+def pe_with_resources(resources, pe32_plus=False, relocations=True, trailing=b""):
+    """An executable whose first section is .rsrc with the resources, at RVA
+    0x1000, then (as linkers place it) a .reloc section."""
+    import struct
+    section = resource_section(resources, 0x1000)
+    raw = (len(section) + 0x1FF) & ~0x1FF
+    reloc_rva = 0x1000 + ((len(section) + 0xFFF) & ~0xFFF)
+    sections = [(b".rsrc", len(section), 0x1000, raw, 0x200, 0x40000040, section)]
+    if relocations:
+        sections.append((b".reloc", 0x40, reloc_rva, 0x200, 0x200 + raw, 0x42000040, b"\x00\x10\x00\x00" * 16))
+    end_rva = sections[-1][2] + ((sections[-1][3] + 0xFFF) & ~0xFFF)
+    dos = b"MZ" + b"\x00" * 58 + struct.pack("<I", 0x40)
+    optional_size = 240 if pe32_plus else 224
+    coff = struct.pack("<HHIIIHH", 0x8664 if pe32_plus else 0x14C, len(sections), 0, 0, 0, optional_size,
+                       0x22 if pe32_plus else 0x0102)
+    directories = [(0, 0)] * 16
+    directories[2] = (0x1000, len(section))
+    if relocations:
+        directories[5] = (reloc_rva, 0x40)
+    if pe32_plus:
+        optional = struct.pack("<HBBIIIIIQIIHHHHHHIIIIHHQQQQII", 0x20B, 2, 40, 0, raw, 0, 0, 0, 0x140000000, 0x1000,
+                               0x200, 6, 0, 0, 0, 6, 0, 0, end_rva, 0x200, 0x5A5A, 2, 0x160, 0x100000, 0x1000,
+                               0x100000, 0x1000, 0, 16)
+    else:
+        optional = struct.pack("<HBBIIIIIIIIIHHHHHHIIIIHHIIIIII", 0x10B, 2, 40, 0, raw, 0, 0, 0, 0, 0x400000, 0x1000,
+                               0x200, 4, 0, 0, 0, 4, 0, 0, end_rva, 0x200, 0x5A5A, 2, 0x140, 0x100000, 0x1000,
+                               0x100000, 0x1000, 0, 16)
+    optional += b"".join(struct.pack("<II", a, b) for a, b in directories)
+    table = b"".join(struct.pack("<8sIIIIIIHHI", name, vsize, rva, size, offset, 0, 0, 0, 0, flags)
+                     for name, vsize, rva, size, offset, flags, _ in sections)
+    image = bytearray((dos + b"PE\x00\x00" + coff + optional + table).ljust(0x200, b"\x00"))
+    for _, _, _, size, offset, _, data in sections:
+        image[offset:offset + size] = data.ljust(size, b"\x00")
+    return bytes(image) + trailing
+
+
+def version_block():
+    """A VS_VERSIONINFO with its fixed info (1.2.3.4) and no children."""
+    import struct
+    key = "VS_VERSION_INFO\0".encode("utf-16-le")
+    head = 6 + len(key)
+    head += (-head) % 4
+    fixed = struct.pack("<13I", 0xFEEF04BD, 0x10000, 0x10002, 0x30004, 0x10002, 0x30004, 0x3F, 0, 0x40004, 1, 0, 0, 0)
+    node = struct.pack("<HHH", head + len(fixed), len(fixed), 0) + key
+    return node.ljust(head, b"\x00") + fixed
+
+
+def ico(images):
+    """An .ico file: (width, bit depth, image bytes) per image."""
+    import struct
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for width, bits, data in images:
+        directory += struct.pack("<BBBBHHII", width % 256, width % 256, 0, 0, 1, bits, len(data), offset)
+        offset += len(data)
+    return directory + b"".join(data for _, _, data in images)
+
+
+def icon_bitmap(size):
+    import struct
+    return struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, 0, 0, 0, 0, 0) + b"\x7f" * (4 * size * size + 4 * size)
+
+
+ICON_PNG = b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00\x00\x01\x00\x00\x00\x01\x00\x08\x06" + b"\x00" * 40
+
+
+def pe_resources():
+    """Seeds of the PE writer's target: the .ico file's length, the .ico, the image."""
+    import struct
+    launcher = [(3, 1, 1033, icon_bitmap(8)), (3, 2, 1033, ICON_PNG),
+                (14, 1000, 1033, struct.pack("<HHH", 0, 1, 2) + struct.pack("<BBBBHHIH", 8, 8, 0, 0, 1, 32, 296, 1) +
+                 struct.pack("<BBBBHHIH", 0, 0, 0, 0, 1, 32, len(ICON_PNG), 2)),
+                (16, 1, 1033, version_block()), (24, 1, 1033, b"<assembly/>")]
+    app = ico([(16, 32, icon_bitmap(16)), (0, 32, ICON_PNG)])
+
+    def seed(image, icon=app):
+        return struct.pack("<H", len(icon)) + icon + image
+
+    yield "launcher", seed(pe_with_resources(launcher))
+    yield "launcher-pe32plus", seed(pe_with_resources(launcher, pe32_plus=True))
+    yield "rsrc-last-with-tail", seed(pe_with_resources(launcher, relocations=False, trailing=IMAGE[:40]))
+    shared = launcher + [(14, 1001, 1033, struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHIH", 0, 0, 0, 0, 1, 32,
+                                                                                       len(ICON_PNG), 2))]
+    yield "shared-image", seed(pe_with_resources(shared, trailing=b"\x00" * 8))
+    yield "no-group", seed(pe_with_resources(launcher[3:]))
+    yield "cursor", seed(pe_with_resources(launcher), app[:2] + b"\x02" + app[3:])
+    yield "no-resources", seed(pe_image())
+
+
 def strings():
     yield "fields", b"abc\x00def\x00\x00ghi"
     yield "empty", b""
@@ -148,6 +293,7 @@ def main():
         "fuzz_override": overrides(),
         "fuzz_runtime_names": folder_listings(),
         "fuzz_tailpack_show": shows(),
+        "fuzz_pe_resources": pe_resources(),
     }
     for target, seeds in targets.items():
         folder = corpus / target

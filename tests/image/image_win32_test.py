@@ -5,6 +5,7 @@ launcher under Wine."""
 
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -12,7 +13,9 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
-from harness import ROOT, Fixture, host_build, run_wine, tail_bytes, win32_build
+from harness import FIELD_NAMES, ROOT, Fixture, host_build, run_wine, tail_bytes, win32_build
+from icons import ico_file, ico_images, icon_images
+from pe_checksum import pe_checksum
 
 LAUNCHER = win32_build() / "launcher.exe"
 FIXTURES = Path(os.environ.get("LAUNCHER_IMAGE_FIXTURES", win32_build() / "image-fixtures"))
@@ -53,6 +56,8 @@ PLANTED_MARKER = "planted-winmm-loaded"
 PLANT_OVERRIDE = {"LAUNCHER_WINEDLLOVERRIDES": "winmm=n,b"}
 
 OBJDUMP = shutil.which("i686-w64-mingw32-objdump") or "objdump"
+OBJDUMP_64 = "x86_64-w64-mingw32-objdump"
+PROBE = FIXTURES / "resource_probe.exe"
 
 
 def host_tool(name) -> Path:
@@ -86,17 +91,6 @@ def wrestool(*args) -> bytes:
 def version_strings(report) -> dict:
     (block,) = report["version_blocks"]
     return {s["key"]: s for s in block["strings"]}
-
-
-def ico_images(data: bytes) -> list:
-    """(width, height, bit depth, image bytes) of each image of an .ico file."""
-    reserved, kind, count = struct.unpack_from("<HHH", data, 0)
-    assert (reserved, kind) == (0, 1), (reserved, kind)
-    images = []
-    for i in range(count):
-        width, height, _, _, _, bits, size, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
-        images.append((width or 256, height or 256, bits, data[offset:offset + size]))
-    return images
 
 
 class LauncherImage(unittest.TestCase):
@@ -262,10 +256,16 @@ class Stamping(Fixture):
         for key, value in self.NEW.values():
             with self.subTest(key=key):
                 self.assertEqual(strings[key]["value"], value.ljust(WIDTHS[key]))
-        # Only the value slots (and the CheckSum that covers them) differ.
+        # Both versions are dotted numbers, so the binary ones that Explorer shows follow them.
+        (block,) = pe_report(out)["version_blocks"]
+        self.assertEqual(block["file_version"], [0x00030001, 0x00040638])
+        self.assertEqual(block["product_version"], [0x00030001, 0x00040000])
+        # Only the value slots, the fixed info's version numbers and the CheckSum differ.
         allowed = set(range(original["checksum_offset"], original["checksum_offset"] + 4))
         for s in version_strings(original).values():
             allowed.update(range(s["offset"], s["offset"] + 2 * s["slot_units"]))
+        (fixed,) = [b["fixed_info_offset"] for b in original["version_blocks"]]
+        allowed.update(range(fixed + 8, fixed + 24))
         self.assertEqual(len(before), len(after))
         changed = {i for i, (a, b) in enumerate(zip(before, after)) if a != b}
         self.assertTrue(changed)
@@ -311,6 +311,181 @@ class Stamping(Fixture):
         self.assertIn(b"signed", proc.stderr)
         self.assertIn(b"then write the tail, then sign", proc.stderr)
         self.assertFalse(out.exists())
+
+
+def probe_report(result) -> dict:
+    """The resource probe's lines: versions, strings, the group's size and
+    the (id, width, height) the loader picked for each requested size."""
+    report = {"strings": {}, "icons": {}}
+    for line in result.lines:
+        word, _, rest = line.partition(" ")
+        if word in ("file_version", "product_version", "group_images"):
+            report[word] = rest
+        elif word == "string":
+            key, _, value = rest.partition("=")
+            report["strings"][key] = value
+        elif word == "icon":
+            size, image_id, found = rest.split(" ")
+            report["icons"][int(size)] = (int(image_id[3:]), found)
+    return report
+
+
+class IconStamping(Fixture):
+    """tailpack stamp --icon on the built launcher and on the resource probe
+    (i386, and x86-64 built here), checked with icoutils, objdump and by
+    running the stamped programs under Wine."""
+
+    IDENTITY = ["--product-name", "Acme Draw", "--file-version", "3.1.4.1592", "--product-version", "3.1 beta",
+                "--company-name", "Acme"]
+
+    def setUp(self):
+        super().setUp()
+        self.ico = self.write("app.ico", ico_file())
+
+    def stamp_icon(self, source, name, *options):
+        out = self.dir / name
+        proc = stamp(source, out, "--icon", self.ico, *options)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        return out, proc
+
+    def assert_icon_is_the_files(self, exe):
+        listing = wrestool("-l", exe).decode("latin-1")
+        self.assertIn("--type=14 --name=1000 ", listing)
+        group = wrestool("-x", "--type=14", "--name=1000", exe)
+        self.assertEqual(ico_images(group), icon_images())
+        extracted = self.write("extracted.ico", group)
+        listed = run_tool("icotool", "-l", extracted)
+        self.assertEqual(listed.returncode, 0, listed.stderr)
+        self.assertEqual([line.split(" ")[2:5] for line in listed.stdout.decode().splitlines()],
+                         [[f"--width={w}", f"--height={h}", f"--bit-depth={b}"] for w, h, b, _ in icon_images()])
+
+    def assert_probe_sees(self, result, file_version):
+        self.assertEqual(result.code, 0, result)
+        report = probe_report(result)
+        self.assertEqual(report["file_version"], file_version)
+        self.assertEqual(report["product_version"], "1.0.0.0")  # "3.1 beta" is no number
+        self.assertEqual(report["strings"]["ProductName"], "Acme Draw".ljust(40))
+        self.assertEqual(report["strings"]["ProductVersion"], "3.1 beta".ljust(11))
+        self.assertEqual(report["group_images"], str(len(icon_images())))
+        # The loader picks an image of each size the icon file holds, and makes an icon of it.
+        for size in (16, 32, 48, 64, 256):
+            with self.subTest(size=size):
+                self.assertEqual(report["icons"][size][1], f"{size}x{size}")
+
+    def test_the_launchers_icon_as_icoutils_and_objdump_see_it(self):
+        out, proc = self.stamp_icon(LAUNCHER, "acme.exe")
+        self.assertEqual(proc.stdout, b"")
+        self.assert_icon_is_the_files(out)
+        # The version block and the manifest are the build's, byte for byte.
+        for kind in ("16", "24"):
+            with self.subTest(type=kind):
+                self.assertEqual(wrestool("-x", "--raw", f"--type={kind}", "--name=1", out),
+                                 wrestool("-x", "--raw", f"--type={kind}", "--name=1", LAUNCHER))
+        # The new section follows .reloc; the old one keeps its place and bytes under another name.
+        before, after = pe_report(LAUNCHER), pe_report(out)
+        names = [s["name"] for s in after["sections"]]
+        self.assertEqual(names, [s["name"] for s in before["sections"]][:-2] + [".oldrsrc", ".reloc", ".rsrc"])
+        old = before["sections"][-2]
+        data, source = out.read_bytes(), LAUNCHER.read_bytes()
+        self.assertEqual(data[old["raw_offset"]:old["raw_offset"] + old["raw_size"]],
+                         source[old["raw_offset"]:old["raw_offset"] + old["raw_size"]])
+        new = after["sections"][-1]
+        self.assertEqual(after["resource_directory"], [new["virtual_address"], new["virtual_size"]])
+        self.assertEqual(after["size_of_image"], new["virtual_address"] + -(-new["raw_size"] // 4096) * 4096)
+        self.assertEqual(after["image_end"], after["file_size"])
+        headers = run_tool(OBJDUMP, "-p", out).stdout.decode("latin-1")
+        self.assertIn("file format pei-i386", headers)
+        self.assertRegex(headers, r"Entry 2 %08x %08x Resource Directory \[\.rsrc\]" %
+                         (new["virtual_address"], new["virtual_size"]))
+        self.assertRegex(headers, r"SizeOfImage\s+%08x" % after["size_of_image"])
+        checksum = int(re.search(r"CheckSum\s+([0-9a-f]+)", headers).group(1), 16)
+        self.assertEqual(checksum, pe_checksum(data))
+
+    def test_the_stamped_launcher_starts_and_reads_its_tail(self):
+        stamped, _ = self.stamp_icon(LAUNCHER, "stamped.exe", *self.IDENTITY)
+        results = []
+        for name, source in (("plain", LAUNCHER), ("stamped", stamped)):
+            exe = self.place_launcher(source, f"{name}/Tool/launch/run.exe", tail_bytes(["Acme Draw", "3.1.4"]))
+            results.append(run_wine(exe, ["demo.Main"]))
+        plain, stamped_run = results
+        self.assertGreater(len(plain.lines), 3, plain)
+        self.assertEqual(stamped_run.code, plain.code, stamped_run)
+        self.assertEqual([line.replace("stamped", "plain") for line in stamped_run.lines], plain.lines)
+
+    def test_a_tail_written_before_stamping_stays_readable(self):
+        packed = self.dir / "packed.exe"
+        proc = run_tool(host_tool("tailpack"), "write", LAUNCHER, packed, "--app-name", "Tail First",
+                        "--app-version", "9.9")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        stamped, _ = self.stamp_icon(packed, "stamped.exe")
+        tail = packed.read_bytes()[LAUNCHER.stat().st_size:]
+        self.assertTrue(stamped.read_bytes().endswith(tail))
+        self.assert_icon_is_the_files(stamped)
+        exe = self.place_launcher(stamped, "Tool/launch/run.exe")
+        result = run_wine(exe, ["demo.Main"])
+        self.assertIn("[Launcher] Found tail marker", result.lines, result)
+        self.assertIn(f"[Launcher] {FIELD_NAMES[0]} = Tail First", result.lines)
+        self.assertIn(f"[Launcher] {FIELD_NAMES[1]} = 9.9", result.lines)
+
+    def test_the_i386_probe_reads_its_stamped_identity(self):
+        stamped, proc = self.stamp_icon(PROBE, "probe.exe", *self.IDENTITY)
+        self.assertEqual(proc.stdout.decode().splitlines(),
+                         ["tailpack stamp: ProductVersion \"3.1 beta\" is not a dotted number of up to four parts "
+                          "of at most 65535, so only the string is set; the binary product version stays as it was"])
+        self.assert_probe_sees(run_wine(stamped), "3.1.4.1592")
+        self.assert_icon_is_the_files(stamped)
+        # The probe keeps its symbol table, which follows the image to its new end.
+        self.assertIn("crtexe.c", run_tool(OBJDUMP, "-t", stamped).stdout.decode("latin-1"))
+
+    def build_probe_64(self) -> Path:
+        res, exe = self.dir / "probe64.res", self.dir / "probe64.exe"
+        for command in (["x86_64-w64-mingw32-windres", "-I", ROOT / "resources", ROOT / "resources" / "launcher.rc",
+                         "-O", "coff", "-o", res],
+                        ["x86_64-w64-mingw32-gcc-posix", "-O1", "-static", ROOT / "tests" / "image" / "resource_probe.c",
+                         res, "-lversion", "-lgdi32", "-o", exe]):
+            proc = run_tool(*command)
+            self.assertEqual(proc.returncode, 0, proc.stderr)
+        return exe
+
+    def test_the_x64_probe_reads_its_stamped_identity_twice_over(self):
+        probe = self.build_probe_64()
+        self.assertTrue(pe_report(probe)["pe32_plus"])
+        stamped, _ = self.stamp_icon(probe, "probe64.exe", *self.IDENTITY)
+        report = pe_report(stamped)
+        self.assertTrue(report["pe32_plus"])
+        self.assertEqual(report["sections"][-1]["name"], ".rsrc")
+        self.assertIn("file format pei-x86-64", run_tool(OBJDUMP_64, "-p", stamped).stdout.decode("latin-1"))
+        self.assert_icon_is_the_files(stamped)
+        self.assert_probe_sees(run_wine(stamped), "3.1.4.1592")
+        # Stamped again, the last section is rebuilt where it is: no third resource section.
+        again = self.dir / "again.exe"
+        proc = stamp(stamped, again, "--icon", ICON_SOURCE, "--file-version", "4.0")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        names = [s["name"] for s in pe_report(again)["sections"]]
+        self.assertEqual(names.count(".rsrc"), 1)
+        self.assertEqual(names.count(".oldrsrc"), 1)
+        self.assertEqual([i[3] for i in ico_images(wrestool("-x", "--type=14", "--name=1000", again))],
+                         [i[3] for i in ico_images(ICON_SOURCE.read_bytes())])
+        result = run_wine(again)
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(probe_report(result)["file_version"], "4.0.0.0")
+
+    def test_refusals_write_nothing(self):
+        out = self.dir / "out.exe"
+        cursor = bytearray(ico_file())
+        cursor[2] = 2
+        cases = [
+            (self.write("cursor.cur", bytes(cursor)), b"the icon: a cursor file, not an icon file"),
+            (self.write("empty.ico", b""), b"the icon: not an icon file"),
+            (self.dir / "missing.ico", b"missing.ico"),
+        ]
+        for icon, message in cases:
+            with self.subTest(icon=icon.name):
+                proc = stamp(LAUNCHER, out, "--icon", icon)
+                self.assertEqual(proc.returncode, 1)
+                self.assertIn(message, proc.stderr)
+                self.assertEqual(proc.stderr.count(b"\n"), 1)
+                self.assertFalse(out.exists())
 
 
 class PlantedWinmm(Fixture):

@@ -150,46 +150,79 @@ Bytes buildPeImage(const Bytes& section, const FixtureImageOptions& options) {
     const uint32_t peAt = 0x40;
     const uint32_t coff = peAt + 4;
     const uint32_t optional = coff + 20;
-    const uint32_t optionalSize = 224;
+    const uint32_t optionalSize = options.pe32Plus ? 240 : 224;
+    const uint32_t directories = fixtureDirectories(options.pe32Plus);
     const uint32_t sectionTable = optional + optionalSize;
+    const bool reloc = !options.relocations.empty();
     uint32_t rawSize = (static_cast<uint32_t>(section.size()) + 0x1FF) & ~0x1FFu;
-    Bytes image(kFixtureSectionOffset + rawSize, 0);
+    uint32_t relocRva = kFixtureSectionRva + ((static_cast<uint32_t>(section.size()) + 0xFFF) & ~0xFFFu);
+    uint32_t relocRawSize = (static_cast<uint32_t>(options.relocations.size()) + 0x1FF) & ~0x1FFu;
+    uint32_t relocOffset = kFixtureSectionOffset + rawSize;
+    uint32_t imageEnd = relocOffset + relocRawSize;
+    uint32_t sizeOfImage =
+        reloc ? relocRva + ((relocRawSize + 0xFFF) & ~0xFFFu) : kFixtureSectionRva + ((rawSize + 0xFFF) & ~0xFFFu);
+    Bytes image(imageEnd, 0);
     image[0] = 'M';
     image[1] = 'Z';
     put32(image, 0x3C, peAt);
     put32(image, peAt, 0x00004550);
-    put16(image, coff, kMachineI386);
-    put16(image, coff + 2, 1);
+    put16(image, coff, options.pe32Plus ? 0x8664 : kMachineI386);
+    put16(image, coff + 2, reloc ? 2 : 1);
     put16(image, coff + 16, optionalSize);
-    put16(image, coff + 18, 0x0102);
-    put16(image, optional, 0x10B);
-    put32(image, optional + 28, 0x400000);
+    put16(image, coff + 18, options.pe32Plus ? 0x0022 : 0x0102);
+    put16(image, optional, options.pe32Plus ? 0x20B : 0x10B);
+    put32(image, optional + 8, rawSize + relocRawSize);  // SizeOfInitializedData
+    if (options.pe32Plus) {
+        put32(image, optional + 24, 0x40000000);  // ImageBase, 64 bits
+        put32(image, optional + 28, 0x1);
+    } else {
+        put32(image, optional + 28, 0x400000);
+    }
     put32(image, optional + 32, 0x1000);
     put32(image, optional + 36, 0x200);
-    put32(image, optional + 56, kFixtureSectionRva + ((rawSize + 0xFFF) & ~0xFFFu));
+    put32(image, optional + 56, sizeOfImage);
     put32(image, optional + 60, kFixtureSectionOffset);
     put32(image, optional + 64, options.checksum);
     put16(image, optional + 68, kSubsystemWindowsGui);
-    put32(image, optional + 72, 0x100000);
-    put32(image, optional + 76, 0x1000);
-    put32(image, optional + 92, 16);
+    if (options.pe32Plus) {
+        put32(image, optional + 72, 0x100000);  // stack reserve and commit, 64 bits each
+        put32(image, optional + 80, 0x1000);
+        put32(image, optional + 108, 16);
+    } else {
+        put32(image, optional + 72, 0x100000);
+        put32(image, optional + 76, 0x1000);
+        put32(image, optional + 92, 16);
+    }
     if (options.resourceDirectory) {
-        put32(image, optional + 96 + 8 * kResourceDirectory, kFixtureSectionRva);
+        put32(image, directories + 8 * kResourceDirectory, kFixtureSectionRva);
         uint32_t size =
             options.resourceDirectorySize != 0 ? options.resourceDirectorySize : static_cast<uint32_t>(section.size());
-        put32(image, optional + 96 + 8 * kResourceDirectory + 4, size);
+        put32(image, directories + 8 * kResourceDirectory + 4, size);
     }
-    const char name[] = ".rsrc";
-    for (size_t i = 0; i < sizeof name - 1; ++i) image[sectionTable + i] = static_cast<unsigned char>(name[i]);
-    put32(image, sectionTable + 8, static_cast<uint32_t>(section.size()));
-    put32(image, sectionTable + 12, kFixtureSectionRva);
-    put32(image, sectionTable + 16, rawSize);
-    put32(image, sectionTable + 20, kFixtureSectionOffset);
-    put32(image, sectionTable + 36, 0x40000040);
+    auto sectionHeader = [&](uint32_t at, const char* name, uint32_t size, uint32_t rva, uint32_t raw, uint32_t offset,
+                             uint32_t flags) {
+        for (size_t i = 0; name[i] != 0; ++i) image[at + i] = static_cast<unsigned char>(name[i]);
+        put32(image, at + 8, size);
+        put32(image, at + 12, rva);
+        put32(image, at + 16, raw);
+        put32(image, at + 20, offset);
+        put32(image, at + 36, flags);
+    };
+    sectionHeader(sectionTable, ".rsrc", static_cast<uint32_t>(section.size()), kFixtureSectionRva, rawSize,
+                  kFixtureSectionOffset, 0x40000040);
     std::copy(section.begin(), section.end(), image.begin() + kFixtureSectionOffset);
+    if (reloc) {
+        sectionHeader(sectionTable + 40, ".reloc", static_cast<uint32_t>(options.relocations.size()), relocRva,
+                      relocRawSize, relocOffset, 0x42000040);
+        put32(image, directories + 8 * 5, relocRva);
+        put32(image, directories + 8 * 5 + 4, static_cast<uint32_t>(options.relocations.size()));
+        std::copy(options.relocations.begin(), options.relocations.end(), image.begin() + relocOffset);
+    }
+    if (options.symbolTableInTrailing) put32(image, coff + 8, static_cast<uint32_t>(image.size()));
+    image.insert(image.end(), options.trailing.begin(), options.trailing.end());
     if (!options.certificate.empty()) {
-        put32(image, optional + 96 + 8 * kCertificateDirectory, static_cast<uint32_t>(image.size()));
-        put32(image, optional + 96 + 8 * kCertificateDirectory + 4, static_cast<uint32_t>(options.certificate.size()));
+        put32(image, directories + 8 * kCertificateDirectory, static_cast<uint32_t>(image.size()));
+        put32(image, directories + 8 * kCertificateDirectory + 4, static_cast<uint32_t>(options.certificate.size()));
         image.insert(image.end(), options.certificate.begin(), options.certificate.end());
     }
     return image;
@@ -243,4 +276,76 @@ Bytes buildLauncherLikeImage(const FixtureImageOptions& options) {
         {numberId(kResourceManifest), numberId(1), 1033, asciiBytes("<assembly/>")},
     };
     return buildPeImage(buildResourceSection(resources), options);
+}
+
+Bytes buildIcoFile(const std::vector<FixtureIcon>& icons) {
+    Bytes file;
+    append16(file, 0);
+    append16(file, 1);
+    append16(file, static_cast<uint32_t>(icons.size()));
+    uint32_t offset = 6 + 16 * static_cast<uint32_t>(icons.size());
+    for (const FixtureIcon& icon : icons) {
+        file.push_back(icon.width);
+        file.push_back(icon.height);
+        file.push_back(0);
+        file.push_back(0);
+        append16(file, 1);
+        append16(file, icon.bitCount);
+        append32(file, static_cast<uint32_t>(icon.data.size()));
+        append32(file, offset);
+        offset += static_cast<uint32_t>(icon.data.size());
+    }
+    for (const FixtureIcon& icon : icons) file.insert(file.end(), icon.data.begin(), icon.data.end());
+    return file;
+}
+
+Bytes bitmapIconData(uint32_t size, unsigned char fill) {
+    Bytes data;
+    append32(data, 40);
+    append32(data, size);
+    append32(data, 2 * size);
+    append16(data, 1);
+    append16(data, 32);
+    for (int i = 0; i < 6; ++i) append32(data, 0);
+    data.resize(data.size() + 4 * size * size, fill);
+    data.resize(data.size() + size * ((size + 31) / 32 * 4), 0);
+    return data;
+}
+
+Bytes pngIconData(uint32_t size, size_t extra, unsigned char fill) {
+    Bytes data = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (int shift = 24; shift >= 0; shift -= 8) data.push_back(static_cast<unsigned char>(size >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8) data.push_back(static_cast<unsigned char>(size >> shift));
+    data.push_back(8);  // bit depth
+    data.push_back(6);  // RGBA
+    data.resize(data.size() + extra, fill);
+    return data;
+}
+
+Bytes iconGroupData(const std::vector<uint16_t>& ids, uint32_t size, uint32_t bytes) {
+    Bytes data;
+    append16(data, 0);
+    append16(data, 1);
+    append16(data, static_cast<uint32_t>(ids.size()));
+    for (uint16_t id : ids) {
+        data.push_back(static_cast<unsigned char>(size == 256 ? 0 : size));
+        data.push_back(static_cast<unsigned char>(size == 256 ? 0 : size));
+        data.push_back(0);
+        data.push_back(0);
+        append16(data, 1);
+        append16(data, 32);
+        append32(data, bytes);
+        append16(data, id);
+    }
+    return data;
+}
+
+std::vector<FixtureResource> launcherResources() {
+    return {
+        {numberId(kResourceIcon), numberId(1), 1033, bitmapIconData(16, 0x11)},
+        {numberId(kResourceIcon), numberId(2), 1033, pngIconData(256, 300, 0x22)},
+        {numberId(kResourceGroupIcon), numberId(1000), 1033, iconGroupData({1, 2})},
+        {numberId(kResourceVersion), numberId(1), 1033, buildVersionBlock(paddedLauncherTables())},
+        {numberId(kResourceManifest), numberId(1), 1033, asciiBytes("<assembly/>")},
+    };
 }

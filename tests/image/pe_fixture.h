@@ -34,11 +34,21 @@ struct FixtureImageOptions {
     Bytes certificate;                   // when not empty, appended and named by the security directory
     bool resourceDirectory = true;       // whether the data directory names the section
     uint32_t resourceDirectorySize = 0;  // 0: the section's size
+    bool pe32Plus = false;               // an x86-64 image with the PE32+ optional header
+    Bytes relocations;                   // when not empty, a .reloc section after .rsrc, as linkers place it
+    Bytes trailing;                      // bytes after the image (before a certificate table)
+    bool symbolTableInTrailing = false;  // the COFF symbol table pointer names the trailing bytes
 };
 
-// An i386 GUI image whose only section is `section` at kFixtureSectionRva,
-// raw data at kFixtureSectionOffset.
+// An i386 (or x86-64) GUI image whose first section is `section`, called
+// .rsrc, at kFixtureSectionRva, raw data at kFixtureSectionOffset; the
+// headers have room for four more section headers.
 Bytes buildPeImage(const Bytes& section, const FixtureImageOptions& options = {});
+
+// The optional header's offset in a fixture image and the offset of its
+// data directories.
+constexpr uint32_t kFixtureOptionalHeader = 0x40 + 24;
+inline uint32_t fixtureDirectories(bool pe32Plus) { return kFixtureOptionalHeader + (pe32Plus ? 112 : 96); }
 
 struct FixtureString {
     std::u16string key;
@@ -62,3 +72,30 @@ std::vector<FixtureTable> paddedLauncherTables();
 Bytes buildLauncherLikeImage(const FixtureImageOptions& options = {});
 
 std::u16string blanks(size_t count);
+
+// One image of an .ico file, as its directory entry describes it.
+struct FixtureIcon {
+    uint8_t width = 0;  // 0: 256
+    uint8_t height = 0;
+    uint16_t bitCount = 32;
+    Bytes data;
+};
+
+// An .ico file: the header, the directory and the images in their order.
+Bytes buildIcoFile(const std::vector<FixtureIcon>& icons);
+
+// A 32-bit bitmap as .ico files hold one: the BITMAPINFOHEADER with the
+// doubled height, `size` squared pixels of `fill`, then the AND mask.
+Bytes bitmapIconData(uint32_t size, unsigned char fill);
+
+// The first bytes of a PNG file of that size (signature and IHDR, RGBA, 8
+// bits), followed by `extra` bytes of `fill`.
+Bytes pngIconData(uint32_t size, size_t extra, unsigned char fill);
+
+// An icon group resource (GRPICONDIR) listing the image identifiers, each
+// described as a 32-bit image of `size` pixels and `bytes` bytes.
+Bytes iconGroupData(const std::vector<uint16_t>& ids, uint32_t size = 32, uint32_t bytes = 40);
+
+// The resources of a launcher as its build leaves them: two icon images,
+// group 1000 listing them, the padded version block and a manifest.
+std::vector<FixtureResource> launcherResources();

@@ -128,6 +128,19 @@ int main(int argc, char** argv) {
     std::printf(" \"stack_reserve\": %llu, \"stack_commit\": %llu, \"checksum_offset\": %u,\n",
                 static_cast<unsigned long long>(image.stackReserve), static_cast<unsigned long long>(image.stackCommit),
                 image.checksumOffset);
+    std::printf(" \"size_of_image\": %u, \"section_alignment\": %u, \"file_alignment\": %u, \"sections\": [",
+                image.sizeOfImage, image.sectionAlignment, image.fileAlignment);
+    for (size_t i = 0; i < image.sections.size(); ++i) {
+        const PeSection& s = image.sections[i];
+        std::printf(
+            "%s{\"name\": %s, \"virtual_address\": %u, \"virtual_size\": %u, \"raw_offset\": %u, "
+            "\"raw_size\": %u}",
+            i ? ", " : "", quoted(s.name).c_str(), s.virtualAddress, s.virtualSize, s.rawOffset, s.rawSize);
+    }
+    std::printf("],\n");
+    const PeDataDirectory resourceDirectory =
+        image.directories.size() > kResourceDirectory ? image.directories[kResourceDirectory] : PeDataDirectory{};
+    std::printf(" \"resource_directory\": [%u, %u],\n", resourceDirectory.address, resourceDirectory.size);
     std::printf(" \"imports\": %s, \"delayed_imports\": %s,\n", stringList(imports.dlls).c_str(),
                 stringList(imports.delayedDlls).c_str());
 
@@ -150,8 +163,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "pe_report: %s: %s\n", argv[1], error.c_str());
             return 1;
         }
-        std::printf("%s{\"file_version\": [%u, %u], \"product_version\": [%u, %u], \"strings\": [", v ? ", " : "",
-                    info.fileVersionMs, info.fileVersionLs, info.productVersionMs, info.productVersionLs);
+        std::printf("%s{\"file_version\": [%u, %u], \"product_version\": [%u, %u], \"fixed_info_offset\": %s,",
+                    v ? ", " : "", info.fileVersionMs, info.fileVersionLs, info.productVersionMs, info.productVersionLs,
+                    info.hasFixedInfo ? std::to_string(info.fixedInfoOffset).c_str() : "null");
+        std::printf(" \"strings\": [");
         for (size_t i = 0; i < info.strings.size(); ++i) {
             const VersionString& s = info.strings[i];
             std::printf("%s\n  {\"table\": %s, \"key\": %s, \"value\": %s, \"offset\": %u, \"slot_units\": %u}",

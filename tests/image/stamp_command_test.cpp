@@ -1,5 +1,6 @@
-// `tailpack stamp` on images built in memory and on files: what it writes,
-// that it writes nothing else, and what it refuses.
+// `tailpack stamp` on images built in memory and on files: what it writes
+// (names, version numbers, icon), that it writes nothing else, and what it
+// refuses.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +12,12 @@
 #include "bytes/byte_fields.h"
 #include "tests/image/pe_fixture.h"
 #include "tools/pe/pe_checksum.h"
+#include "tools/pe/pe_icon_group.h"
 #include "tools/pe/utf16_text.h"
 #include "tools/tailpack/commands.h"
+#include "tools/tailpack/stamp_plan.h"
+#include "tools/tailpack/tail_values.h"
+#include "tools/tailpack/tail_view.h"
 #include "tools/tailpack/version_stamp.h"
 
 namespace {
@@ -48,13 +53,31 @@ uint32_t checksumOffset(const Bytes& file) {
     return image.checksumOffset;
 }
 
-// Every byte that differs must lie in one of the version values' slots or in
-// the CheckSum field.
+std::vector<VersionInfo> versionInfos(const Bytes& file) {
+    PeImage image;
+    std::vector<PeResource> resources;
+    std::vector<VersionInfo> infos;
+    std::string error;
+    EXPECT_TRUE(readPeImage(file, &image, &error)) << error;
+    EXPECT_TRUE(readPeResources(file, image, &resources, &error)) << error;
+    for (const PeResource* resource : findResources(resources, kResourceVersion)) {
+        VersionInfo info;
+        EXPECT_TRUE(readVersionInfo(file, *resource, &info, &error)) << error;
+        infos.push_back(info);
+    }
+    return infos;
+}
+
+// Every byte that differs must lie in one of the version values' slots, the
+// fixed info's version numbers or the CheckSum field.
 void expectOnlySlotsChanged(const Bytes& before, const Bytes& after) {
     ASSERT_EQ(before.size(), after.size());
     std::vector<bool> allowed(before.size(), false);
     for (const VersionString& s : versionStrings(before)) {
         for (uint32_t i = 0; i < 2 * s.slotUnits; ++i) allowed[s.valueOffset + i] = true;
+    }
+    for (const VersionInfo& info : versionInfos(before)) {
+        for (uint32_t i = 8; i < 24; ++i) allowed[info.fixedInfoOffset + i] = true;
     }
     for (uint32_t i = 0; i < 4; ++i) allowed[checksumOffset(before) + i] = true;
     for (size_t i = 0; i < before.size(); ++i) {
@@ -173,6 +196,177 @@ TEST(StampVersionStrings, RefusesAndLeavesTheBytesAlone) {
     }
 }
 
+// --- the whole stamp: strings, numbers, icon ---
+
+// The images of icon group 1000 and the group's own list, as read back.
+struct IconGroupView {
+    std::vector<uint16_t> ids;
+    std::vector<Bytes> images;
+};
+
+IconGroupView iconGroup(const Bytes& file) {
+    IconGroupView view;
+    PeImage image;
+    std::vector<PeResource> resources;
+    std::string error;
+    EXPECT_TRUE(readPeImage(file, &image, &error)) << error;
+    EXPECT_TRUE(readPeResources(file, image, &resources, &error)) << error;
+    const PeResource* group = findResource(resources, kResourceGroupIcon, kLauncherIconGroup);
+    if (group == nullptr) return view;
+    view.ids =
+        iconGroupImageIds(Bytes(file.begin() + group->fileOffset, file.begin() + group->fileOffset + group->size));
+    for (uint16_t id : view.ids) {
+        const PeResource* icon = findResource(resources, kResourceIcon, id);
+        view.images.push_back(
+            icon == nullptr ? Bytes()
+                            : Bytes(file.begin() + icon->fileOffset, file.begin() + icon->fileOffset + icon->size));
+    }
+    return view;
+}
+
+const std::vector<FixtureIcon> kAppIcons = {
+    {16, 16, 32, bitmapIconData(16, 0x61)},
+    {32, 32, 32, bitmapIconData(32, 0x62)},
+    {0, 0, 32, pngIconData(256, 0x2000, 0x63)},
+};
+
+Bytes launcherWithReloc(const Bytes& trailing = {}) {
+    FixtureImageOptions options;
+    options.relocations = Bytes(0x180, 0x52);
+    options.trailing = trailing;
+    return buildPeImage(buildResourceSection(launcherResources()), options);
+}
+
+TEST(PlanStamp, BinaryVersionsFollowDottedValuesAndANoteSaysWhenTheyDoNot) {
+    const Bytes original = launcherWithReloc();
+    const struct {
+        const char* name;
+        std::vector<StampValue> values;
+        uint32_t fileMs, fileLs, productMs, productLs;  // the fixture's are 1.2.3.4 and 5.6.7.8
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"both numbers",
+         {{"FileVersion", "2.0.1.77"}, {"ProductVersion", "2"}},
+         0x00020000,
+         0x0001004D,
+         0x00020000,
+         0,
+         {}},
+        {"a pre-release",
+         {{"FileVersion", "2.0-beta"}, {"ProductVersion", "2.0.1"}},
+         0x00010002,
+         0x00030004,
+         0x00020000,
+         0x00010000,
+         {"FileVersion \"2.0-beta\" is not a dotted number of up to four parts of at most 65535, so only the "
+          "string is set; the binary file version stays as it was"}},
+        {"a part too large",
+         {{"ProductVersion", "70000.1"}},
+         0x00010002,
+         0x00030004,
+         0x00050006,
+         0x00070008,
+         {"ProductVersion \"70000.1\" is not a dotted number of up to four parts of at most 65535, so only the "
+          "string is set; the binary product version stays as it was"}},
+        {"names only", {{"ProductName", "1.2"}}, 0x00010002, 0x00030004, 0x00050006, 0x00070008, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StampRequest request;
+        request.values = c.values;
+        Bytes stamped;
+        std::vector<std::string> notes;
+        std::string error;
+        ASSERT_TRUE(planStamp(original, request, &stamped, &notes, &error)) << error;
+        EXPECT_EQ(notes, c.notes);
+        const std::vector<VersionInfo> infos = versionInfos(stamped);
+        ASSERT_EQ(infos.size(), 1u);
+        EXPECT_EQ(infos[0].fileVersionMs, c.fileMs);
+        EXPECT_EQ(infos[0].fileVersionLs, c.fileLs);
+        EXPECT_EQ(infos[0].productVersionMs, c.productMs);
+        EXPECT_EQ(infos[0].productVersionLs, c.productLs);
+        for (const StampValue& value : c.values) {
+            std::u16string text;
+            ASSERT_TRUE(utf16FromUtf8(value.value, &text));
+            EXPECT_EQ(valueOf(stamped, std::u16string(value.key.begin(), value.key.end())).substr(0, text.size()),
+                      text);
+        }
+        expectOnlySlotsChanged(original, stamped);
+    }
+}
+
+TEST(PlanStamp, TheIconAndTheNamesTogetherKeepTheTailAfterTheImage) {
+    TailRecord record;
+    record.values[0] = "Acme Draw";
+    record.values[1] = "3.1";
+    const Bytes tail = buildTailBytes(record, {"x"});
+    const Bytes original = launcherWithReloc(tail);
+    StampRequest request;
+    request.values = {{"ProductName", "Acme Draw"}, {"FileVersion", "3.1"}};
+    request.replaceIcon = true;
+    request.icon = buildIcoFile(kAppIcons);
+    Bytes stamped;
+    std::vector<std::string> notes;
+    std::string error;
+    ASSERT_TRUE(planStamp(original, request, &stamped, &notes, &error)) << error;
+    EXPECT_TRUE(notes.empty());
+
+    IconGroupView group = iconGroup(stamped);
+    ASSERT_EQ(group.images.size(), kAppIcons.size());
+    for (size_t i = 0; i < kAppIcons.size(); ++i) EXPECT_EQ(group.images[i], kAppIcons[i].data);
+    EXPECT_EQ(valueOf(stamped, u"ProductName"), u"Acme Draw" + blanks(31));
+    EXPECT_EQ(versionInfos(stamped)[0].fileVersionMs, 0x00030001u);
+    // The tail follows the rebuilt image, byte for byte, and reads as before.
+    PeImage image;
+    ASSERT_TRUE(readPeImage(stamped, &image, &error)) << error;
+    EXPECT_EQ(stamped.size(), image.imageEnd + tail.size());
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), stamped.begin() + static_cast<std::ptrdiff_t>(image.imageEnd)));
+    TailView view = viewTail(stamped);
+    ASSERT_TRUE(view.found);
+    EXPECT_EQ(view.offset, image.imageEnd);
+    EXPECT_EQ(view.record.values[0], "Acme Draw");
+    EXPECT_EQ(view.extras, std::vector<std::string>{"x"});
+    EXPECT_EQ(readLe32(stamped, image.checksumOffset), computePeChecksum(stamped, image.checksumOffset));
+}
+
+TEST(PlanStamp, RefusesAndGivesNothing) {
+    FixtureImageOptions signedOptions;
+    signedOptions.certificate = Bytes(16, 0x30);
+    const Bytes signedImage = buildPeImage(buildResourceSection(launcherResources()), signedOptions);
+    const Bytes noGroup = buildPeImage(buildResourceSection(
+        {{numberId(kResourceVersion), numberId(1), 1033, buildVersionBlock(paddedLauncherTables())}}));
+    StampRequest iconOnly;
+    iconOnly.replaceIcon = true;
+    iconOnly.icon = buildIcoFile(kAppIcons);
+    StampRequest badIcon = iconOnly;
+    badIcon.icon[2] = 2;
+    StampRequest tooLong = iconOnly;
+    tooLong.values = {{"ProductName", std::string(41, 'p')}};
+    const struct {
+        const char* name;
+        Bytes file;
+        StampRequest request;
+        std::string error;
+    } cases[] = {
+        {"signed", signedImage, iconOnly, kSignedStampRefusal},
+        {"not a PE image", Bytes(300, 'z'), iconOnly, "not a Windows (PE) image (no MZ header)"},
+        {"a cursor", launcherWithReloc(), badIcon, "the icon: a cursor file, not an icon file"},
+        {"no icon group", noGroup, iconOnly, "the file has no icon group 1000"},
+        {"a name too long beside the icon", launcherWithReloc(), tooLong,
+         "ProductName \"" + std::string(41, 'p') + "\" is 41 characters long; its slot holds 40"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes stamped{1};
+        std::vector<std::string> notes;
+        std::string error;
+        EXPECT_FALSE(planStamp(c.file, c.request, &stamped, &notes, &error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(stamped.empty());
+        EXPECT_TRUE(notes.empty());
+    }
+}
+
 // --- the command on files ---
 
 class StampCommand : public testing::Test {
@@ -225,9 +419,47 @@ TEST_F(StampCommand, WritesOutAndLeavesTheInputAlone) {
     EXPECT_EQ(valueOf(stamped, u"LegalCopyright"), u"(c) Acme" + blanks(32));
     EXPECT_EQ(valueOf(stamped, u"OriginalFilename"), u"acme.exe" + blanks(32));
     EXPECT_EQ(valueOf(stamped, u"InternalName"), u"acme" + blanks(36));
+    // Both versions are numbers, so Explorer's binary ones follow them.
+    const std::vector<VersionInfo> infos = versionInfos(stamped);
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_EQ(infos[0].fileVersionMs, 0x00030001u);
+    EXPECT_EQ(infos[0].fileVersionLs, 0x00000007u);
+    EXPECT_EQ(infos[0].productVersionMs, 0x00030001u);
+    EXPECT_EQ(infos[0].productVersionLs, 0u);
     expectOnlySlotsChanged(original, stamped);
     EXPECT_EQ(fs::status(out).permissions(), fs::status(input_).permissions());
     EXPECT_EQ(filesInDir(), (std::vector<std::string>{"app.exe", "launcher.exe"}));
+}
+
+TEST_F(StampCommand, GivesTheLauncherAnIconAndSaysWhichVersionStaysText) {
+    const std::string ico = (dir_ / "app.ico").string();
+    write(ico, buildIcoFile(kAppIcons));
+    write(input_, launcherWithReloc());
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(run({input_, input_, "--icon", ico, "--product-version", "3.1 beta"}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "tailpack stamp: ProductVersion \"3.1 beta\" is not a dotted number of up to four parts of at most "
+              "65535, so only the string is set; the binary product version stays as it was\n");
+    const Bytes stamped = read(input_);
+    IconGroupView group = iconGroup(stamped);
+    ASSERT_EQ(group.images.size(), kAppIcons.size());
+    EXPECT_EQ(group.images[2], kAppIcons[2].data);
+    EXPECT_EQ(valueOf(stamped, u"ProductVersion"), u"3.1 beta" + blanks(3));
+    // Once more: the resource section is the last one now and is rebuilt where it is.
+    ASSERT_EQ(run({input_, (dir_ / "again.exe").string(), "--icon", ico}), 0);
+    EXPECT_EQ(read((dir_ / "again.exe").string()), stamped);
+    EXPECT_EQ(filesInDir(), (std::vector<std::string>{"again.exe", "app.ico", "launcher.exe"}));
+}
+
+TEST_F(StampCommand, AnUnreadableOrWrongIconWritesNothing) {
+    const std::string out = (dir_ / "app.exe").string();
+    const std::string notIcon = (dir_ / "notes.txt").string();
+    write(notIcon, Bytes{'h', 'i'});
+    EXPECT_EQ(run({input_, out, "--icon", (dir_ / "missing.ico").string()}), 1);
+    EXPECT_EQ(run({input_, out, "--icon", notIcon}), 1);
+    EXPECT_EQ(run({input_, out, "--icon", dir_.string()}), 1);
+    EXPECT_EQ(run({input_, out, "--icon"}), 2);
+    EXPECT_FALSE(fs::exists(out));
 }
 
 TEST_F(StampCommand, StampsInPlaceWhenOutIsFile) {

@@ -28,6 +28,11 @@ class Usage(Fixture):
                 self.assertEqual(proc.stderr, b"")
         self.assertIn(b"--signature-public-key V", tailpack("write", "--help").stdout)
         self.assertIn(b"--runtime-name NAME", tailpack("bundle", "--help").stdout)
+        for command in ("stamp", "bundle"):
+            with self.subTest(identity=command):
+                shown = tailpack(command, "--help").stdout
+                self.assertIn(b"--icon APP.ico", shown)
+                self.assertIn(b"--file-version V", shown)
 
     def test_bad_usage_exits_2_with_one_line(self):
         out = self.dir / "out"
@@ -51,6 +56,8 @@ class Usage(Fixture):
             ["bundle", LAUNCHER, "", "--runtime", jdk, "--main-class", "M", "--jar", LAUNCHER],
             # An argument file that cannot be read.
             ["@" + str(self.dir / "missing")], ["write", LAUNCHER, "@" + str(self.dir)],
+            ["stamp", LAUNCHER, out, "--icon"], ["stamp", LAUNCHER, out, "--icon", "--product-name", "x"],
+            ["bundle", LAUNCHER, out, "--runtime", jdk, "--icon"],
         ]
         for args in cases:
             with self.subTest(args=args):
@@ -395,6 +402,8 @@ class BundleRefusals(Fixture):
             (["--jvm-option", "Xmx1g"], "main class"),
             (["--launcher-folder", "bin"], "bin"),
             (["--app-name", "n" * 1023], "App Name"),
+            (["--icon", self.jar], "apply to the Windows launcher only"),
+            (["--product-name", "Demo"], "apply to the Windows launcher only"),
         ]
         out = self.dir / "dist"
         for extra, phrase in cases:

@@ -1,16 +1,19 @@
 """The host tailpack against launcher.exe, run under Wine: a packed launcher
 signed with a throw-away certificate still finds its tail and reads all ten
 fields, a signed file is refused unless its signature is stripped, and a
-bundle starts the test VM through its batch file."""
+bundle with the launcher's identity starts the test VM through its batch file."""
 
 import json
 import os
 import shutil
+import struct
 import subprocess
 import unittest
 
 from harness import FIELD_NAMES, Fixture, find_jdk, run_wine, to_windows_path, win32_build
-from tailpack_tool import OPTIONS, digest, pe_checksum, show_json, stored_checksum, tailpack
+from icons import ico_file, ico_images, icon_images
+from pe_checksum import pe_checksum, stored_checksum
+from tailpack_tool import OPTIONS, digest, show_json, tailpack
 
 LAUNCHER = win32_build() / "launcher.exe"
 TEST_VM = win32_build() / "testvm" / "jvm.dll"
@@ -130,12 +133,27 @@ class WindowsBundle(Fixture):
         runtime = self.mkdir("runtime/bin/server")
         shutil.copy(TEST_VM, runtime / "jvm.dll")
         jar = self.write("lib/app.jar", b"PK")
+        icon = self.write("app.ico", ico_file())
         dist = self.dir / "dist"
         proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.dir / "runtime", "--runtime-version", "17",
                         "--runtime-name", "std", "--jar", jar, "--jvm-option", "-Xmx64m", "--jvm-option",
                         "-Dp=100% & more", "--main-class", "demo.Main", "--app-name", "Bundled",
-                        "--launcher-name", "Demo.exe")
+                        "--launcher-name", "Demo.exe", "--icon", icon, "--product-name", "Bundled",
+                        "--file-version", "2.0.1", "--product-version", "2.0 beta")
         self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertIn(b'tailpack bundle: ProductVersion "2.0 beta" is not a dotted number', proc.stdout)
+        # The launcher was stamped before its tail was written: the icon and the names are in.
+        launcher = dist / "launch" / "Demo.exe"
+        group = subprocess.run(["wrestool", "-x", "--type=14", "--name=1000", launcher], stdout=subprocess.PIPE,
+                               check=True).stdout
+        self.assertEqual(ico_images(group), icon_images())
+        version = subprocess.run(["wrestool", "-x", "--raw", "--type=16", "--name=1", launcher],
+                                 stdout=subprocess.PIPE, check=True).stdout
+        self.assertIn("Bundled".ljust(40).encode("utf-16-le"), version)
+        self.assertIn("2.0 beta".ljust(11).encode("utf-16-le"), version)
+        # dwFileVersionMS and LS of the fixed info, after its signature.
+        fixed = version.index(struct.pack("<I", 0xFEEF04BD))
+        self.assertEqual(struct.unpack_from("<II", version, fixed + 8), (0x00020000, 0x00010000))
         self.assertEqual(sorted(p.name for p in dist.iterdir()),
                          ["BrindleApps", "app", "launch", "rt-std-17-full", "run.bat", "start-command.txt"])
         self.assertTrue((dist / "rt-std-17-full" / "bin" / "server" / "jvm.dll").is_file())

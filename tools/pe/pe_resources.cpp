@@ -58,6 +58,7 @@ bool readLeaf(const ResourceTree& tree, uint32_t relative, PeResource leaf) {
         return fail(tree.error, "resource data entry outside the image");
     leaf.dataRva = readLe32(tree.file, at);
     leaf.size = readLe32(tree.file, at + 4);
+    leaf.codePage = readLe32(tree.file, at + 8);
     if (!rvaToOffset(tree.image, leaf.dataRva, leaf.size, &leaf.fileOffset)) {
         return fail(tree.error, "resource data outside the image's sections");
     }
@@ -223,6 +224,7 @@ bool readVersionInfo(const std::vector<unsigned char>& file, const PeResource& r
     if (root.key != u"VS_VERSION_INFO") return fail(error, "not a version block");
     if (root.valueBytes >= kFixedInfoSize && readLe32(file, root.valueStart) == kFixedInfoSignature) {
         info->hasFixedInfo = true;
+        info->fixedInfoOffset = root.valueStart;
         info->fileVersionMs = readLe32(file, root.valueStart + 8);
         info->fileVersionLs = readLe32(file, root.valueStart + 12);
         info->productVersionMs = readLe32(file, root.valueStart + 16);

@@ -27,6 +27,7 @@ struct PeResource {
     uint32_t language = 0;
     uint32_t dataRva = 0;
     uint32_t size = 0;
+    uint32_t codePage = 0;
     uint32_t fileOffset = 0;
 };
 
@@ -54,6 +55,7 @@ struct VersionString {
 
 struct VersionInfo {
     bool hasFixedInfo = false;
+    uint32_t fixedInfoOffset = 0;  // file offset of the VS_FIXEDFILEINFO, when there is one
     uint32_t fileVersionMs = 0;
     uint32_t fileVersionLs = 0;
     uint32_t productVersionMs = 0;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tail/tail_marker.h"
 #include "tools/common/failure.h"
 #include "tools/tailpack/bundle_plan.h"
 #include "tools/tailpack/commands.h"
@@ -10,6 +11,7 @@
 #include "tools/tailpack/file_io.h"
 #include "tools/tailpack/input_layout.h"
 #include "tools/tailpack/jlink_runtime.h"
+#include "tools/tailpack/stamp_options.h"
 #include "tools/tailpack/start_command.h"
 #include "tools/tailpack/tail_options.h"
 #include "tools/tailpack/temporary_output.h"
@@ -34,6 +36,7 @@ const char kBundleHelp[] =
     "The folder is assembled beside OUT (OUT.tailpack-PID-N.tmp), synced to the disk and renamed into\n"
     "place: a failure or an interruption (Ctrl-C, SIGTERM, SIGHUP) leaves no OUT and no temporary\n"
     "folder, and the next run for OUT removes one that a killed run left.\n"
+    "With identity options, the Windows launcher is stamped first, as `tailpack stamp` does.\n"
     "\n"
     "Distribution:\n"
     "  --runtime DIR               the Java runtime to copy (required)\n"
@@ -193,11 +196,12 @@ int runBundleCommand(const std::vector<std::string>& args) {
         {"add-modules", true, true},
     };
     addTailOptions(&rules);
+    addStampOptions(&rules);
     ParsedArguments parsed;
     std::string error;
     if (!parseArguments(args, rules, &parsed, &error)) return reportFailure("bundle", error, kExitUsage);
     if (parsed.help) {
-        std::printf("%s%s", kBundleHelp, tailOptionsHelp().c_str());
+        std::printf("%s%s%s", kBundleHelp, tailOptionsHelp().c_str(), stampOptionsHelp().c_str());
         return kExitDone;
     }
     if (parsed.positionals.size() != 2) {
@@ -228,6 +232,24 @@ int runBundleCommand(const std::vector<std::string>& args) {
     inputs.runtime = runtime;
     std::vector<unsigned char> bytes;
     if (!readFileBytes(launcher, &bytes, &error)) return reportFailure("bundle", error, kExitFailed);
+    // The identity goes in before the tail, as `stamp` comes before `write`.
+    std::vector<std::string> stampNotes;
+    if (hasStampOptions(parsed)) {
+        const InputLayout original = analyzeInput(bytes, buildTailMarker());
+        if (!original.isPe) {
+            return reportFailure("bundle",
+                                 "the identity options (--icon, --product-name and the like) apply to the Windows "
+                                 "launcher only; " +
+                                     launcher.string() + " is a " + kindDescription(original.kind),
+                                 kExitFailed);
+        }
+        StampRequest identity;
+        std::vector<unsigned char> stamped;
+        if (!stampRequest(parsed, &identity, &error) || !planStamp(bytes, identity, &stamped, &stampNotes, &error)) {
+            return reportFailure("bundle", "cannot stamp " + launcher.string() + ": " + error, kExitFailed);
+        }
+        bytes = std::move(stamped);
+    }
     const WriteRequest tail = tailRequest(parsed);
     if (!planWrite(bytes, tail, &inputs.launcherBytes, &error)) return reportFailure("bundle", error, kExitFailed);
     const bool windows = isWindowsLauncher(bytes);
@@ -295,6 +317,7 @@ int runBundleCommand(const std::vector<std::string>& args) {
     }
     guard.keep();
     if (!syncParent(inputs.out, &error)) return reportFailure("bundle", error, kExitFailed);
+    for (const std::string& note : stampNotes) std::printf("tailpack bundle: %s\n", note.c_str());
     if (inputs.jlink) {
         std::printf("tailpack bundle: jlink made the runtime of %s from the modules %s: %s instead of %s for a copy\n",
                     inputs.layout.runtimeFolder.c_str(), moduleList(inputs.jlinkPlan.modules).c_str(),

@@ -5,36 +5,25 @@
 #include "tools/tailpack/arguments.h"
 #include "tools/tailpack/commands.h"
 #include "tools/tailpack/file_io.h"
-#include "tools/tailpack/version_stamp.h"
+#include "tools/tailpack/stamp_options.h"
 
 namespace {
 
-struct StampOption {
-    const char* option;  // without its dashes
-    const char* key;
-};
-
-const StampOption kStampOptions[] = {
-    {"product-name", "ProductName"},           {"file-description", "FileDescription"},
-    {"product-version", "ProductVersion"},     {"file-version", "FileVersion"},
-    {"company-name", "CompanyName"},           {"legal-copyright", "LegalCopyright"},
-    {"original-filename", "OriginalFilename"}, {"internal-name", "InternalName"},
-};
-
 const char kUsage[] =
-    "Usage: tailpack stamp FILE OUT [--product-name V] [--file-description V]\n"
-    "                      [--product-version V] [--file-version V] [--company-name V]\n"
-    "                      [--legal-copyright V] [--original-filename V] [--internal-name V]\n"
+    "Usage: tailpack stamp FILE OUT [identity options]\n"
     "\n"
-    "Writes the given names into the version block of the Windows launcher FILE and\n"
-    "saves the result as OUT (which may be FILE). Each value replaces the blanks the\n"
-    "launcher's build left for it and may be as long as that slot: 40 characters,\n"
-    "FileDescription 100, FileVersion and ProductVersion 11. Nothing else in the\n"
-    "file changes but its CheckSum. Stamp before writing the tail, and sign last:\n"
-    "a signed file is refused. OUT is written through a temporary file beside it, as\n"
-    "`tailpack write` writes its OUT.\n"
-    "\n"
-    "Exit codes: 0 written, 1 failed (OUT untouched), 2 wrong usage.\n";
+    "Writes the application's identity into the Windows launcher FILE and saves the\n"
+    "result as OUT (which may be FILE): the given names in its version block, the\n"
+    "binary version numbers and, with --icon, its icon. Names and numbers are written\n"
+    "in place. A new icon rarely fits the old one's room, so the resource section is\n"
+    "rebuilt: as a new last section (the old one stays, renamed .oldrsrc) or, when it\n"
+    "is already the last, where it is; the headers follow. Bytes after the image (a\n"
+    "wrapper tail) are kept after its new end. The CheckSum is refreshed. Stamp before\n"
+    "writing the tail, and sign last: a signed file is refused. OUT is written through\n"
+    "a temporary file beside it, as `tailpack write` writes its OUT.\n"
+    "\n";
+
+const char kExitCodes[] = "\nExit codes: 0 written, 1 failed (OUT untouched), 2 wrong usage.\n";
 
 int usageError(const std::string& message) {
     return reportFailure("stamp", message + " (see tailpack stamp --help)", kExitUsage);
@@ -46,32 +35,33 @@ int failure(const std::string& message) { return reportFailure("stamp", message,
 
 int runStampCommand(const std::vector<std::string>& args) {
     std::vector<OptionRule> rules;
-    for (const StampOption& option : kStampOptions) rules.push_back({option.option, true, false});
+    addStampOptions(&rules);
     ParsedArguments parsed;
     std::string error;
     if (!parseArguments(args, rules, &parsed, &error)) return usageError(error);
     if (parsed.help) {
-        std::fputs(kUsage, stdout);
+        std::printf("%s%s%s", kUsage, stampOptionsHelp().c_str(), kExitCodes);
         return kExitDone;
     }
     if (parsed.positionals.size() != 2) return usageError("expected FILE and OUT");
     if (parsed.positionals[1].empty()) return usageError("OUT is empty");
-    std::vector<StampValue> values;
-    for (const StampOption& option : kStampOptions) {
-        if (hasOption(parsed, option.option)) values.push_back({option.key, optionValue(parsed, option.option)});
-    }
-    if (values.empty()) return usageError("no value to stamp");
+    if (!hasStampOptions(parsed)) return usageError("no value to stamp");
 
     const std::filesystem::path file = parsed.positionals[0];
     const std::filesystem::path out = parsed.positionals[1];
+    StampRequest request;
+    if (!stampRequest(parsed, &request, &error)) return failure(error);
     std::vector<unsigned char> bytes;
     if (!readFileBytes(file, &bytes, &error)) return failure(error);
-    if (!stampVersionStrings(&bytes, values, &error)) return failure(file.string() + ": " + error);
+    std::vector<unsigned char> stamped;
+    std::vector<std::string> notes;
+    if (!planStamp(bytes, request, &stamped, &notes, &error)) return failure(file.string() + ": " + error);
     // The stamped launcher keeps the source's permissions: it is still to be run.
     std::error_code code;
     std::filesystem::perms permissions = std::filesystem::status(file, code).permissions();
     if (code) permissions = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
     removeLeftovers("stamp", out);
-    if (!writeFileAtomically(out, bytes, permissions, &error)) return failure(error);
+    if (!writeFileAtomically(out, stamped, permissions, &error)) return failure(error);
+    for (const std::string& note : notes) std::printf("tailpack stamp: %s\n", note.c_str());
     return kExitDone;
 }

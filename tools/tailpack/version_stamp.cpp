@@ -7,15 +7,15 @@
 #include "tools/pe/pe_resources.h"
 #include "tools/pe/utf16_text.h"
 
+const char* const kSignedStampRefusal =
+    "the file is signed, and stamping would break its signature; stamp the unsigned launcher, then write the tail, "
+    "then sign";
+
 bool stampVersionStrings(std::vector<unsigned char>* file, const std::vector<StampValue>& values, std::string* error) {
     PeImage image;
     std::string reason;
     if (!readPeImage(*file, &image, &reason)) return fail(error, "not a PE image (" + reason + ")");
-    if (certificateTable(image).present) {
-        return fail(error,
-                    "the file is signed, and stamping would break its signature; stamp the unsigned launcher, "
-                    "then write the tail, then sign");
-    }
+    if (certificateTable(image).present) return fail(error, kSignedStampRefusal);
     std::vector<PeResource> resources;
     if (!readPeResources(*file, image, &resources, &reason)) return fail(error, "bad resource tree (" + reason + ")");
     std::vector<VersionString> strings;

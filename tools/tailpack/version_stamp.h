@@ -18,3 +18,6 @@ struct StampValue {
 // version block or no such string, or a value is not UTF-8 or longer than its
 // slot.
 bool stampVersionStrings(std::vector<unsigned char>* file, const std::vector<StampValue>& values, std::string* error);
+
+// Why a signed image is not stamped, for every stamp step.
+extern const char* const kSignedStampRefusal;

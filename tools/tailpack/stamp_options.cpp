@@ -1,0 +1,66 @@
+#include "tools/tailpack/stamp_options.h"
+
+#include "tools/tailpack/file_io.h"
+
+namespace {
+
+struct StampOption {
+    const char* option;  // without its dashes
+    const char* key;     // the version string's key
+    const char* help;
+};
+
+const StampOption kStampOptions[] = {
+    {"product-name", "ProductName", "ProductName, at most 40 characters"},
+    {"file-description", "FileDescription", "FileDescription, at most 100 characters"},
+    {"product-version", "ProductVersion", "ProductVersion, at most 11 characters; see below"},
+    {"file-version", "FileVersion", "FileVersion, at most 11 characters; see below"},
+    {"company-name", "CompanyName", "CompanyName, at most 40 characters"},
+    {"legal-copyright", "LegalCopyright", "LegalCopyright, at most 40 characters"},
+    {"original-filename", "OriginalFilename", "OriginalFilename, at most 40 characters"},
+    {"internal-name", "InternalName", "InternalName, at most 40 characters"},
+};
+
+const char kIconOption[] = "icon";
+
+}  // namespace
+
+void addStampOptions(std::vector<OptionRule>* rules) {
+    for (const StampOption& option : kStampOptions) rules->push_back({option.option, true, false});
+    rules->push_back({kIconOption, true, false});
+}
+
+bool hasStampOptions(const ParsedArguments& parsed) {
+    for (const StampOption& option : kStampOptions) {
+        if (hasOption(parsed, option.option)) return true;
+    }
+    return hasOption(parsed, kIconOption);
+}
+
+bool stampRequest(const ParsedArguments& parsed, StampRequest* request, std::string* error) {
+    *request = StampRequest{};
+    for (const StampOption& option : kStampOptions) {
+        if (hasOption(parsed, option.option))
+            request->values.push_back({option.key, optionValue(parsed, option.option)});
+    }
+    request->replaceIcon = hasOption(parsed, kIconOption);
+    if (request->replaceIcon && !readFileBytes(optionValue(parsed, kIconOption), &request->icon, error)) return false;
+    return true;
+}
+
+std::string stampOptionsHelp() {
+    std::string text = "Identity of the Windows launcher (its version block and icon):\n";
+    for (const StampOption& option : kStampOptions) {
+        std::string line = std::string("  --") + option.option + " V";
+        line.resize(30, ' ');
+        text += line + option.help + "\n";
+    }
+    text +=
+        "  --icon APP.ico              the icon Explorer shows: replaces icon group 1000 and its images with\n"
+        "                              every image of APP.ico (any sizes and depths, PNG images included)\n"
+        "Each value replaces the blanks the launcher's build left for it and may be as long as that slot.\n"
+        "A --file-version or --product-version that is a dotted number of up to four parts, each at most\n"
+        "65535 (3.1.4.1592), also sets the binary version that Explorer's Details tab shows; any other\n"
+        "text sets only the string, and a line says so.\n";
+    return text;
+}
