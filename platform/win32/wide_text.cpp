@@ -1,0 +1,83 @@
+#include "platform/win32/wide_text.h"
+
+#include <windows.h>
+
+#include <climits>
+
+namespace {
+
+bool isAscii(const std::string& text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// Ill-formed input becomes U+FFFD, which no ANSI code page holds.
+std::wstring wideFromUtf8Replacing(const std::string& utf8) {
+    if (utf8.empty() || utf8.size() > INT_MAX) return std::wstring();
+    const int length = static_cast<int>(utf8.size());
+    int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+    if (units <= 0) return std::wstring();
+    std::wstring wide(static_cast<size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, &wide[0], units);
+    return wide;
+}
+
+}  // namespace
+
+bool wideFromUtf8(const char* utf8, std::wstring* out) {
+    if (*utf8 == '\0') {
+        out->clear();
+        return true;
+    }
+    int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, nullptr, 0);
+    if (units <= 0) {
+        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+        return false;
+    }
+    std::wstring wide(static_cast<size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, &wide[0], units);
+    wide.resize(static_cast<size_t>(units - 1));
+    *out = std::move(wide);
+    return true;
+}
+
+std::string utf8FromWide(const wchar_t* text, size_t length) {
+    if (length == 0 || length > INT_MAX) return std::string();
+    // Without WC_ERR_INVALID_CHARS a lone surrogate is written as U+FFFD.
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) return std::string();
+    std::string utf8(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &utf8[0], bytes, nullptr, nullptr);
+    return utf8;
+}
+
+std::string utf8FromWide(const wchar_t* text) { return utf8FromWide(text, wcslen(text)); }
+
+std::string codePageFromUtf8(unsigned codePage, const std::string& utf8, bool* lost) {
+    if (lost != nullptr) *lost = false;
+    // Every code page the system can have as its ANSI one holds ASCII as it is.
+    if (isAscii(utf8)) return utf8;
+    std::wstring wide = wideFromUtf8Replacing(utf8);
+    const UINT page = codePage == CP_ACP ? GetACP() : codePage;
+    const int units = static_cast<int>(wide.size());
+    if (page == CP_UTF8) {
+        // A UTF-8 code page takes no default character; only ill-formed input
+        // (now U+FFFD) is lost.
+        std::wstring strict;
+        if (lost != nullptr) *lost = !wideFromUtf8(utf8.c_str(), &strict);
+        return utf8FromWide(wide.data(), wide.size());
+    }
+    BOOL usedDefault = FALSE;
+    int bytes = WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr, 0, "?", &usedDefault);
+    if (bytes <= 0) {
+        if (lost != nullptr) *lost = true;
+        return std::string(wide.size(), '?');
+    }
+    std::string narrow(static_cast<size_t>(bytes), '\0');
+    usedDefault = FALSE;
+    WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), units, &narrow[0], bytes, "?", &usedDefault);
+    if (lost != nullptr) *lost = usedDefault != FALSE;
+    return narrow;
+}
