@@ -24,6 +24,23 @@ std::wstring wideFromUtf8Replacing(const std::string& utf8) {
     return wide;
 }
 
+bool isHighSurrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(wchar_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+std::wstring withPairsReplaced(const std::wstring& wide) {
+    std::wstring out;
+    out.reserve(wide.size());
+    for (size_t i = 0; i < wide.size(); ++i) {
+        if (isHighSurrogate(wide[i]) && i + 1 < wide.size() && isLowSurrogate(wide[i + 1])) {
+            out.push_back(L'\xFFFD');
+            ++i;
+        } else {
+            out.push_back(wide[i]);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 bool wideFromUtf8(const char* utf8, std::wstring* out) {
@@ -61,7 +78,6 @@ std::string codePageFromUtf8(unsigned codePage, const std::string& utf8, bool* l
     if (isAscii(utf8)) return utf8;
     std::wstring wide = wideFromUtf8Replacing(utf8);
     const UINT page = codePage == CP_ACP ? GetACP() : codePage;
-    const int units = static_cast<int>(wide.size());
     if (page == CP_UTF8) {
         // A UTF-8 code page takes no default character; only ill-formed input
         // (now U+FFFD) is lost.
@@ -69,6 +85,10 @@ std::string codePageFromUtf8(unsigned codePage, const std::string& utf8, bool* l
         if (lost != nullptr) *lost = !wideFromUtf8(utf8.c_str(), &strict);
         return utf8FromWide(wide.data(), wide.size());
     }
+    // No ANSI code page holds a character beyond U+FFFF; each becomes one "?"
+    // rather than one for each half of its surrogate pair.
+    wide = withPairsReplaced(wide);
+    const int units = static_cast<int>(wide.size());
     BOOL usedDefault = FALSE;
     int bytes = WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr, 0, "?", &usedDefault);
     if (bytes <= 0) {
