@@ -283,9 +283,14 @@ TEST(LaunchJava, NoArgumentsGiveAnEmptyArray) {
     for (const auto& line : run.lines) EXPECT_EQ(line.find("Set argument"), std::string::npos) << line;
 }
 
+// The log as the launcher's own UTF-8 text; what the system's writer makes of
+// it is the platform contract's business.
+void writeUtf8(FILE* out, const std::string& text) { std::fwrite(text.data(), 1, text.size(), out); }
+
 TEST(LaunchJava, ArgumentsAndTheMainClassReachTheVmAsModifiedUtf8WhileTheLogShowsThemAsGiven) {
     ScopedPlatform scoped;
     installRuntime();
+    platform().writeLogText = writeUtf8;
     Config c;
     c.mainClass = "demo.Caf\xC3\xA9";
     // e acute, U+1F600 (a surrogate pair in Java), a byte that is not UTF-8.
