@@ -124,13 +124,15 @@ struct PlatformApi {
     // Writes UTF-8 text to a log stream. POSIX writes the bytes unchanged; on
     // Windows, where readers of a program's output expect the ANSI code page,
     // the text is converted to it without best-fit mapping: a character the
-    // code page cannot hold (or a byte that is not UTF-8) goes out as "?".
+    // code page cannot hold goes out as "?", and bytes that are not UTF-8
+    // (text that came in the code page itself) go out unchanged.
     void (*writeLogText)(FILE* out, const std::string& text);
 
     // A VM option string (UTF-8) in the encoding the VM reads its options in:
     // unchanged on POSIX; on Windows the system (ANSI) code page, converted
     // without best-fit mapping, with "?" for each character the code page
-    // cannot hold. `*lost` tells whether any character became "?".
+    // cannot hold and for each ill-formed part. `*lost` tells whether any
+    // character became "?".
     std::string (*vmOptionText)(const std::string& text, bool* lost);
 };
 

@@ -157,15 +157,18 @@ void* findSymbol(void* library, const char* name) {
 
 // Callers of a Windows program read its output in the ANSI code page, as the
 // narrow strings of a launcher built on the A interfaces came out; text inside
-// that code page keeps those bytes.
+// that code page keeps those bytes. Bytes that are not UTF-8 (a tail field or
+// an override file written in the code page itself) go out as they came.
 void writeLogText(FILE* out, const std::string& text) {
-    std::string narrow = codePageFromUtf8(CP_ACP, text, nullptr);
+    std::string narrow = ansiFromUtf8(text, IllFormedBytes::unchanged, nullptr);
     std::fwrite(narrow.data(), 1, narrow.size(), out);
 }
 
 // The VM reads its option strings in the ANSI code page (as the JDK's own
 // launcher hands them over); a character outside it becomes "?" as there.
-std::string vmOptionText(const std::string& text, bool* lost) { return codePageFromUtf8(CP_ACP, text, lost); }
+std::string vmOptionText(const std::string& text, bool* lost) {
+    return ansiFromUtf8(text, IllFormedBytes::questionMark, lost);
+}
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "platform/utf8_sequence.h"
+
 namespace {
 
 bool isAscii(const std::string& text) {
@@ -11,17 +13,6 @@ bool isAscii(const std::string& text) {
         if (static_cast<unsigned char>(c) >= 0x80) return false;
     }
     return true;
-}
-
-// Ill-formed input becomes U+FFFD, which no ANSI code page holds.
-std::wstring wideFromUtf8Replacing(const std::string& utf8) {
-    if (utf8.empty() || utf8.size() > INT_MAX) return std::wstring();
-    const int length = static_cast<int>(utf8.size());
-    int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
-    if (units <= 0) return std::wstring();
-    std::wstring wide(static_cast<size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, &wide[0], units);
-    return wide;
 }
 
 bool isHighSurrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -39,6 +30,31 @@ std::wstring withPairsReplaced(const std::wstring& wide) {
         }
     }
     return out;
+}
+
+// Well-formed UTF-8 in the code page `page`; sets `*lost` when a character
+// becomes "?" and leaves it alone otherwise.
+std::string ansiFromWellFormed(UINT page, const std::string& utf8, bool* lost) {
+    if (utf8.empty() || page == CP_UTF8 || utf8.size() > INT_MAX) return utf8;
+    const int length = static_cast<int>(utf8.size());
+    int count = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(count > 0 ? count : 0), L'\0');
+    if (count > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, &wide[0], count);
+    // No ANSI code page holds a character beyond U+FFFF; each becomes one "?"
+    // rather than one for each half of its surrogate pair.
+    wide = withPairsReplaced(wide);
+    const int units = static_cast<int>(wide.size());
+    BOOL usedDefault = FALSE;
+    int bytes = WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr, 0, "?", &usedDefault);
+    if (bytes <= 0) {
+        if (lost != nullptr) *lost = true;
+        return std::string(wide.size(), '?');
+    }
+    std::string narrow(static_cast<size_t>(bytes), '\0');
+    usedDefault = FALSE;
+    WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), units, &narrow[0], bytes, "?", &usedDefault);
+    if (usedDefault && lost != nullptr) *lost = true;
+    return narrow;
 }
 
 }  // namespace
@@ -72,32 +88,28 @@ std::string utf8FromWide(const wchar_t* text, size_t length) {
 
 std::string utf8FromWide(const wchar_t* text) { return utf8FromWide(text, wcslen(text)); }
 
-std::string codePageFromUtf8(unsigned codePage, const std::string& utf8, bool* lost) {
+std::string ansiFromUtf8(const std::string& utf8, IllFormedBytes illFormed, bool* lost) {
     if (lost != nullptr) *lost = false;
     // Every code page the system can have as its ANSI one holds ASCII as it is.
     if (isAscii(utf8)) return utf8;
-    std::wstring wide = wideFromUtf8Replacing(utf8);
-    const UINT page = codePage == CP_ACP ? GetACP() : codePage;
-    if (page == CP_UTF8) {
-        // A UTF-8 code page takes no default character; only ill-formed input
-        // (now U+FFFD) is lost.
-        std::wstring strict;
-        if (lost != nullptr) *lost = !wideFromUtf8(utf8.c_str(), &strict);
-        return utf8FromWide(wide.data(), wide.size());
+    const UINT page = GetACP();
+    std::string out;
+    std::string run;  // well-formed UTF-8 not yet converted
+    for (size_t at = 0; at < utf8.size();) {
+        const Utf8Sequence sequence = utf8SequenceAt(utf8, at);
+        if (sequence.wellFormed) {
+            run.append(utf8, at, sequence.length);
+        } else {
+            out += ansiFromWellFormed(page, run, lost);
+            run.clear();
+            if (illFormed == IllFormedBytes::unchanged) {
+                out.append(utf8, at, sequence.length);
+            } else {
+                out.push_back('?');
+                if (lost != nullptr) *lost = true;
+            }
+        }
+        at += sequence.length;
     }
-    // No ANSI code page holds a character beyond U+FFFF; each becomes one "?"
-    // rather than one for each half of its surrogate pair.
-    wide = withPairsReplaced(wide);
-    const int units = static_cast<int>(wide.size());
-    BOOL usedDefault = FALSE;
-    int bytes = WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr, 0, "?", &usedDefault);
-    if (bytes <= 0) {
-        if (lost != nullptr) *lost = true;
-        return std::string(wide.size(), '?');
-    }
-    std::string narrow(static_cast<size_t>(bytes), '\0');
-    usedDefault = FALSE;
-    WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), units, &narrow[0], bytes, "?", &usedDefault);
-    if (lost != nullptr) *lost = usedDefault != FALSE;
-    return narrow;
+    return out + ansiFromWellFormed(page, run, lost);
 }

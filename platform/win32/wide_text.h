@@ -1,6 +1,6 @@
 // Conversions at the edge of the Win32 platform layer: the launcher's UTF-8
 // strings to and from the wide (UTF-16) strings of the W interfaces, and UTF-8
-// to a narrow code page without best-fit mapping.
+// to the ANSI code page without best-fit mapping.
 #pragma once
 
 #include <string>
@@ -13,8 +13,14 @@ bool wideFromUtf8(const char* utf8, std::wstring* out);
 std::string utf8FromWide(const wchar_t* text, size_t length);
 std::string utf8FromWide(const wchar_t* text);
 
-// UTF-8 text in the narrow code page `codePage` (CP_ACP for the ANSI one),
-// never best-fit: each character the code page cannot hold, and each byte
-// that is not UTF-8, becomes "?", and `*lost` (when given) tells whether any
-// did. A UTF-8 code page takes the text as it is, ill-formed bytes apart.
-std::string codePageFromUtf8(unsigned codePage, const std::string& utf8, bool* lost);
+// What becomes of bytes that are not UTF-8 on their way into the code page.
+enum class IllFormedBytes {
+    questionMark,  // one "?" for each ill-formed part, counted as lost
+    unchanged,     // kept: text that came in the code page itself stays as it was
+};
+
+// UTF-8 text in the ANSI code page, never best-fit: each character the code
+// page cannot hold becomes "?" (one for a character beyond U+FFFF too), and
+// `*lost` (when given) tells whether any did. A UTF-8 code page takes the text
+// as it is.
+std::string ansiFromUtf8(const std::string& utf8, IllFormedBytes illFormed, bool* lost);

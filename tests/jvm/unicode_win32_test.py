@@ -71,6 +71,16 @@ class WindowsUnicode(Fixture):
         self.assertIn("[TestVM] main argument 0 = <U+0061 U+FFFD U+0062>", result.lines)
         self.assertIn("[TestVM] main argument 1 = <U+FFFD>", result.lines)
 
+    def test_tail_fields_in_the_log_as_utf8_or_in_the_code_page_itself(self):
+        self.runtime("rt")
+        fields = ["Caf\u00e9".encode("utf-8"), "Caf\u00e9".encode("cp1252"), "\u0151".encode("utf-8")]
+        exe = self.place_launcher(LAUNCHER, "rt/bin/run.exe", tail_bytes(fields))
+        result = run_wine(exe, [], cwd=self.work())
+        # UTF-8 is written in the code page; bytes that are not UTF-8 as they are.
+        self.assertIn("[Launcher] App Name = Caf\u00e9", result.lines)
+        self.assertIn("[Launcher] App Version = Caf\u00e9", result.lines)
+        self.assertIn("[Launcher] JRE Version = ?", result.lines)
+
     def test_folders_outside_the_code_page(self):
         cases = [
             # name, launcher, runtime folder, override file

@@ -176,8 +176,21 @@ struct TextCase {
     std::string windows;  // in code page 1252, Wine's for the tests' locale
 };
 
+// The bytes the log writer puts out for `text`.
+std::string logged(const std::string& text) {
+    FILE* out = std::tmpfile();
+    if (out == nullptr) return "<no temporary file>";
+    systemPlatform().writeLogText(out, text);
+    std::rewind(out);
+    std::string written;
+    for (int ch; (ch = std::fgetc(out)) != EOF;) written.push_back(static_cast<char>(ch));
+    std::fclose(out);
+    return written;
+}
+
 // What the log and the VM's options receive: POSIX the bytes as they are,
-// Windows the ANSI code page with "?" for what it cannot hold, never best-fit.
+// Windows the ANSI code page with "?" for what it cannot hold, never best-fit;
+// bytes that are not UTF-8 are "?" for the VM and unchanged in the log.
 TEST(PlatformText, LogAndVmOptionTextInTheCodePageWithoutBestFit) {
     const TextCase cases[] = {
         {"ASCII", "-Dx=plain", "-Dx=plain"},
@@ -196,26 +209,20 @@ TEST(PlatformText, LogAndVmOptionTextInTheCodePageWithoutBestFit) {
          "a\xF0\x9F\x98\x80"
          "b",
          "a?b"},
-        {"a byte that is not UTF-8",
-         "a\xFF"
-         "b",
-         "a?b"},
     };
     for (const TextCase& c : cases) {
         const std::string expected = onWindows() ? c.windows : c.utf8;
         bool lost = true;
         EXPECT_EQ(systemPlatform().vmOptionText(c.utf8, &lost), expected) << c.name;
         EXPECT_EQ(lost, onWindows() && expected.find('?') != std::string::npos) << c.name;
-
-        FILE* out = std::tmpfile();
-        ASSERT_NE(out, nullptr);
-        systemPlatform().writeLogText(out, c.utf8 + "\n");
-        std::rewind(out);
-        std::string written;
-        for (int ch; (ch = std::fgetc(out)) != EOF;) written.push_back(static_cast<char>(ch));
-        std::fclose(out);
-        EXPECT_EQ(written, expected + "\n") << c.name;
+        EXPECT_EQ(logged(c.utf8 + "\n"), expected + "\n") << c.name;
     }
+    // A tail field or an override file may hold text in the code page itself.
+    const std::string illFormed = "caf\xE9 \xE2\x82";
+    bool lost = false;
+    EXPECT_EQ(systemPlatform().vmOptionText(illFormed, &lost), onWindows() ? "caf? ?" : illFormed);
+    EXPECT_EQ(lost, onWindows());
+    EXPECT_EQ(logged(illFormed), illFormed);
 }
 
 }  // namespace
