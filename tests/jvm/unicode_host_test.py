@@ -10,7 +10,7 @@ import unittest
 import zipfile
 from pathlib import Path
 
-from harness import Fixture, find_jdk, host_build, run_native, tail_bytes
+from harness import VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, run_native, tail_bytes
 from unicode_cases import ARGUMENTS, JAPANESE, MAIN_CLASS, PROGRAMS, USER, unit_list
 
 LAUNCHER = host_build() / "launcher"
@@ -51,7 +51,7 @@ public class Helper {
 INVALID = [b"a\xffb", b"\xe2\x82A", b"Caf\xe9", b"x\xf0\x9f\x98"]
 
 # Java decodes its command line in the locale's encoding; the launcher does not care.
-UTF8_LOCALE = {"LC_ALL": "C.UTF-8", "ASAN_OPTIONS": "detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"}
+UTF8_LOCALE = {"LC_ALL": "C.UTF-8", **VM_SANITIZER_OPTIONS}
 
 
 def app_lines(result):

@@ -94,12 +94,12 @@ int wmain(int argc, wchar_t** argv) {
         ResumeThread(process.hThread);
         return finish(process);
     }
-    if (argc == 5 && std::strcmp(argv[1], "pipe") == 0) {
-        std::string name = std::string("\\\\.\\pipe\\") + argv[2];
+    if (argc == 5 && std::wcscmp(argv[1], L"pipe") == 0) {
+        std::wstring name = std::wstring(L"\\\\.\\pipe\\") + argv[2];
         HANDLE pipe =
-            CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
-        if (pipe == INVALID_HANDLE_VALUE) return fail("CreateNamedPipeA");
-        if (!start(argv[3], argv[4], 0, &process)) return fail("CreateProcessA");
+            CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+        if (pipe == INVALID_HANDLE_VALUE) return fail("CreateNamedPipeW");
+        if (!start(argv[3], argv[4], 0, &process)) return fail("CreateProcessW");
         int code = finish(process);
         CloseHandle(pipe);
         return code;
