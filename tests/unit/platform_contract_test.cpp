@@ -176,10 +176,11 @@ struct TextCase {
     std::string windows;  // in code page 1252, Wine's for the tests' locale
 };
 
-// The bytes the log writer puts out for `text`.
+// The bytes the log writer puts out for `text`, through a binary stream.
 std::string logged(const std::string& text) {
-    FILE* out = std::tmpfile();
-    if (out == nullptr) return "<no temporary file>";
+    TempDir dir;
+    FILE* out = std::fopen((dir.path() / "log").string().c_str(), "w+b");
+    if (out == nullptr) return "<no log file>";
     systemPlatform().writeLogText(out, text);
     std::rewind(out);
     std::string written;
