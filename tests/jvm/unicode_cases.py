@@ -1,6 +1,14 @@
 """Text beyond ASCII on its way through the launcher: the arguments, the main
-class, the folders and the VM options of the Unicode tests, shared by the
-Linux and the Windows runs."""
+class, the folders and the VM options of the Unicode tests, and the Java main
+that prints what it receives as code units, shared by the Linux and the
+Windows runs."""
+
+import os
+import subprocess
+import zipfile
+from pathlib import Path
+
+from harness import find_jdk
 
 # Each reaches main with its own UTF-16 code units.
 ARGUMENTS = [
@@ -44,3 +52,53 @@ def quoted_command_line(words):
     "%1"; none of the words holds a quote or ends in a backslash."""
     assert all('"' not in word and not word.endswith("\\") for word in words)
     return " ".join(f'"{word}"' for word in words)
+
+
+# javac writes the class file of demo.Caf\u00e9 under its own name, in the locale's encoding.
+JAVA_LOCALE = {"LC_ALL": "C.UTF-8"}
+
+SOURCES = {
+    "demo/Caf\u00e9.java": """
+package demo;
+public class Caf\u00e9 {
+    static String units(String text) {
+        StringBuilder out = new StringBuilder();
+        for (int i = 0; i < text.length(); i++) {
+            if (i > 0) out.append(' ');
+            out.append(String.format("U+%04X", (int) text.charAt(i)));
+        }
+        return out.toString();
+    }
+    public static void main(String[] args) {
+        System.out.println("app: " + args.length + " arguments");
+        for (int i = 0; i < args.length; i++) System.out.println("app: argument " + i + " = " + units(args[i]));
+        String x = System.getProperty("x");
+        System.out.println("app: x = " + (x == null ? "null" : units(x)));
+        System.out.println("app: user.dir = " + units(System.getProperty("user.dir")));
+        System.out.println("app: " + lib.Helper.greeting());
+        System.out.flush();
+    }
+}
+""",
+    "lib/Helper.java": """
+package lib;
+public class Helper {
+    public static String greeting() { return "helper from the second jar"; }
+}
+""",
+}
+
+
+def compile_units_fixture(target: Path):
+    """Compiles the fixture with the machine's javac into target/app.jar (the
+    main class) and target/lib.jar (the class it calls)."""
+    src, classes = target / "src", target / "classes"
+    for name, text in SOURCES.items():
+        (src / name).parent.mkdir(parents=True, exist_ok=True)
+        (src / name).write_text(text, encoding="utf-8")
+    subprocess.run([str(find_jdk() / "bin" / "javac"), "--release", "17", "-encoding", "UTF-8", "-d", str(classes),
+                    *[str(src / name) for name in SOURCES]], check=True, env={**os.environ, **JAVA_LOCALE})
+    for jar, package in (("app.jar", "demo"), ("lib.jar", "lib")):
+        with zipfile.ZipFile(target / jar, "w") as archive:
+            for file in sorted((classes / package).glob("*.class")):
+                archive.write(file, f"{package}/{file.name}")

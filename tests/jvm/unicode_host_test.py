@@ -2,56 +2,23 @@
 every argument, the main class and the options reach main with the code units
 that `java` itself gives them, from folders named outside ASCII."""
 
-import os
 import shutil
-import subprocess
 import tempfile
 import unittest
-import zipfile
 from pathlib import Path
 
 from harness import VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, run_native, tail_bytes
-from unicode_cases import ARGUMENTS, JAPANESE, MAIN_CLASS, PROGRAMS, USER, unit_list
+from unicode_cases import (ARGUMENTS, JAPANESE, JAVA_LOCALE, MAIN_CLASS, PROGRAMS, USER, compile_units_fixture,
+                           unit_list)
 
 LAUNCHER = host_build() / "launcher"
-
-SOURCES = {
-    "demo/Caf\u00e9.java": """
-package demo;
-public class Caf\u00e9 {
-    static String units(String text) {
-        StringBuilder out = new StringBuilder();
-        for (int i = 0; i < text.length(); i++) {
-            if (i > 0) out.append(' ');
-            out.append(String.format("U+%04X", (int) text.charAt(i)));
-        }
-        return out.toString();
-    }
-    public static void main(String[] args) {
-        System.out.println("app: " + args.length + " arguments");
-        for (int i = 0; i < args.length; i++) System.out.println("app: argument " + i + " = " + units(args[i]));
-        String x = System.getProperty("x");
-        System.out.println("app: x = " + (x == null ? "null" : units(x)));
-        System.out.println("app: user.dir = " + units(System.getProperty("user.dir")));
-        System.out.println("app: " + lib.Helper.greeting());
-        System.out.flush();
-    }
-}
-""",
-    "lib/Helper.java": """
-package lib;
-public class Helper {
-    public static String greeting() { return "helper from the second jar"; }
-}
-""",
-}
 
 # Bytes that are not UTF-8: a stray byte, a cut sequence, a Latin-1 e acute,
 # a cut four-byte sequence at the end.
 INVALID = [b"a\xffb", b"\xe2\x82A", b"Caf\xe9", b"x\xf0\x9f\x98"]
 
 # Java decodes its command line in the locale's encoding; the launcher does not care.
-UTF8_LOCALE = {"LC_ALL": "C.UTF-8", **VM_SANITIZER_OPTIONS}
+UTF8_LOCALE = {**JAVA_LOCALE, **VM_SANITIZER_OPTIONS}
 
 
 def app_lines(result):
@@ -69,17 +36,7 @@ class LinuxUnicode(Fixture):
     def setUpClass(cls):
         cls.jdk = find_jdk()
         cls.build = Path(tempfile.mkdtemp(prefix="launcher-unicode-"))
-        src = cls.build / "src"
-        for name, text in SOURCES.items():
-            (src / name).parent.mkdir(parents=True, exist_ok=True)
-            (src / name).write_text(text, encoding="utf-8")
-        classes = cls.build / "classes"
-        subprocess.run([str(cls.jdk / "bin" / "javac"), "-encoding", "UTF-8", "-d", str(classes),
-                        *[str(src / name) for name in SOURCES]], check=True, env={**os.environ, **UTF8_LOCALE})
-        for jar, package in (("app.jar", "demo"), ("lib.jar", "lib")):
-            with zipfile.ZipFile(cls.build / jar, "w") as archive:
-                for file in sorted((classes / package).glob("*.class")):
-                    archive.write(file, f"{package}/{file.name}")
+        compile_units_fixture(cls.build)
 
     @classmethod
     def tearDownClass(cls):

@@ -1,14 +1,18 @@
 """Text beyond ASCII through the Windows launcher under Wine (ANSI code page
 1252), against the test VM: arguments from the wide command line, folders
 outside the code page, the log in the code page without best-fit mapping and
-the VM options in it, each loss reported."""
+the VM options in it, each loss reported; and the argument table once more on
+a real HotSpot through the bridge, whose Java main prints its code units."""
 
 import shutil
+import tempfile
 import unittest
+from pathlib import Path
 
 from harness import Fixture, run_wine, tail_bytes, to_windows_path, win32_build
-from unicode_cases import (ARGUMENTS, JAPANESE, MAIN_CLASS, PROGRAMS, USER, quoted_command_line, unit_list,
-                           utf16_units)
+from hotspot_runtime import make_runtime_folder, run_wine_to_files
+from unicode_cases import (ARGUMENTS, JAPANESE, MAIN_CLASS, PROGRAMS, USER, compile_units_fixture,
+                           quoted_command_line, unit_list, utf16_units)
 
 LAUNCHER = win32_build() / "launcher.exe"
 SPAWN = win32_build() / "spawn.exe"
@@ -128,6 +132,36 @@ class WindowsUnicode(Fixture):
                          [f"[JNILaunch] [WARNING] JVM option {i}{lost}{in_log(options[i])}" for i in (0, 2, 4)])
         self.assertEqual([line for line in result.lines if line.startswith("[JNILaunch] JNI Option")],
                          [f"[JNILaunch] JNI Option {i}={in_log(o)}" for i, o in enumerate(options)])
+
+
+class HotSpotUnicode(Fixture):
+    @classmethod
+    def setUpClass(cls):
+        cls.jars = Path(tempfile.mkdtemp(prefix="launcher-unicode-"))
+        compile_units_fixture(cls.jars)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.jars, True)
+
+    def test_arguments_main_class_and_options_reach_java_main(self):
+        make_runtime_folder(self.dir / "rt")
+        exe = self.place_launcher(LAUNCHER, "rt/bin/run.exe", tail_bytes(["Demo"]))
+        work = self.mkdir(USER)
+        for jar in ("app.jar", "lib.jar"):
+            shutil.copyfile(self.jars / jar, self.mkdir(f"{USER}/jars") / jar)
+        texts = [text for _, text in ARGUMENTS]
+        words = [to_windows_path(exe), "-Dx=\u0151\U0001F600\u00e9", "-cp", "jars\\app.jar;jars\\lib.jar",
+                 MAIN_CLASS] + texts
+        result = run_wine_to_files(SPAWN, ["run", to_windows_path(exe), quoted_command_line(words)], cwd=work)
+        self.assertEqual(result.code, 0, result)
+        app = [line for line in result.lines if line.startswith("app: ")]
+        self.assertEqual(app[:len(texts) + 2], [f"app: {len(texts)} arguments"] + [
+            f"app: argument {i} = {unit_list(text)}" for i, text in enumerate(texts)] + [
+            # What the code page cannot hold arrives as "?", e acute as itself.
+            "app: x = U+003F U+003F U+00E9"])
+        self.assertIn("app: helper from the second jar", app)
+        self.assertEqual(result.lines[-1], "[JNILauncher] Done!")
 
 
 if __name__ == "__main__":
