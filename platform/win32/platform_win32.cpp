@@ -8,10 +8,11 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/win32/ansi_text_win32.h"
 #include "platform/win32/crt_environment_win32.h"
 #include "platform/win32/dir_stream_win32.h"
 #include "platform/win32/dll_search_win32.h"
-#include "platform/win32/wide_text.h"
+#include "platform/win32/utf16_win32.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void prepareProcess() {}
 
 FILE* openFile(const char* path, bool text) {
     std::wstring widePath;
-    if (!wideFromUtf8(path, &widePath)) return nullptr;
+    if (!utf16FromUtf8(path, &widePath)) return nullptr;
     DWORD attributes = GetFileAttributesW(widePath.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return nullptr;
     FILE* file = _wfopen(widePath.c_str(), text ? L"r" : L"rb");
@@ -59,13 +60,13 @@ bool currentDirectory(std::string* out) {
     std::wstring buffer(needed, L'\0');
     DWORD written = GetCurrentDirectoryW(needed, &buffer[0]);
     if (written == 0 || written >= needed) return false;
-    *out = utf8FromWide(buffer.data(), written);
+    *out = utf8FromUtf16(buffer.data(), written);
     return true;
 }
 
 bool setCurrentDirectory(const char* path) {
     std::wstring widePath;
-    return wideFromUtf8(path, &widePath) && SetCurrentDirectoryW(widePath.c_str()) != 0;
+    return utf16FromUtf8(path, &widePath) && SetCurrentDirectoryW(widePath.c_str()) != 0;
 }
 
 SetDllDirectoryFn findSetDllDirectory() {
@@ -89,7 +90,7 @@ void setDllDirectory(const char* pathOrNull) {
         return;
     }
     std::wstring widePath;
-    if (wideFromUtf8(pathOrNull, &widePath)) entry(widePath.c_str());
+    if (utf16FromUtf8(pathOrNull, &widePath)) entry(widePath.c_str());
 }
 
 struct ThreadStart {
@@ -133,7 +134,7 @@ SystemError lastError() {
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
         MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPWSTR>(&text), 0, nullptr);
     if (length != 0 && text != nullptr) {
-        error.text = utf8FromWide(text, length);
+        error.text = utf8FromUtf16(text, length);
         error.hasText = true;
         LocalFree(text);
     }
@@ -148,7 +149,7 @@ int closeDir(DirStream* stream) { return win32CloseDir(stream); }
 
 void removeEnvironmentVariable(const char* name) {
     std::wstring wideName;
-    if (wideFromUtf8(name, &wideName)) SetEnvironmentVariableW(wideName.c_str(), nullptr);
+    if (utf16FromUtf8(name, &wideName)) SetEnvironmentVariableW(wideName.c_str(), nullptr);
 }
 
 void* findSymbol(void* library, const char* name) {

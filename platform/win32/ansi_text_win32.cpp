@@ -1,4 +1,4 @@
-#include "platform/win32/wide_text.h"
+#include "platform/win32/ansi_text_win32.h"
 
 #include <windows.h>
 
@@ -58,35 +58,6 @@ std::string ansiFromWellFormed(UINT page, const std::string& utf8, bool* lost) {
 }
 
 }  // namespace
-
-bool wideFromUtf8(const char* utf8, std::wstring* out) {
-    if (*utf8 == '\0') {
-        out->clear();
-        return true;
-    }
-    int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, nullptr, 0);
-    if (units <= 0) {
-        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-        return false;
-    }
-    std::wstring wide(static_cast<size_t>(units), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, &wide[0], units);
-    wide.resize(static_cast<size_t>(units - 1));
-    *out = std::move(wide);
-    return true;
-}
-
-std::string utf8FromWide(const wchar_t* text, size_t length) {
-    if (length == 0 || length > INT_MAX) return std::string();
-    // Without WC_ERR_INVALID_CHARS a lone surrogate is written as U+FFFD.
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0) return std::string();
-    std::string utf8(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &utf8[0], bytes, nullptr, nullptr);
-    return utf8;
-}
-
-std::string utf8FromWide(const wchar_t* text) { return utf8FromWide(text, wcslen(text)); }
 
 std::string ansiFromUtf8(const std::string& utf8, IllFormedBytes illFormed, bool* lost) {
     if (lost != nullptr) *lost = false;
