@@ -1,6 +1,7 @@
 #include "diag/log.h"
 
 #include <cstdarg>
+#include <cstdio>
 
 #include "platform/platform.h"
 
@@ -18,15 +19,32 @@ std::string elapsedPrefix(uint64_t elapsedMs) {
     return prefix;
 }
 
+namespace {
+
+std::string formatted(const char* format, va_list args) {
+    va_list counting;
+    va_copy(counting, args);
+    int length = std::vsnprintf(nullptr, 0, format, counting);
+    va_end(counting);
+    if (length <= 0) return std::string();
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::vsnprintf(&text[0], text.size(), format, args);
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+}  // namespace
+
 void logMessage(const char* format, ...) {
     LogState& log = logState();
     uint32_t start = platform().clockMs();
     uint64_t elapsed = log.anyLine ? elapsedSince(log.lastLogTime, start) : 0;
-    std::fputs(elapsedPrefix(elapsed).c_str(), log.out);
     va_list args;
     va_start(args, format);
-    std::vfprintf(log.out, format, args);
+    std::string line = elapsedPrefix(elapsed) + formatted(format, args);
     va_end(args);
+    // The platform writes the UTF-8 line in the encoding the log's readers expect.
+    platform().writeLogText(log.out, line);
     std::fflush(log.out);
     std::fflush(stderr);
     log.lastLogTime = platform().clockMs();
@@ -36,6 +54,7 @@ void logMessage(const char* format, ...) {
 void printPlain(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vfprintf(logState().out, format, args);
+    std::string text = formatted(format, args);
     va_end(args);
+    platform().writeLogText(logState().out, text);
 }

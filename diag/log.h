@@ -22,8 +22,9 @@ uint64_t elapsedSince(uint32_t last, uint32_t now);
 // "+" and the number, left-aligned in 8 columns (never cut), then one blank.
 std::string elapsedPrefix(uint64_t elapsedMs);
 
-// Writes the elapsed-time prefix and the formatted message, then flushes
-// standard output and standard error.
+// Writes the elapsed-time prefix and the formatted message (UTF-8, written
+// through platform().writeLogText, which gives Windows readers the ANSI code
+// page), then flushes standard output and standard error.
 void logMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Writes a message without prefix and without a flush of its own; the two

@@ -7,6 +7,7 @@
 #include "jvm/jni_binding.h"
 #include "jvm/load_jvm_library.h"
 #include "jvm/vm_option_form.h"
+#include "platform/modified_utf8.h"
 #include "platform/platform.h"
 
 namespace {
@@ -42,9 +43,27 @@ std::vector<jni::JavaVMOption> vmOptions(std::vector<std::string>& strings) {
 // The options the VM is created with. A failed step leaves the VM alive, and
 // the VM may keep pointers into its options, so they are never released.
 struct VmStartOptions {
-    std::vector<std::string> strings;
+    std::vector<std::string> strings;  // UTF-8, as the log shows them
+    std::vector<std::string> texts;    // in the encoding the VM reads
     std::vector<jni::JavaVMOption> options;
 };
+
+// The option strings in the VM's encoding; one warning for each option that
+// lost characters on the way (Windows: outside the system code page).
+std::vector<std::string> vmOptionTexts(const std::vector<std::string>& strings) {
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < strings.size(); ++i) {
+        bool lost = false;
+        texts.push_back(platform().vmOptionText(strings[i], &lost));
+        if (lost) {
+            logMessage(
+                "[JNILaunch] [WARNING] JVM option %d holds characters outside the system code page; "
+                "they reach the VM as ?: %s\n",
+                static_cast<int>(i), strings[i].c_str());
+        }
+    }
+    return texts;
+}
 
 VmStartOptions& vmStartOptions() {
     static auto* kept = new VmStartOptions;
@@ -99,8 +118,8 @@ jni::jobjectArray buildArgumentArray(jni::JNIEnv* env, const std::vector<const c
     if (array == nullptr) return nullptr;
     for (jni::jsize i = 0; i < count; ++i) {
         logMessage("[JNILauncher] Set argument %d to %s\n", static_cast<int>(i), arguments[i]);
-        // The VM reads modified UTF-8, not the system code page.
-        std::string text = platform().toModifiedUtf8(arguments[i]);
+        // The VM reads modified UTF-8: surrogate pairs beyond U+FFFF.
+        std::string text = modifiedUtf8FromUtf8(arguments[i]);
         jni::jstring value = env->functions->NewStringUTF(env, text.c_str());
         if (value == nullptr) return nullptr;
         env->functions->SetObjectArrayElement(env, array, i, value);
@@ -113,7 +132,7 @@ int runMain(jni::JavaVM* vm, jni::JNIEnv* env, const LaunchConfig& config) {
     std::string className = slashedClassName(config.mainClass);
     // "clazz" and the "[JNILauncher]" tag beside "[JNILaunch]" as written: callers parse these lines.
     logMessage("[JNILauncher] Searching for clazz %s\n", className.c_str());
-    jni::jclass mainClass = env->functions->FindClass(env, className.c_str());
+    jni::jclass mainClass = env->functions->FindClass(env, modifiedUtf8FromUtf8(className).c_str());
     if (mainClass == nullptr) {
         logMessage("[JNILauncher] Searching for clazz failed!\n");
         return 1;
@@ -170,7 +189,8 @@ int launchJava(const LaunchConfig& config) {
     logLaunchLists(config);
     VmStartOptions& kept = vmStartOptions();
     kept.strings = vmOptionStrings(config);
-    kept.options = vmOptions(kept.strings);
+    kept.texts = vmOptionTexts(kept.strings);
+    kept.options = vmOptions(kept.texts);
     std::vector<jni::JavaVMOption>& options = kept.options;
     jni::JavaVMInitArgs args{};
     args.version = jni::JNI_VERSION_1_4;
@@ -178,7 +198,7 @@ int launchJava(const LaunchConfig& config) {
     args.options = options.empty() ? nullptr : options.data();
     args.ignoreUnrecognized = jni::JNI_TRUE;
     for (size_t i = 0; i < options.size(); ++i) {
-        logMessage("[JNILaunch] JNI Option %d=%s\n", static_cast<int>(i), options[i].optionString);
+        logMessage("[JNILaunch] JNI Option %d=%s\n", static_cast<int>(i), kept.strings[i].c_str());
     }
 
     warnOfForeignOptions(config);

@@ -1,8 +1,14 @@
-// Java's "modified UTF-8", the encoding that JNI's NewStringUTF expects.
+// Java's "modified UTF-8", the encoding that JNI's NewStringUTF and FindClass
+// expect.
 #pragma once
 
 #include <string>
 
-// Encodes UTF-16 code units one by one: U+0000 takes two bytes (C0 80) and each
-// half of a surrogate pair takes three, as the JNI specification describes.
-std::string encodeModifiedUtf8(const std::u16string& units);
+// Re-encodes UTF-8 text as modified UTF-8: U+0000 takes two bytes (C0 80) and
+// a character beyond U+FFFF becomes its UTF-16 surrogate pair, each half
+// encoded on its own in three bytes, as the JNI specification describes; all
+// other characters keep their bytes. Input that is not UTF-8 (a stray
+// continuation byte, a cut or overlong sequence, an encoded surrogate, a value
+// beyond U+10FFFF) becomes U+FFFD, one for each maximal ill-formed part, as
+// Java's own UTF-8 decoder replaces it; the result is always valid.
+std::string modifiedUtf8FromUtf8(const std::string& utf8);

@@ -2,9 +2,16 @@
 //
 // Everything with a side effect beyond the standard streams goes through the
 // one table returned by platform(): files, the clock, threads, process exit,
-// error codes, directory listing, the environment, libraries. Each build links
-// exactly one implementation (win32/ or posix/). Tests replace single entries
-// to make a call fail or to observe it, and restore the table afterwards.
+// error codes, directory listing, the environment, libraries, the encoding of
+// the log and of the VM's options. Each build links exactly one implementation
+// (win32/ or posix/). Tests replace single entries to make a call fail or to
+// observe it, and restore the table afterwards.
+//
+// Every string that crosses the table is UTF-8: paths, names, error texts. The
+// Windows implementation converts at its edge and calls only the wide (W)
+// interfaces, so no text passes through the ANSI code page on its way in; a
+// path that is not valid UTF-8 names no file there (the call fails with
+// ERROR_NO_UNICODE_TRANSLATION). POSIX passes the bytes through unchanged.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +57,7 @@ struct PlatformApi {
     // Makes `path` the current directory; false on failure.
     bool (*setCurrentDirectory)(const char* path);
 
-    // True when the system can set a DLL search directory (SetDllDirectoryA is
+    // True when the system can set a DLL search directory (SetDllDirectoryW is
     // looked up at run time in the loaded kernel32; absent elsewhere).
     bool (*dllDirectorySupported)();
 
@@ -114,9 +121,19 @@ struct PlatformApi {
     // Looks up an exported symbol; nullptr when the library has none.
     void* (*findSymbol)(void* library, const char* name);
 
-    // An application argument as Java's modified UTF-8: converted from the
-    // system code page on Windows, unchanged where arguments are UTF-8 already.
-    std::string (*toModifiedUtf8)(const char* text);
+    // Writes UTF-8 text to a log stream. POSIX writes the bytes unchanged; on
+    // Windows, where readers of a program's output expect the ANSI code page,
+    // the text is converted to it without best-fit mapping: a character the
+    // code page cannot hold goes out as "?", and bytes that are not UTF-8
+    // (text that came in the code page itself) go out unchanged.
+    void (*writeLogText)(FILE* out, const std::string& text);
+
+    // A VM option string (UTF-8) in the encoding the VM reads its options in:
+    // unchanged on POSIX; on Windows the system (ANSI) code page, converted
+    // without best-fit mapping, with "?" for each character the code page
+    // cannot hold and for each ill-formed part. `*lost` tells whether any
+    // character became "?".
+    std::string (*vmOptionText)(const std::string& text, bool* lost);
 };
 
 // The table in use. Entries may be replaced (by tests); the defaults are the

@@ -217,7 +217,14 @@ void* loadLibrary(const char* path, const char*) {
 
 void* findSymbol(void* library, const char* name) { return dlsym(library, name); }
 
-std::string toModifiedUtf8(const char* text) { return text; }
+// The log is UTF-8, as everything inside the launcher.
+void writeLogText(FILE* out, const std::string& text) { std::fwrite(text.data(), 1, text.size(), out); }
+
+// The VM reads its options as the platform's strings, UTF-8 here.
+std::string vmOptionText(const std::string& text, bool* lost) {
+    *lost = false;
+    return text;
+}
 
 }  // namespace
 
@@ -243,6 +250,7 @@ PlatformApi systemPlatform() {
     api.removeFromLoadedCRuntimes = removeFromLoadedCRuntimes;
     api.loadLibrary = loadLibrary;
     api.findSymbol = findSymbol;
-    api.toModifiedUtf8 = toModifiedUtf8;
+    api.writeLogText = writeLogText;
+    api.vmOptionText = vmOptionText;
     return api;
 }

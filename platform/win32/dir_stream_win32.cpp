@@ -1,21 +1,25 @@
-// The directory stream over FindFirstFileA / FindNextFileA / FindClose.
+// The directory stream over FindFirstFileW / FindNextFileW / FindClose.
 //
 // The first entry is fetched when the stream opens, so a search that finds
 // nothing fails there; readDir hands out that entry first and fetches each
-// later one on demand, into the same buffer.
+// later one on demand. Names are handed out as UTF-8, in one buffer that the
+// next call reuses.
 #include "platform/win32/dir_stream_win32.h"
 
 #include <windows.h>
 
 #include <cerrno>
 #include <new>
+#include <string>
 
 #include "platform/dir_search_pattern.h"
+#include "platform/win32/utf16_win32.h"
 
 struct DirStream {
     HANDLE search;
-    WIN32_FIND_DATAA entry;
+    WIN32_FIND_DATAW entry;
     bool entryPending;
+    std::string name;  // the entry last handed out
 };
 
 namespace {
@@ -26,6 +30,7 @@ int errnoForSearchError(DWORD code) {
         case ERROR_PATH_NOT_FOUND:
         case ERROR_NO_MORE_FILES:
         case ERROR_INVALID_NAME:
+        case ERROR_NO_UNICODE_TRANSLATION:
             return ENOENT;
         case ERROR_ACCESS_DENIED:
             return EACCES;
@@ -51,8 +56,12 @@ DirStream* win32OpenDir(const char* path) {
         errno = ENOMEM;
         return nullptr;
     }
-    std::string pattern = dirSearchPattern(path);
-    stream->search = FindFirstFileA(pattern.c_str(), &stream->entry);
+    std::wstring pattern;
+    if (utf16FromUtf8(dirSearchPattern(path).c_str(), &pattern)) {
+        stream->search = FindFirstFileW(pattern.c_str(), &stream->entry);
+    } else {
+        stream->search = INVALID_HANDLE_VALUE;
+    }
     if (stream->search == INVALID_HANDLE_VALUE) {
         errno = errnoForSearchError(GetLastError());
         delete stream;
@@ -69,10 +78,11 @@ const char* win32ReadDir(DirStream* stream) {
     }
     if (stream->entryPending) {
         stream->entryPending = false;
-        return stream->entry.cFileName;
+    } else if (!FindNextFileW(stream->search, &stream->entry)) {
+        return nullptr;
     }
-    if (!FindNextFileA(stream->search, &stream->entry)) return nullptr;
-    return stream->entry.cFileName;
+    stream->name = utf8FromUtf16(stream->entry.cFileName);
+    return stream->name.c_str();
 }
 
 int win32CloseDir(DirStream* stream) {

@@ -1,4 +1,5 @@
-// Win32 implementation of the platform table (the product).
+// Win32 implementation of the platform table (the product). Strings come and
+// go as UTF-8 and meet the system only through its wide (W) interfaces.
 #include <io.h>
 #include <windows.h>
 
@@ -6,26 +7,27 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/modified_utf8.h"
 #include "platform/platform.h"
+#include "platform/win32/ansi_text_win32.h"
 #include "platform/win32/crt_environment_win32.h"
 #include "platform/win32/dir_stream_win32.h"
 #include "platform/win32/dll_search_win32.h"
+#include "platform/win32/utf16_win32.h"
 
 namespace {
 
 using TimeGetTimeFn = DWORD(WINAPI*)();
-using SetDllDirectoryFn = BOOL(WINAPI*)(LPCSTR);
+using SetDllDirectoryFn = BOOL(WINAPI*)(LPCWSTR);
 
 // winmm is not one of the system's known DLLs, so a static import would be
 // resolved from the application folder first; load it by its full system path,
 // with its own dependencies searched from the system folder as well.
 TimeGetTimeFn findTimeGetTime() {
-    char systemDir[MAX_PATH];
-    UINT length = GetSystemDirectoryA(systemDir, MAX_PATH);
+    wchar_t systemDir[MAX_PATH];
+    UINT length = GetSystemDirectoryW(systemDir, MAX_PATH);
     if (length == 0 || length >= MAX_PATH - 12) return nullptr;
-    std::string path = std::string(systemDir, length) + "\\winmm.dll";
-    HMODULE winmm = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    std::wstring path = std::wstring(systemDir, length) + L"\\winmm.dll";
+    HMODULE winmm = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (winmm == nullptr) return nullptr;
     return reinterpret_cast<TimeGetTimeFn>(reinterpret_cast<void*>(GetProcAddress(winmm, "timeGetTime")));
 }
@@ -38,9 +40,11 @@ uint32_t clockMs() {
 void prepareProcess() {}
 
 FILE* openFile(const char* path, bool text) {
-    DWORD attributes = GetFileAttributesA(path);
+    std::wstring widePath;
+    if (!utf16FromUtf8(path, &widePath)) return nullptr;
+    DWORD attributes = GetFileAttributesW(widePath.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return nullptr;
-    FILE* file = std::fopen(path, text ? "r" : "rb");
+    FILE* file = _wfopen(widePath.c_str(), text ? L"r" : L"rb");
     if (file == nullptr) return nullptr;
     // Devices and pipes (CON, NUL, \\.\pipe\...) are not files to read.
     if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
@@ -51,22 +55,24 @@ FILE* openFile(const char* path, bool text) {
 }
 
 bool currentDirectory(std::string* out) {
-    DWORD needed = GetCurrentDirectoryA(0, nullptr);
+    DWORD needed = GetCurrentDirectoryW(0, nullptr);
     if (needed == 0) return false;
-    std::string buffer(needed, '\0');
-    DWORD written = GetCurrentDirectoryA(needed, &buffer[0]);
+    std::wstring buffer(needed, L'\0');
+    DWORD written = GetCurrentDirectoryW(needed, &buffer[0]);
     if (written == 0 || written >= needed) return false;
-    buffer.resize(written);
-    *out = buffer;
+    *out = utf8FromUtf16(buffer.data(), written);
     return true;
 }
 
-bool setCurrentDirectory(const char* path) { return SetCurrentDirectoryA(path) != 0; }
+bool setCurrentDirectory(const char* path) {
+    std::wstring widePath;
+    return utf16FromUtf8(path, &widePath) && SetCurrentDirectoryW(widePath.c_str()) != 0;
+}
 
 SetDllDirectoryFn findSetDllDirectory() {
-    HMODULE kernel32 = GetModuleHandleA("kernel32");
+    HMODULE kernel32 = GetModuleHandleW(L"kernel32");
     if (kernel32 == nullptr) return nullptr;
-    return reinterpret_cast<SetDllDirectoryFn>(reinterpret_cast<void*>(GetProcAddress(kernel32, "SetDllDirectoryA")));
+    return reinterpret_cast<SetDllDirectoryFn>(reinterpret_cast<void*>(GetProcAddress(kernel32, "SetDllDirectoryW")));
 }
 
 SetDllDirectoryFn setDllDirectoryEntry() {
@@ -78,7 +84,13 @@ bool dllDirectorySupported() { return setDllDirectoryEntry() != nullptr; }
 
 void setDllDirectory(const char* pathOrNull) {
     SetDllDirectoryFn entry = setDllDirectoryEntry();
-    if (entry != nullptr) entry(pathOrNull);
+    if (entry == nullptr) return;
+    if (pathOrNull == nullptr) {
+        entry(nullptr);
+        return;
+    }
+    std::wstring widePath;
+    if (utf16FromUtf8(pathOrNull, &widePath)) entry(widePath.c_str());
 }
 
 struct ThreadStart {
@@ -117,12 +129,12 @@ SystemError lastError() {
     SystemError error;
     DWORD code = GetLastError();
     error.code = static_cast<int32_t>(code);
-    char* text = nullptr;
-    DWORD length = FormatMessageA(
+    wchar_t* text = nullptr;
+    DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
-        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&text), 0, nullptr);
+        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPWSTR>(&text), 0, nullptr);
     if (length != 0 && text != nullptr) {
-        error.text.assign(text, length);
+        error.text = utf8FromUtf16(text, length);
         error.hasText = true;
         LocalFree(text);
     }
@@ -135,19 +147,28 @@ const char* readDir(DirStream* stream) { return win32ReadDir(stream); }
 
 int closeDir(DirStream* stream) { return win32CloseDir(stream); }
 
-void removeEnvironmentVariable(const char* name) { SetEnvironmentVariableA(name, nullptr); }
+void removeEnvironmentVariable(const char* name) {
+    std::wstring wideName;
+    if (utf16FromUtf8(name, &wideName)) SetEnvironmentVariableW(wideName.c_str(), nullptr);
+}
 
 void* findSymbol(void* library, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-std::string toModifiedUtf8(const char* text) {
-    int units = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    if (units <= 1) return text;
-    std::u16string wide(static_cast<size_t>(units), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, text, -1, reinterpret_cast<wchar_t*>(&wide[0]), units);
-    wide.resize(static_cast<size_t>(units - 1));
-    return encodeModifiedUtf8(wide);
+// Callers of a Windows program read its output in the ANSI code page, as the
+// narrow strings of a launcher built on the A interfaces came out; text inside
+// that code page keeps those bytes. Bytes that are not UTF-8 (a tail field or
+// an override file written in the code page itself) go out as they came.
+void writeLogText(FILE* out, const std::string& text) {
+    std::string narrow = ansiFromUtf8(text, IllFormedBytes::unchanged, nullptr);
+    std::fwrite(narrow.data(), 1, narrow.size(), out);
+}
+
+// The VM reads its option strings in the ANSI code page (as the JDK's own
+// launcher hands them over); a character outside it becomes "?" as there.
+std::string vmOptionText(const std::string& text, bool* lost) {
+    return ansiFromUtf8(text, IllFormedBytes::questionMark, lost);
 }
 
 }  // namespace
@@ -174,6 +195,7 @@ PlatformApi systemPlatform() {
     api.removeFromLoadedCRuntimes = win32RemoveFromLoadedCRuntimes;
     api.loadLibrary = win32LoadLibrary;
     api.findSymbol = findSymbol;
-    api.toModifiedUtf8 = toModifiedUtf8;
+    api.writeLogText = writeLogText;
+    api.vmOptionText = vmOptionText;
     return api;
 }

@@ -284,6 +284,17 @@ def folder_listings():
     yield "dash-in-name", b"\x00".join(n.encode() for n in ["s-d", "r-s-d-1-x", "r-s-1-x"])
 
 
+def texts():
+    yield "ascii", b"demo.Main -cp x"
+    yield "two-three-four", "\u00e9\u20ac\U0001F600".encode()
+    yield "fullwidth", "x\uff02 -cp \uff0d\u00a0\u2215".encode()
+    yield "nul", b"a\x00b"
+    yield "latin-1", b"caf\xe9"
+    yield "cut", b"\xe2\x82A\xf0\x9f\x98"
+    yield "overlong-and-surrogate", b"\xc0\x80\xe0\x80\xaf\xed\xa0\xbd\xf4\x90\x80\x80"
+    yield "stray", b"\x80\xbf\xfe\xff"
+
+
 def main():
     corpus = HERE / "corpus"
     targets = {
@@ -294,6 +305,7 @@ def main():
         "fuzz_runtime_names": folder_listings(),
         "fuzz_tailpack_show": shows(),
         "fuzz_pe_resources": pe_resources(),
+        "fuzz_modified_utf8": texts(),
     }
     for target, seeds in targets.items():
         folder = corpus / target

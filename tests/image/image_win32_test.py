@@ -137,6 +137,24 @@ class LauncherImage(unittest.TestCase):
         self.assertEqual(set(imports) - KNOWN_DLLS, set())
         self.assertEqual(self.report["delayed_imports"], [])
 
+    def test_text_goes_through_the_wide_interfaces(self):
+        private = run_tool(OBJDUMP, "-p", LAUNCHER).stdout.decode("latin-1")
+        functions = set(re.findall(r"^\s+[0-9a-f]+\s+\d+\s+(\w+)$", private, re.M))
+        # The wide argument vector, not the one split from the ANSI command line.
+        self.assertIn("__wgetmainargs", functions)
+        self.assertNotIn("__getmainargs", functions)
+        for narrow in ["GetCommandLineA", "GetCurrentDirectoryA", "SetCurrentDirectoryA", "GetFileAttributesA",
+                       "FindFirstFileA", "FindNextFileA", "LoadLibraryExA", "FormatMessageA",
+                       "SetEnvironmentVariableA", "GetSystemDirectoryA", "fopen"]:
+            self.assertNotIn(narrow, functions)
+        for wide in ["GetCurrentDirectoryW", "SetCurrentDirectoryW", "FindFirstFileW", "LoadLibraryW",
+                     "FormatMessageW", "_wfopen", "WideCharToMultiByte", "MultiByteToWideChar"]:
+            self.assertIn(wide, functions)
+        # Looked up at run time by name.
+        image = LAUNCHER.read_bytes()
+        self.assertIn(b"SetDllDirectoryW\0", image)
+        self.assertNotIn(b"SetDllDirectoryA", image)
+
     def test_icon_group_1000(self):
         group = self.report["icon_group_1000"]
         self.assertIsNotNone(group, "no icon group 1000")

@@ -283,5 +283,4 @@ void installFakes(PathStyle style, const std::string& startDirectory) {
     api.loadLibrary = loadLibrary;
     api.lastLibraryError = lastLibraryError;
     api.findSymbol = findSymbol;
-    api.toModifiedUtf8 = [](const char* text) { return std::string(text); };
 }

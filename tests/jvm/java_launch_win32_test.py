@@ -69,6 +69,15 @@ def utf8(line):
     return line.encode("latin-1").decode("utf-8")
 
 
+def from_test_vm(shown):
+    """A string as the test VM shows it: ASCII as it is, anything else as its
+    UTF-16 code units in angle brackets ("<U+0072 U+00E9>")."""
+    if not (shown.startswith("<U+") and shown.endswith(">")):
+        return shown
+    data = b"".join(int(unit[2:], 16).to_bytes(2, "little") for unit in shown[1:-1].split(" "))
+    return data.decode("utf-16-le", "surrogatepass")
+
+
 class JavaLaunchCases:
     """The table's checks; mixed in before Fixture by each VM's class."""
 
@@ -161,7 +170,7 @@ class TestVmJavaLaunch(JavaLaunchCases, Fixture):
 
     def main_arguments(self, result):
         prefix = "[TestVM] main argument "
-        return [utf8(line.split(" = ", 1)[1]) for line in self.vm_lines(result) if line.startswith(prefix)]
+        return [from_test_vm(line.split(" = ", 1)[1]) for line in self.vm_lines(result) if line.startswith(prefix)]
 
     def options(self, result):
         """The option strings JNI_CreateJavaVM received, as a Windows VM reads them (code page 1252)."""

@@ -283,21 +283,71 @@ TEST(LaunchJava, NoArgumentsGiveAnEmptyArray) {
     for (const auto& line : run.lines) EXPECT_EQ(line.find("Set argument"), std::string::npos) << line;
 }
 
-TEST(LaunchJava, ArgumentsReachTheVmConvertedWhileTheLogShowsThemAsGiven) {
+// The log as the launcher's own UTF-8 text; what the system's writer makes of
+// it is the platform contract's business.
+void writeUtf8(FILE* out, const std::string& text) { std::fwrite(text.data(), 1, text.size(), out); }
+
+TEST(LaunchJava, ArgumentsAndTheMainClassReachTheVmAsModifiedUtf8WhileTheLogShowsThemAsGiven) {
     ScopedPlatform scoped;
     installRuntime();
-    platform().toModifiedUtf8 = [](const char* text) { return "<" + std::string(text) + ">"; };
+    platform().writeLogText = writeUtf8;
     Config c;
-    c.appArguments = {"r\xE9sum\xE9.txt", "plain"};
+    c.mainClass = "demo.Caf\xC3\xA9";
+    // e acute, U+1F600 (a surrogate pair in Java), a byte that is not UTF-8.
+    c.appArguments = {"r\xC3\xA9sum\xC3\xA9",
+                      "a\xF0\x9F\x98\x80"
+                      "b",
+                      "x\xFFy", "plain"};
     Launch run = launch(c);
     EXPECT_EQ(run.result, 0);
-    EXPECT_EQ(fakeVmRecord().arrayElements, (std::vector<std::string>{"<r\xE9sum\xE9.txt>", "<plain>"}));
-    std::vector<std::string> set = from(run.lines, "[JNILauncher] Set argument 0 to r\xE9sum\xE9.txt");
+    EXPECT_EQ(fakeVmRecord().arrayElements, (std::vector<std::string>{"r\xC3\xA9sum\xC3\xA9",
+                                                                      "a\xED\xA0\xBD\xED\xB8\x80"
+                                                                      "b",
+                                                                      "x\xEF\xBF\xBDy", "plain"}));
+    EXPECT_TRUE(called("FindClass demo/Caf\xC3\xA9"));
+    std::vector<std::string> set = from(run.lines, "[JNILauncher] Set argument 0 to r\xC3\xA9sum\xC3\xA9");
     ASSERT_GE(set.size(), 2u);
-    EXPECT_EQ(set[1], "[JNILauncher] Set argument 1 to plain");
+    EXPECT_EQ(set[1],
+              "[JNILauncher] Set argument 1 to a\xF0\x9F\x98\x80"
+              "b");
     // The logged application arguments are the command line's own text too.
-    EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), "[JNILaunch] App Argument 0 = r\xE9sum\xE9.txt"),
-              run.lines.end());
+    EXPECT_NE(std::find(run.lines.begin(), run.lines.end(), "[JNILaunch] App Argument 2 = x\xFFy"), run.lines.end());
+}
+
+// Stands in for a code page that holds no "~": each one is lost.
+std::string withoutTilde(const std::string& text, bool* lost) {
+    std::string out = text;
+    std::replace(out.begin(), out.end(), '~', '?');
+    *lost = out != text;
+    return out;
+}
+
+TEST(LaunchJava, OptionsReachTheVmInItsEncodingAndEachLossIsReportedOnce) {
+    ScopedPlatform scoped;
+    installRuntime();
+    platform().vmOptionText = withoutTilde;
+    Config c;
+    c.jvmOptions = {"-Da=~", "-Xmx1g", "-Db=~~"};
+    c.classPath = {"~.jar"};
+    Launch run = launch(c);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_EQ(fakeVmRecord().options,
+              (std::vector<std::string>{"-Djava.class.path=?.jar", "-Da=?", "-Xmx1g", "-Db=??"}));
+    const std::string warning = "[JNILaunch] [WARNING] JVM option ";
+    const std::string lost = " holds characters outside the system code page; they reach the VM as ?: ";
+    std::vector<std::string> expected = {
+        warning + "0" + lost + "-Djava.class.path=~.jar",
+        warning + "1" + lost + "-Da=~",
+        warning + "3" + lost + "-Db=~~",
+        "[JNILaunch] JNI Option 0=-Djava.class.path=~.jar",
+        "[JNILaunch] JNI Option 1=-Da=~",
+        "[JNILaunch] JNI Option 2=-Xmx1g",
+        "[JNILaunch] JNI Option 3=-Db=~~",
+        "[JNILaunch] Creating VM...",
+    };
+    std::vector<std::string> got = from(run.lines, expected[0]);
+    ASSERT_GE(got.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + expected.size()), expected);
 }
 
 TEST(LaunchJava, ExceptionFromMainIsDescribedAndTheLaunchStillSucceeds) {

@@ -14,7 +14,17 @@
 //   anything else: main returns normally.
 // The VM option "-Dtestvm.create=fail" makes JNI_CreateJavaVM fail; the main
 // class is not known before the VM exists. "-Dtestvm.loadLibrary=PATH" has it
-// load a library as System.loadLibrary would.
+// load a library as System.loadLibrary would. With "-Dtestvm.classpath=check"
+// it says for each class-path entry whether it names a file, seen from the
+// current directory at creation, as the VM would resolve it.
+//
+// What it prints: a string the launcher hands over as modified UTF-8 (class
+// names, NewStringUTF, main's arguments) is shown as it is when it is ASCII,
+// else as its UTF-16 code units in angle brackets ("<U+0061 U+D83D U+DE00
+// U+0062>"), or as "<not modified UTF-8: 61 F0 9F ...>" with its bytes, so a
+// surrogate pair, a raw four-byte sequence and a "?" all look different. VM
+// options are printed with their own bytes, in the code page the VM reads
+// them in. Folders are printed in UTF-8.
 //
 // It declares what it needs of JNI itself, apart from the launcher's own
 // declarations; its slot numbers are checked against the JDK's jni.h on the
@@ -30,6 +40,7 @@
 #include <deque>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/testvm/testvm_slots.h"
 
@@ -76,10 +87,10 @@ struct VmState {
     int exitCode = 0;
     std::string mainClassName;
     int32_t arrayLength = -1;
-    std::deque<std::string> strings;        // the objects NewStringUTF made
-    std::deque<const std::string*> array;   // the argument array's elements
-    char loadDirectory[MAX_PATH * 4] = "";  // current directory while the DLL loaded
-    char loadDllDirectory[MAX_PATH * 4] = "";
+    std::deque<std::string> strings;            // the objects NewStringUTF made
+    std::deque<const std::string*> array;       // the argument array's elements
+    wchar_t loadDirectory[MAX_PATH * 4] = L"";  // current directory while the DLL loaded
+    wchar_t loadDllDirectory[MAX_PATH * 4] = L"";
 };
 
 VmState& state() {
@@ -104,6 +115,58 @@ void say(const char* format, ...) {
     va_end(args);
     std::fputs("\n", stdout);
     std::fflush(stdout);
+}
+
+std::string utf8(const wchar_t* text) {
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 1) return std::string();
+    std::string out(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], bytes, nullptr, nullptr);
+    out.resize(static_cast<size_t>(bytes - 1));
+    return out;
+}
+
+// Decodes modified UTF-8 into UTF-16 code units; false on a byte sequence
+// that modified UTF-8 does not allow (a four-byte form among them).
+bool decodeModifiedUtf8(const char* text, std::vector<unsigned>* units) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    for (size_t i = 0; bytes[i] != 0;) {
+        const unsigned lead = bytes[i];
+        size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 0;
+        if (length == 0) return false;
+        unsigned value = length == 1 ? lead : lead & (length == 2 ? 0x1F : 0x0F);
+        for (size_t k = 1; k < length; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80) return false;
+            value = (value << 6) | (bytes[i + k] & 0x3F);
+        }
+        const bool overlong = (length == 2 && value != 0 && value < 0x80) || (length == 3 && value < 0x800);
+        if (overlong) return false;
+        units->push_back(value);
+        i += length;
+    }
+    return true;
+}
+
+std::string shown(const char* text) {
+    bool ascii = true;
+    for (const char* c = text; *c != '\0'; ++c) ascii = ascii && static_cast<unsigned char>(*c) < 0x80;
+    if (ascii) return text;
+    std::vector<unsigned> units;
+    char piece[16];
+    std::string out;
+    if (!decodeModifiedUtf8(text, &units)) {
+        out = "<not modified UTF-8:";
+        for (const char* c = text; *c != '\0'; ++c) {
+            std::snprintf(piece, sizeof piece, " %02X", static_cast<unsigned>(static_cast<unsigned char>(*c)));
+            out += piece;
+        }
+        return out + ">";
+    }
+    for (unsigned unit : units) {
+        std::snprintf(piece, sizeof piece, "%sU+%04X", out.empty() ? "<" : " ", unit);
+        out += piece;
+    }
+    return out + ">";
 }
 
 [[noreturn]] void trap(const char* table, size_t slot) {
@@ -168,7 +231,7 @@ void chooseBehaviour(const std::string& className) {
 
 void* TESTVM_JNICALL findClass(Env* env, const char* name) {
     checkEnv(env, "FindClass");
-    say("FindClass %s", name);
+    say("FindClass %s", shown(name).c_str());
     VmState& s = state();
     if (std::strcmp(name, "java/lang/String") == 0) return &stringClassObject;
     if (!s.mainClassName.empty()) wrongCall("FindClass of a second application class");
@@ -218,7 +281,8 @@ void callStaticVoidMethod(Env* env, void* clazz, void* method, ...) {
     VmState& s = state();
     say("main called with %d arguments", static_cast<int>(s.array.size()));
     for (size_t i = 0; i < s.array.size(); ++i) {
-        say("main argument %u = %s", static_cast<unsigned>(i), s.array[i] != nullptr ? s.array[i]->c_str() : "<null>");
+        say("main argument %u = %s", static_cast<unsigned>(i),
+            s.array[i] != nullptr ? shown(s.array[i]->c_str()).c_str() : "<null>");
     }
     if (s.behaviour == Behaviour::exits) {
         say("System.exit(%d)", s.exitCode);
@@ -234,7 +298,7 @@ void callStaticVoidMethod(Env* env, void* clazz, void* method, ...) {
 
 void* TESTVM_JNICALL newStringUTF(Env* env, const char* bytes) {
     checkEnv(env, "NewStringUTF");
-    say("NewStringUTF %s", bytes);
+    say("NewStringUTF %s", shown(bytes).c_str());
     state().strings.emplace_back(bytes);
     return &state().strings.back();
 }
@@ -302,6 +366,24 @@ const void* const* vmTable() {
     return slots.data();
 }
 
+// The class-path option's entries, each looked up as a file from the current
+// directory; the option is in the ANSI code page, as the VM reads it.
+void sayClassPathEntries(const char* classPath) {
+    std::string list = classPath;
+    size_t start = 0;
+    for (int index = 0; start <= list.size(); ++index) {
+        size_t end = list.find(';', start);
+        if (end == std::string::npos) end = list.size();
+        std::string entry = list.substr(start, end - start);
+        wchar_t wide[MAX_PATH * 4] = L"";
+        MultiByteToWideChar(CP_ACP, 0, entry.c_str(), -1, wide, MAX_PATH * 4);
+        DWORD attributes = GetFileAttributesW(wide);
+        bool isFile = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+        say("class path entry %d %s", index, isFile ? "is a file" : "is missing");
+        start = end + 1;
+    }
+}
+
 void sayVariable(const char* name) {
     char value[4096];
     SetLastError(0);
@@ -353,17 +435,17 @@ void loadLibraryAsTheVmWould(const char* path) {
 }
 
 void sayDllDirectory(const char* when) {
-    char directory[MAX_PATH * 4] = "";
-    DWORD length = GetDllDirectoryA(sizeof directory, directory);
-    say("DLL directory %s: %s", when, length < sizeof directory ? directory : "<long>");
+    wchar_t directory[MAX_PATH * 4] = L"";
+    DWORD length = GetDllDirectoryW(MAX_PATH * 4, directory);
+    say("DLL directory %s: %s", when, length < MAX_PATH * 4 ? utf8(directory).c_str() : "<long>");
 }
 
 }  // namespace
 
 extern "C" __declspec(dllexport) int32_t TESTVM_JNICALL JNI_CreateJavaVM(Vm** vm, void** env, void* rawArgs) {
     VmState& s = state();
-    say("loaded with current directory %s", s.loadDirectory);
-    say("DLL directory while loading: %s", s.loadDllDirectory);
+    say("loaded with current directory %s", utf8(s.loadDirectory).c_str());
+    say("DLL directory while loading: %s", utf8(s.loadDllDirectory).c_str());
     const auto* args = static_cast<const VmInitArgs*>(rawArgs);
     if (vm == nullptr || env == nullptr || args == nullptr) wrongCall("JNI_CreateJavaVM without its three pointers");
     if (s.created) wrongCall("JNI_CreateJavaVM called twice");
@@ -371,11 +453,15 @@ extern "C" __declspec(dllexport) int32_t TESTVM_JNICALL JNI_CreateJavaVM(Vm** vm
         static_cast<unsigned long>(args->version), static_cast<int>(args->nOptions),
         static_cast<int>(args->ignoreUnrecognized));
     bool fail = false;
+    const char* classPath = nullptr;
+    bool checkClassPath = false;
     for (int32_t i = 0; i < args->nOptions; ++i) {
         const VmOption& option = args->options[i];
         say("option %d = %s (extraInfo %s)", static_cast<int>(i), option.optionString,
             option.extraInfo == nullptr ? "null" : "set");
         if (std::strcmp(option.optionString, "-Dtestvm.create=fail") == 0) fail = true;
+        if (std::strcmp(option.optionString, "-Dtestvm.classpath=check") == 0) checkClassPath = true;
+        if (startsWith(option.optionString, "-Djava.class.path=")) classPath = option.optionString + 18;
     }
     for (int32_t i = 0; i < args->nOptions; ++i) {
         const char* option = args->options[i].optionString;
@@ -383,9 +469,10 @@ extern "C" __declspec(dllexport) int32_t TESTVM_JNICALL JNI_CreateJavaVM(Vm** vm
             loadLibraryAsTheVmWould(option + std::strlen(kLoadLibraryOption));
         }
     }
-    char directory[MAX_PATH * 4] = "";
-    GetCurrentDirectoryA(sizeof directory, directory);
-    say("current directory at creation: %s", directory);
+    wchar_t directory[MAX_PATH * 4] = L"";
+    GetCurrentDirectoryW(MAX_PATH * 4, directory);
+    say("current directory at creation: %s", utf8(directory).c_str());
+    if (checkClassPath && classPath != nullptr) sayClassPathEntries(classPath);
     sayDllDirectory("at creation");
     sayVariableEverywhere("_JAVA_OPTIONS");
     sayVariableEverywhere("JAVA_TOOL_OPTIONS");
@@ -408,8 +495,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) {
         // Printing from here is not safe; JNI_CreateJavaVM reports it.
         VmState& s = state();
-        GetCurrentDirectoryA(sizeof s.loadDirectory, s.loadDirectory);
-        GetDllDirectoryA(sizeof s.loadDllDirectory, s.loadDllDirectory);
+        GetCurrentDirectoryW(MAX_PATH * 4, s.loadDirectory);
+        GetDllDirectoryW(MAX_PATH * 4, s.loadDllDirectory);
     }
     return TRUE;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
 #include <set>
 
 #include "platform/platform.h"
@@ -108,6 +109,121 @@ TEST(PlatformLibrary, MissingLibraryFailsWithAReason) {
     SystemError error = systemPlatform().lastLibraryError();
     EXPECT_TRUE(error.hasText);
     EXPECT_FALSE(error.text.empty());
+}
+
+bool onWindows() { return builtTarget().pathStyle == PathStyle::windows; }
+
+std::string separator() { return onWindows() ? "\\" : "/"; }
+
+TEST(PlatformText, FilesFoldersAndTheCurrentDirectoryNamedOutsideAscii) {
+    TempDir dir;
+    // Cyrillic, Japanese and a character beyond U+FFFF, none in an ANSI code page together.
+    const std::string name = "\xD0\x9F\xD1\x80\xD0\xBE-\xE6\x97\xA5-\xF0\x9F\x98\x80";
+    const std::filesystem::path folder = dir.path() / std::filesystem::u8path(name);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / std::filesystem::u8path(name + ".txt"), std::ios::binary) << "x";
+    const std::string folderText = folder.u8string();
+
+    DirStream* stream = systemPlatform().openDir(folderText.c_str());
+    ASSERT_NE(stream, nullptr);
+    std::multiset<std::string> names;
+    while (const char* entry = systemPlatform().readDir(stream)) names.insert(entry);
+    systemPlatform().closeDir(stream);
+    EXPECT_EQ(names, (std::multiset<std::string>{".", "..", name + ".txt"}));
+
+    FILE* file = systemPlatform().openFile((folderText + separator() + name + ".txt").c_str(), false);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(std::fgetc(file), 'x');
+    std::fclose(file);
+
+    std::string before;
+    ASSERT_TRUE(systemPlatform().currentDirectory(&before));
+    ASSERT_TRUE(systemPlatform().setCurrentDirectory(folderText.c_str()));
+    std::string inside;
+    EXPECT_TRUE(systemPlatform().currentDirectory(&inside));
+    ASSERT_TRUE(systemPlatform().setCurrentDirectory(before.c_str()));
+    EXPECT_EQ(std::filesystem::canonical(std::filesystem::u8path(inside)), std::filesystem::canonical(folder));
+}
+
+// Windows takes paths as UTF-8 only: bytes that are not UTF-8 name no file, not
+// even the one the ANSI code page would read them as. POSIX names are bytes.
+TEST(PlatformText, PathThatIsNotUtf8) {
+    TempDir dir;
+    const std::string base = dir.path().u8string() + separator();
+    const std::string latin1 = base + "caf\xE9";
+    std::ofstream(std::filesystem::u8path(base + "caf\xC3\xA9"), std::ios::binary) << "x";
+    std::filesystem::create_directories(std::filesystem::u8path(base + "caf\xC3\xA9-dir"));
+    FILE* file = systemPlatform().openFile(latin1.c_str(), false);
+    if (!onWindows()) {
+        EXPECT_EQ(file, nullptr);
+        std::ofstream(latin1, std::ios::binary) << "y";
+        file = systemPlatform().openFile(latin1.c_str(), false);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(std::fgetc(file), 'y');
+        std::fclose(file);
+        return;
+    }
+    EXPECT_EQ(file, nullptr);
+    EXPECT_FALSE(systemPlatform().setCurrentDirectory((latin1 + "-dir").c_str()));
+    EXPECT_EQ(systemPlatform().openDir((latin1 + "-dir").c_str()), nullptr);
+    EXPECT_EQ(systemPlatform().loadLibrary(latin1.c_str(), nullptr), nullptr);
+    EXPECT_EQ(systemPlatform().lastLibraryError().code, 1113);  // ERROR_NO_UNICODE_TRANSLATION
+}
+
+struct TextCase {
+    const char* name;
+    std::string utf8;
+    std::string windows;  // in code page 1252, Wine's for the tests' locale
+};
+
+// The bytes the log writer puts out for `text`, through a binary stream.
+std::string logged(const std::string& text) {
+    TempDir dir;
+    FILE* out = std::fopen((dir.path() / "log").string().c_str(), "w+b");
+    if (out == nullptr) return "<no log file>";
+    systemPlatform().writeLogText(out, text);
+    std::rewind(out);
+    std::string written;
+    for (int ch; (ch = std::fgetc(out)) != EOF;) written.push_back(static_cast<char>(ch));
+    std::fclose(out);
+    return written;
+}
+
+// What the log and the VM's options receive: POSIX the bytes as they are,
+// Windows the ANSI code page with "?" for what it cannot hold, never best-fit;
+// bytes that are not UTF-8 are "?" for the VM and unchanged in the log.
+TEST(PlatformText, LogAndVmOptionTextInTheCodePageWithoutBestFit) {
+    const TextCase cases[] = {
+        {"ASCII", "-Dx=plain", "-Dx=plain"},
+        {"e acute is in the code page", "caf\xC3\xA9", "caf\xE9"},
+        {"euro sign is in the code page", "\xE2\x82\xAC", "\x80"},
+        {"no-break space is in the code page",
+         "a\xC2\xA0"
+         "b",
+         "a\xA0"
+         "b"},
+        {"o double acute is not o", "\xC5\x91", "?"},
+        {"fullwidth quotation mark is not a quote", "\xEF\xBC\x82", "?"},
+        {"fullwidth hyphen-minus is not a dash", "\xEF\xBC\x8D", "?"},
+        {"division slash is not a slash", "\xE2\x88\x95", "?"},
+        {"beyond U+FFFF is one ?",
+         "a\xF0\x9F\x98\x80"
+         "b",
+         "a?b"},
+    };
+    for (const TextCase& c : cases) {
+        const std::string expected = onWindows() ? c.windows : c.utf8;
+        bool lost = true;
+        EXPECT_EQ(systemPlatform().vmOptionText(c.utf8, &lost), expected) << c.name;
+        EXPECT_EQ(lost, onWindows() && expected.find('?') != std::string::npos) << c.name;
+        EXPECT_EQ(logged(c.utf8 + "\n"), expected + "\n") << c.name;
+    }
+    // A tail field or an override file may hold text in the code page itself.
+    const std::string illFormed = "caf\xE9 \xE2\x82";
+    bool lost = false;
+    EXPECT_EQ(systemPlatform().vmOptionText(illFormed, &lost), onWindows() ? "caf? ?" : illFormed);
+    EXPECT_EQ(lost, onWindows());
+    EXPECT_EQ(logged(illFormed), illFormed);
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 // Test helper: starts a program with exactly the given command line (argument
-// 0 included) through CreateProcessA, with the standard handles inherited, and
-// exits with the program's exit code (2 when the helper itself fails).
+// 0 included) through CreateProcessW, with the standard handles inherited, and
+// exits with the program's exit code (2 when the helper itself fails). Its own
+// arguments come from the wide command line, so any character (a lone
+// surrogate too) reaches the program's command line as given.
 //
 //   spawn run PROGRAM COMMAND-LINE
 //       just starts it.
+//   spawn run16 PROGRAM HEX-UNITS
+//       starts it with the command line given as UTF-16 code units, four hex
+//       digits each (for what no argument can carry, such as a lone surrogate).
 //   spawn lock FILE PROGRAM COMMAND-LINE
 //       holds FILE open without sharing (no other open can read it) while
 //       PROGRAM runs.
@@ -16,7 +21,7 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -26,14 +31,14 @@ int fail(const char* what) {
     return 2;
 }
 
-bool start(const char* program, std::string commandLine, DWORD flags, PROCESS_INFORMATION* process) {
-    STARTUPINFOA startup{};
+bool start(const wchar_t* program, std::wstring commandLine, DWORD flags, PROCESS_INFORMATION* process) {
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    return CreateProcessA(program, &commandLine[0], nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup,
+    return CreateProcessW(program, &commandLine[0], nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup,
                           process) != 0;
 }
 
@@ -46,42 +51,62 @@ int finish(const PROCESS_INFORMATION& process) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// "0061D800" as the units 0061 D800; false when the text is not such a list.
+bool unitsFromHex(const wchar_t* hex, std::wstring* out) {
+    size_t length = std::wcslen(hex);
+    if (length % 4 != 0) return false;
+    for (size_t i = 0; i < length; i += 4) {
+        wchar_t digits[5] = {hex[i], hex[i + 1], hex[i + 2], hex[i + 3], L'\0'};
+        wchar_t* end = nullptr;
+        unsigned long unit = std::wcstoul(digits, &end, 16);
+        if (end != digits + 4) return false;
+        out->push_back(static_cast<wchar_t>(unit));
+    }
+    return true;
+}
+
+int wmain(int argc, wchar_t** argv) {
     PROCESS_INFORMATION process{};
-    if (argc == 4 && std::strcmp(argv[1], "run") == 0) {
-        if (!start(argv[2], argv[3], 0, &process)) return fail("CreateProcessA");
+    std::wstring units;
+    if (argc == 4 && std::wcscmp(argv[1], L"run16") == 0 && unitsFromHex(argv[3], &units)) {
+        if (!start(argv[2], units, 0, &process)) return fail("CreateProcessW");
         return finish(process);
     }
-    if (argc == 5 && std::strcmp(argv[1], "lock") == 0) {
-        HANDLE held = CreateFileA(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (held == INVALID_HANDLE_VALUE) return fail("CreateFileA");
-        if (!start(argv[3], argv[4], 0, &process)) return fail("CreateProcessA");
+    if (argc == 4 && std::wcscmp(argv[1], L"run") == 0) {
+        if (!start(argv[2], argv[3], 0, &process)) return fail("CreateProcessW");
+        return finish(process);
+    }
+    if (argc == 5 && std::wcscmp(argv[1], L"lock") == 0) {
+        HANDLE held = CreateFileW(argv[2], GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (held == INVALID_HANDLE_VALUE) return fail("CreateFileW");
+        if (!start(argv[3], argv[4], 0, &process)) return fail("CreateProcessW");
         int code = finish(process);
         CloseHandle(held);
         return code;
     }
-    if (argc == 4 && std::strcmp(argv[1], "vanish") == 0) {
-        if (!start(argv[2], argv[3], CREATE_SUSPENDED, &process)) return fail("CreateProcessA");
-        std::string away = std::string(argv[2]) + ".gone";
-        if (!MoveFileA(argv[2], away.c_str())) {
+    if (argc == 4 && std::wcscmp(argv[1], L"vanish") == 0) {
+        if (!start(argv[2], argv[3], CREATE_SUSPENDED, &process)) return fail("CreateProcessW");
+        std::wstring away = std::wstring(argv[2]) + L".gone";
+        if (!MoveFileW(argv[2], away.c_str())) {
             TerminateProcess(process.hProcess, 2);
-            return fail("MoveFileA");
+            return fail("MoveFileW");
         }
         ResumeThread(process.hThread);
         return finish(process);
     }
-    if (argc == 5 && std::strcmp(argv[1], "pipe") == 0) {
-        std::string name = std::string("\\\\.\\pipe\\") + argv[2];
+    if (argc == 5 && std::wcscmp(argv[1], L"pipe") == 0) {
+        std::wstring name = std::wstring(L"\\\\.\\pipe\\") + argv[2];
         HANDLE pipe =
-            CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
-        if (pipe == INVALID_HANDLE_VALUE) return fail("CreateNamedPipeA");
-        if (!start(argv[3], argv[4], 0, &process)) return fail("CreateProcessA");
+            CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+        if (pipe == INVALID_HANDLE_VALUE) return fail("CreateNamedPipeW");
+        if (!start(argv[3], argv[4], 0, &process)) return fail("CreateProcessW");
         int code = finish(process);
         CloseHandle(pipe);
         return code;
     }
     std::fprintf(stderr,
                  "usage: spawn run PROGRAM COMMAND-LINE\n"
+                 "       spawn run16 PROGRAM HEX-UNITS\n"
                  "       spawn lock FILE PROGRAM COMMAND-LINE\n"
                  "       spawn vanish PROGRAM COMMAND-LINE\n"
                  "       spawn pipe NAME PROGRAM COMMAND-LINE\n");

@@ -1,0 +1,168 @@
+"""Text beyond ASCII through the Windows launcher under Wine (ANSI code page
+1252), against the test VM: arguments from the wide command line, folders
+outside the code page, the log in the code page without best-fit mapping and
+the VM options in it, each loss reported; and the argument table once more on
+a real HotSpot through the bridge, whose Java main prints its code units."""
+
+import shutil
+import tempfile
+import unittest
+from pathlib import Path
+
+from harness import Fixture, run_wine, tail_bytes, to_windows_path, win32_build
+from hotspot_runtime import make_runtime_folder, run_wine_to_files
+from unicode_cases import (ARGUMENTS, JAPANESE, MAIN_CLASS, PROGRAMS, USER, compile_units_fixture,
+                           quoted_command_line, unit_list, utf16_units)
+
+LAUNCHER = win32_build() / "launcher.exe"
+SPAWN = win32_build() / "spawn.exe"
+TEST_VM = win32_build() / "testvm" / "jvm.dll"
+
+
+def shown(text: str) -> str:
+    """A string the test VM received as modified UTF-8, as it prints it."""
+    return text if text.isascii() else f"<{unit_list(text)}>"
+
+
+def in_log(text: str) -> str:
+    """The launcher's log line for a text: code page 1252, "?" for each
+    character outside it (never a best-fit look-alike), read as Latin-1."""
+    return text.encode("cp1252", "replace").decode("latin-1")
+
+
+def in_utf8(text: str) -> str:
+    """A test VM line that prints a folder (UTF-8), read as Latin-1."""
+    return text.encode("utf-8").decode("latin-1")
+
+
+class WindowsUnicode(Fixture):
+    def runtime(self, folder):
+        """The test VM as the server library of the runtime folder `folder`."""
+        self.mkdir(f"{folder}/bin/server")
+        shutil.copyfile(TEST_VM, self.dir / folder / "bin" / "server" / "jvm.dll")
+
+    def work(self, name="work"):
+        work = self.mkdir(name)
+        (work / "app.jar").write_bytes(b"PK\5\6" + b"\0" * 18)
+        return work
+
+    def test_arguments_and_main_class_reach_main_with_their_code_units(self):
+        self.runtime("rt")
+        exe = self.place_launcher(LAUNCHER, "rt/bin/run.exe", tail_bytes(["Demo"]))
+        texts = [text for _, text in ARGUMENTS]
+        # The exact command line a file association gives: each argument in quotes.
+        command_line = quoted_command_line([to_windows_path(exe), MAIN_CLASS] + texts)
+        result = run_wine(SPAWN, ["run", to_windows_path(exe), command_line], cwd=self.work())
+        self.assertEqual(result.code, 0, result)
+        self.assertIn(f"[Launcher]\t Arg[1]={in_log(MAIN_CLASS)}", result.lines)
+        self.assertIn("[TestVM] FindClass " + shown(MAIN_CLASS.replace(".", "/")), result.lines)
+        self.assertIn(f"[TestVM] main called with {len(texts)} arguments", result.lines)
+        for i, (name, text) in enumerate(ARGUMENTS):
+            with self.subTest(name):
+                self.assertIn(f"[Launcher]\t Arg[{i + 2}]={in_log(text)}", result.lines)
+                self.assertIn(f"[JNILauncher] Set argument {i} to {in_log(text)}", result.lines)
+                self.assertIn(f"[TestVM] main argument {i} = {shown(text)}", result.lines)
+
+    def test_lone_surrogate_in_the_command_line_reaches_main_as_the_replacement_character(self):
+        self.runtime("rt")
+        exe = self.place_launcher(LAUNCHER, "rt/bin/run.exe", tail_bytes(["Demo"]))
+        units = utf16_units(f'"{to_windows_path(exe)}" demo.Main ') + [0x61, 0xD800, 0x62, 0x20, 0xDE00]
+        result = run_wine(SPAWN, ["run16", to_windows_path(exe), "".join(f"{u:04X}" for u in units)],
+                          cwd=self.work())
+        self.assertEqual(result.code, 0, result)
+        self.assertIn("[Launcher]\t Arg[2]=a?b", result.lines)
+        self.assertIn("[Launcher]\t Arg[3]=?", result.lines)
+        self.assertIn("[TestVM] main argument 0 = <U+0061 U+FFFD U+0062>", result.lines)
+        self.assertIn("[TestVM] main argument 1 = <U+FFFD>", result.lines)
+
+    def test_tail_fields_in_the_log_as_utf8_or_in_the_code_page_itself(self):
+        self.runtime("rt")
+        fields = ["Caf\u00e9".encode("utf-8"), "Caf\u00e9".encode("cp1252"), "\u0151".encode("utf-8")]
+        exe = self.place_launcher(LAUNCHER, "rt/bin/run.exe", tail_bytes(fields))
+        result = run_wine(exe, [], cwd=self.work())
+        # UTF-8 is written in the code page; bytes that are not UTF-8 as they are.
+        self.assertIn("[Launcher] App Name = Caf\u00e9", result.lines)
+        self.assertIn("[Launcher] App Version = Caf\u00e9", result.lines)
+        self.assertIn("[Launcher] JRE Version = ?", result.lines)
+
+    def test_folders_outside_the_code_page(self):
+        cases = [
+            # name, launcher, runtime folder, override file
+            ("master folder under " + PROGRAMS, f"{PROGRAMS}/Tool/launch/run.exe", f"{PROGRAMS}/Tool/rt-std-17-full",
+             f"{PROGRAMS}/Tool/BrindleApps/JreNameOverride"),
+            ("bin folder under " + JAPANESE, f"{JAPANESE}/rt/bin/run.exe", f"{JAPANESE}/rt", None),
+        ]
+        for name, launcher, runtime, override in cases:
+            with self.subTest(name):
+                self.runtime(runtime)
+                if override:
+                    self.write(override, b"std")
+                exe = self.place_launcher(LAUNCHER, launcher, tail_bytes(["Demo"]))
+                work = self.work(f"{USER}-{len(runtime)}")
+                args = ["-Dtestvm.classpath=check", "-cp", "app.jar;missing.jar", "demo.Main", USER]
+                result = run_wine(exe, args, cwd=work)
+                self.assertEqual(result.code, 0, result)
+                bin_folder = to_windows_path(self.dir / runtime / "bin")
+                self.assertIn(f"[Launcher] ExePath is {in_log(to_windows_path(exe))}", result.lines)
+                self.assertIn(f"[Launcher] JRE path is {in_log(to_windows_path(self.dir / runtime))}", result.lines)
+                self.assertIn(f"[Extractor] Successfully loaded DLL ({in_log(bin_folder)}\\server\\jvm.dll). "
+                              "JVM looks good.", result.lines)
+                self.assertIn("[TestVM] loaded with current directory " + in_utf8(bin_folder), result.lines)
+                # The caller's current directory is back before the VM is
+                # created, and the relative class path resolves against it.
+                self.assertIn("[TestVM] current directory at creation: " + in_utf8(to_windows_path(work)),
+                              result.lines)
+                self.assertIn("[TestVM] class path entry 0 is a file", result.lines)
+                self.assertIn("[TestVM] class path entry 1 is missing", result.lines)
+                self.assertIn(f"[TestVM] main argument 0 = {shown(USER)}", result.lines)
+                self.assertEqual(result.lines[-1], "[JNILauncher] Done!")
+
+    def test_options_reach_the_vm_in_the_code_page_with_a_warning_for_each_loss(self):
+        self.runtime("rt")
+        exe = self.place_launcher(LAUNCHER, "rt/bin/run.exe", tail_bytes(["Demo"]))
+        options = ["-Dx=\u0151", "-Dy=caf\u00e9", "-Dz=a\U0001F600b", "-Xmx64m", "-Dw=\uff02"]
+        result = run_wine(exe, options + ["demo.Main"], cwd=self.work())
+        self.assertEqual(result.code, 0, result)
+        # No best-fit: o double acute is "?", not "o"; e acute is in the code page.
+        received = ["-Dx=?", "-Dy=caf\u00e9", "-Dz=a?b", "-Xmx64m", "-Dw=?"]
+        self.assertEqual([line for line in result.lines if line.startswith("[TestVM] option ")],
+                         [f"[TestVM] option {i} = {o} (extraInfo null)" for i, o in enumerate(received)])
+        lost = " holds characters outside the system code page; they reach the VM as ?: "
+        self.assertEqual([line for line in result.lines if line.startswith("[JNILaunch] [WARNING]")],
+                         [f"[JNILaunch] [WARNING] JVM option {i}{lost}{in_log(options[i])}" for i in (0, 2, 4)])
+        self.assertEqual([line for line in result.lines if line.startswith("[JNILaunch] JNI Option")],
+                         [f"[JNILaunch] JNI Option {i}={in_log(o)}" for i, o in enumerate(options)])
+
+
+class HotSpotUnicode(Fixture):
+    @classmethod
+    def setUpClass(cls):
+        cls.jars = Path(tempfile.mkdtemp(prefix="launcher-unicode-"))
+        compile_units_fixture(cls.jars)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.jars, True)
+
+    def test_arguments_main_class_and_options_reach_java_main(self):
+        make_runtime_folder(self.dir / "rt")
+        exe = self.place_launcher(LAUNCHER, "rt/bin/run.exe", tail_bytes(["Demo"]))
+        work = self.mkdir(USER)
+        for jar in ("app.jar", "lib.jar"):
+            shutil.copyfile(self.jars / jar, self.mkdir(f"{USER}/jars") / jar)
+        texts = [text for _, text in ARGUMENTS]
+        words = [to_windows_path(exe), "-Dx=\u0151\U0001F600\u00e9", "-cp", "jars\\app.jar;jars\\lib.jar",
+                 MAIN_CLASS] + texts
+        result = run_wine_to_files(SPAWN, ["run", to_windows_path(exe), quoted_command_line(words)], cwd=work)
+        self.assertEqual(result.code, 0, result)
+        app = [line for line in result.lines if line.startswith("app: ")]
+        self.assertEqual(app[:len(texts) + 2], [f"app: {len(texts)} arguments"] + [
+            f"app: argument {i} = {unit_list(text)}" for i, text in enumerate(texts)] + [
+            # What the code page cannot hold arrives as "?", e acute as itself.
+            "app: x = U+003F U+003F U+00E9"])
+        self.assertIn("app: helper from the second jar", app)
+        self.assertEqual(result.lines[-1], "[JNILauncher] Done!")
+
+
+if __name__ == "__main__":
+    unittest.main()
