@@ -332,9 +332,7 @@ class Installer(Fixture):
         refused = wine(installer, ["/S", "/D=C:\\Apps\\a;b"])
         self.assertNotEqual(refused.code, 0, refused)
         self.assertFalse(unix_path("C:\\Apps").exists())
-        # An ASCII folder: this case is about the name's characters; a folder with others is the
-        # launcher's matter, not the installer's.
-        install = "C:\\Apps\\Zoe$x"
+        install = "C:\\Apps\\Zoë$x"
         self.install(installer, f"/D={install}")
         folder = unix_path(install)
         self.assertEqual(self.installed_files(folder), sorted(self.distribution_files(dist) + ["Uninstall.exe"]))
@@ -345,7 +343,8 @@ class Installer(Fixture):
         for path in links:
             link = self.check_shortcut(path, install, dist)
         result = self.start_as_the_shortcut_would(link)
-        self.assertIn(f"[Launcher] App Name = {name}".encode().decode("latin-1"), result.lines)
+        # The launcher's log is in the ANSI code page (1252 here).
+        self.assertIn(f"[Launcher] App Name = {name}".encode("cp1252").decode("latin-1"), result.lines)
         self.assertIn(f"[TestVM] option 0 = -Djava.class.path={install}\\app\\app.jar (extraInfo null)".encode("cp1252")
                       .decode("latin-1"), result.lines)
 
