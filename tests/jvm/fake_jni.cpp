@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "diag/paths.h"
+#include "tests/unit/platform_fake.h"
 
 namespace {
 
@@ -188,7 +189,7 @@ std::string resolved(const char* path) {
 FILE* openFile(const char* path, bool) {
     std::string name = resolved(path);
     if (fakeFiles().existing.count(name) == 0) return nullptr;
-    FILE* file = std::tmpfile();
+    FILE* file = openScratchFile();
     auto found = fakeFiles().contents.find(name);
     if (file != nullptr && found != fakeFiles().contents.end()) {
         std::fwrite(found->second.data(), 1, found->second.size(), file);

@@ -3,7 +3,14 @@
 #include <fstream>
 #include <random>
 
-CapturedLog::CapturedLog() : file_(std::tmpfile()), saved_(logState()) {
+FILE* openScratchFile() {
+    static TempDir folder;
+    static unsigned long count = 0;
+    std::filesystem::path file = folder.path() / ("scratch-" + std::to_string(++count));
+    return std::fopen(file.string().c_str(), "w+b");
+}
+
+CapturedLog::CapturedLog() : file_(openScratchFile()), saved_(logState()) {
     logState().out = file_;
     logState().anyLine = false;
     logState().lastLogTime = 0;

@@ -63,5 +63,11 @@ private:
     std::filesystem::path path_;
 };
 
+// A new empty file opened for reading and writing ("w+b"), in a folder of this
+// process's own that is removed when the process ends; nullptr on failure.
+// Stands in for std::tmpfile, whose files msvcrt makes in the drive's root,
+// where test processes running side by side under Wine could not always get one.
+FILE* openScratchFile();
+
 // The strip of an elapsed-time prefix ("+N" then blanks) from one line.
 std::string stripPrefix(const std::string& line);
