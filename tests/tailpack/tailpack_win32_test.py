@@ -10,7 +10,8 @@ import struct
 import subprocess
 import unittest
 
-from harness import FIELD_NAMES, Fixture, find_jdk, run_wine, to_windows_path, win32_build
+from harness import (FIELD_NAMES, Fixture, find_jdk, run_wine, to_windows_path, win32_build,
+                     windows_build)
 from icons import ico_file, ico_images, icon_images
 from pe_checksum import pe_checksum, stored_checksum
 from tailpack_tool import OPTIONS, digest, show_json, tailpack
@@ -158,7 +159,7 @@ class WindowsBundle(Fixture):
                          ["BrindleApps", "app", "launch", "rt-std-17-full", "run.bat"])
         self.assertTrue((dist / "rt-std-17-full" / "bin" / "server" / "jvm.dll").is_file())
         self.assertEqual(json.loads(tailpack("show", "--json", dist / "launch" / "Demo.exe").stdout)["kind"],
-                         "windows-i386")
+                         windows_build().kind)
 
         result = run_wine("cmd", ["/c", to_windows_path(dist / "run.bat"), "one", "two words"])
         home = to_windows_path(dist)
