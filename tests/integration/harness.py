@@ -115,7 +115,8 @@ class WindowsBuild:
         self.machine = machine                    # the COFF header's Machine
         self.pe32_plus = bits == 64
         self.bits = bits
-        self.machine_name = machine_name          # as tailpack names it
+        self.machine_name = machine_name          # as the launcher and tailpack name it
+        self.machine_text = f"{bits}-bit ({machine_name})"
         self.objdump = objdump                    # binutils for this processor
         self.objdump_format = objdump_format      # objdump's "file format"
         self.kind = kind                          # tailpack show's "kind"
@@ -128,7 +129,7 @@ class WindowsBuild:
 # DllCharacteristics: DYNAMIC_BASE 0x40, NX_COMPAT 0x100, TERMINAL_SERVER_AWARE
 # 0x8000; HIGH_ENTROPY_VA 0x20 for 64 bits.
 WINDOWS_BUILDS = {
-    "win32": WindowsBuild("win32", 0x14C, 32, "i386", "i686-w64-mingw32-objdump", "pei-i386", "windows-i386",
+    "win32": WindowsBuild("win32", 0x14C, 32, "x86", "i686-w64-mingw32-objdump", "pei-i386", "windows-i386",
                           0x8140),
     "win64": WindowsBuild("win64", 0x8664, 64, "x64", "x86_64-w64-mingw32-objdump", "pei-x86-64", "windows-x64",
                           0x8160),
