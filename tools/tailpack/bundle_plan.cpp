@@ -94,7 +94,7 @@ bool pathHasBinFolder(const std::string& path, bool windows) {
 bool checkVmLibraryMachine(uint16_t launcherMachine, const std::string& path, const std::vector<unsigned char>& library,
                            std::string* error) {
     PeImage image;
-    if (!readPeImage(library, &image, nullptr)) return true;
+    if (!readPeHeaders(library, &image, nullptr)) return true;
     const bool named = peMachineName(launcherMachine) != nullptr && peMachineName(image.machine) != nullptr;
     if (!named || image.machine == launcherMachine) return true;
     return fail(error, "the runtime's " + path + " is a " + machineText(image.machine) + " library; the launcher is " +
