@@ -54,9 +54,12 @@ bool readPeHeaders(const std::vector<unsigned char>& file, PeImage* image, std::
     image->subsystem = readLe16(file, optional + 68);
     image->dllCharacteristics = readLe16(file, optional + 70);
     if (image->pe32Plus) {
+        // PE32+ has no BaseOfData: ImageBase follows BaseOfCode and is 8 bytes wide.
+        image->imageBase = readLe64(file, optional + 24);
         image->stackReserve = readLe64(file, optional + 72);
         image->stackCommit = readLe64(file, optional + 80);
     } else {
+        image->imageBase = readLe32(file, optional + 28);
         image->stackReserve = readLe32(file, optional + 72);
         image->stackCommit = readLe32(file, optional + 76);
     }

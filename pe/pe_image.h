@@ -42,6 +42,7 @@ struct PeImage {
     uint32_t symbolTableOffset = 0;
     uint32_t symbolCount = 0;
     bool pe32Plus = false;
+    uint64_t imageBase = 0;  // 4 bytes in PE32, 8 in PE32+
     uint16_t majorOsVersion = 0;
     uint16_t minorOsVersion = 0;
     uint16_t majorSubsystemVersion = 0;

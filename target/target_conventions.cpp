@@ -11,6 +11,15 @@ const TargetConventions& windowsConventions() {
     return conventions;
 }
 
+const TargetConventions& windowsX64Conventions() {
+    static const TargetConventions conventions = [] {
+        TargetConventions table = windowsConventions();
+        table.vmLibraryMachine = 0x8664;
+        return table;
+    }();
+    return conventions;
+}
+
 const TargetConventions& linuxConventions() {
     // The Linux runtime keeps its libraries in lib; its VM reads ":" between entries.
     static const TargetConventions conventions = {

@@ -51,12 +51,17 @@ struct TargetConventions {
     size_t overrideReadCapacity;
 
     // Machine field of the PE header of a VM library this launcher can load
-    // (0x014C, x86, for the 32-bit Windows launcher); 0 where libraries are
-    // not PE images and no machine is checked.
+    // (0x014C, x86, for the 32-bit Windows launcher; 0x8664, x64, for the
+    // 64-bit one); 0 where libraries are not PE images and no machine is
+    // checked.
     uint16_t vmLibraryMachine;
 };
 
+// The Windows table, as the 32-bit launcher follows it.
 const TargetConventions& windowsConventions();
+// The same table for the 64-bit Windows launcher: only the VM library's
+// machine differs.
+const TargetConventions& windowsX64Conventions();
 const TargetConventions& linuxConventions();
 
 // The table of the system this program was built for.

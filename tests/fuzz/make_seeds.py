@@ -33,21 +33,30 @@ def tails():
     yield "url-5000", IMAGE + tail_bytes([""] * 9 + ["u" * 5000])
 
 
-def pe_image(tail=b"", certificate=b""):
-    """A minimal i386 PE executable: headers, one section of 0x200 bytes, then
-    the tail and, when given, a certificate table that the security directory
-    points at."""
+def pe_image(tail=b"", certificate=b"", pe32_plus=False):
+    """A minimal i386 PE executable (x64 PE32+ with pe32_plus): headers, one
+    section of 0x200 bytes, then the tail and, when given, a certificate table
+    that the security directory points at."""
     import struct
     dos = b"MZ" + b"\x00" * 58 + struct.pack("<I", 0x40)
-    coff = struct.pack("<HHIIIHH", 0x14C, 1, 0, 0, 0, 0xE0, 0x0102)
+    if pe32_plus:
+        coff = struct.pack("<HHIIIHH", 0x8664, 1, 0, 0, 0, 0xF0, 0x0022)
+    else:
+        coff = struct.pack("<HHIIIHH", 0x14C, 1, 0, 0, 0, 0xE0, 0x0102)
     body_end = 0x400 + len(tail)
     cert_at = (body_end + 7) & ~7
     directories = [(0, 0)] * 16
     if certificate:
         directories[4] = (cert_at, len(certificate))
-    optional = struct.pack("<HBBIIIIIIIIIHHHHHHIIIIHHIIIIII", 0x10B, 2, 30, 0x200, 0, 0, 0x1000, 0x1000, 0x2000,
-                           0x400000, 0x1000, 0x200, 4, 0, 0, 0, 4, 0, 0, 0x2000, 0x200, 0, 2, 0,
-                           0x100000, 0x1000, 0x100000, 0x1000, 0, 16)
+    if pe32_plus:
+        # No BaseOfData; ImageBase and the stack and heap sizes are 8 bytes wide.
+        optional = struct.pack("<HBBIIIIIQIIHHHHHHIIIIHHQQQQII", 0x20B, 2, 30, 0x200, 0, 0, 0x1000, 0x1000,
+                               0x140000000, 0x1000, 0x200, 4, 0, 0, 0, 4, 0, 0, 0x2000, 0x200, 0, 2, 0x160,
+                               0x100000, 0x1000, 0x100000, 0x1000, 0, 16)
+    else:
+        optional = struct.pack("<HBBIIIIIIIIIHHHHHHIIIIHHIIIIII", 0x10B, 2, 30, 0x200, 0, 0, 0x1000, 0x1000,
+                               0x2000, 0x400000, 0x1000, 0x200, 4, 0, 0, 0, 4, 0, 0, 0x2000, 0x200, 0, 2, 0,
+                               0x100000, 0x1000, 0x100000, 0x1000, 0, 16)
     optional += b"".join(struct.pack("<II", a, b) for a, b in directories)
     section = struct.pack("<8sIIIIIIHHI", b".text", 0x200, 0x1000, 0x200, 0x200, 0, 0, 0, 0, 0x60000020)
     headers = (dos + b"PE\x00\x00" + coff + optional + section).ljust(0x200, b"\x00")
@@ -73,6 +82,8 @@ def shows():
     certificate = struct_certificate()
     yield "pe-signed", pe_image(full, certificate)
     yield "pe-signed-no-tail", pe_image(b"", certificate)
+    yield "pe32plus-tail", pe_image(full, pe32_plus=True)
+    yield "pe32plus-signed", pe_image(full, certificate, pe32_plus=True)
     yield "elf-tail", elf_image(tail_bytes(["App", "1.0"], ["x"]))
     yield "elf-no-tail", elf_image()
     yield "other-tail", IMAGE + tail_bytes(["n" * 1023, "v"])

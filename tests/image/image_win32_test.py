@@ -13,10 +13,12 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
-from harness import FIELD_NAMES, ROOT, Fixture, host_build, run_wine, tail_bytes, win32_build
+from harness import (FIELD_NAMES, ROOT, Fixture, host_build, run_wine, tail_bytes, win32_build,
+                     windows_build)
 from icons import ico_file, ico_images, icon_images
 from pe_checksum import pe_checksum
 
+BUILD = windows_build()
 LAUNCHER = win32_build() / "launcher.exe"
 FIXTURES = Path(os.environ.get("LAUNCHER_IMAGE_FIXTURES", win32_build() / "image-fixtures"))
 ICON_SOURCE = ROOT / "resources" / "launcher.ico"
@@ -55,7 +57,7 @@ PLANTED_LINE = "planted winmm.dll loaded"
 PLANTED_MARKER = "planted-winmm-loaded"
 PLANT_OVERRIDE = {"LAUNCHER_WINEDLLOVERRIDES": "winmm=n,b"}
 
-OBJDUMP = shutil.which("i686-w64-mingw32-objdump") or "objdump"
+OBJDUMP = shutil.which(BUILD.objdump) or "objdump"
 OBJDUMP_64 = "x86_64-w64-mingw32-objdump"
 PROBE = FIXTURES / "resource_probe.exe"
 
@@ -103,8 +105,9 @@ class LauncherImage(unittest.TestCase):
 
     def test_headers(self):
         r = self.report
-        self.assertEqual(r["machine"], 0x14C)
-        self.assertFalse(r["pe32_plus"])
+        self.assertEqual(r["machine"], BUILD.machine)
+        self.assertEqual(r["pe32_plus"], BUILD.pe32_plus)
+        self.assertEqual(r["dll_characteristics"], BUILD.dll_characteristics)
         self.assertEqual(r["subsystem"], 2)
         self.assertEqual(r["stack_reserve"], 1024 * 1024)
         self.assertEqual((r["symbol_table_offset"], r["symbol_count"]), (0, 0))
@@ -115,9 +118,13 @@ class LauncherImage(unittest.TestCase):
 
     def test_headers_as_objdump_sees_them(self):
         private = run_tool(OBJDUMP, "-p", LAUNCHER).stdout.decode("latin-1")
-        self.assertIn("file format pei-i386", private)
+        self.assertIn(f"file format {BUILD.objdump_format}", private)
+        self.assertRegex(private, r"Magic\s+0%s\s" % ("20b" if BUILD.pe32_plus else "10b"))
         self.assertRegex(private, r"Subsystem\s+00000002\s+\(Windows GUI\)")
-        self.assertRegex(private, r"SizeOfStackReserve\s+00100000\n")
+        # objdump prints the 64-bit fields of a PE32+ header with 16 digits.
+        self.assertRegex(private, r"SizeOfStackReserve\s+0*00100000\n")
+        self.assertRegex(private, r"DllCharacteristics\s+%08x\n" % BUILD.dll_characteristics)
+        self.assertRegex(private, r"ImageBase\s+0*%x\n" % self.report["image_base"])
         self.assertIn("symbols stripped", private)
         self.assertEqual([n.lower() for n in self.dlls_from_objdump(private)],
                          [n.lower() for n in self.report["imports"]])
@@ -289,7 +296,7 @@ class Stamping(Fixture):
         self.assertTrue(changed)
         self.assertEqual(changed - allowed, set())
         # objdump still reads it, and wrestool shows the new strings.
-        self.assertIn("file format pei-i386", run_tool(OBJDUMP, "-p", out).stdout.decode("latin-1"))
+        self.assertIn(f"file format {BUILD.objdump_format}", run_tool(OBJDUMP, "-p", out).stdout.decode("latin-1"))
         raw = wrestool("-x", "--raw", "--type=16", "--name=1", out)
         for key, value in self.NEW.values():
             with self.subTest(wrestool=key):
@@ -350,7 +357,7 @@ def probe_report(result) -> dict:
 
 class IconStamping(Fixture):
     """tailpack stamp --icon on the built launcher and on the resource probe
-    (i386, and x86-64 built here), checked with icoutils, objdump and by
+    (the build's own, and an x86-64 one built here), checked with icoutils, objdump and by
     running the stamped programs under Wine."""
 
     IDENTITY = ["--product-name", "Acme Draw", "--file-version", "3.1.4.1592", "--product-version", "3.1 beta",
@@ -412,8 +419,9 @@ class IconStamping(Fixture):
         self.assertEqual(after["size_of_image"], new["virtual_address"] + -(-new["raw_size"] // 4096) * 4096)
         self.assertEqual(after["image_end"], after["file_size"])
         headers = run_tool(OBJDUMP, "-p", out).stdout.decode("latin-1")
-        self.assertIn("file format pei-i386", headers)
-        self.assertRegex(headers, r"Entry 2 %08x %08x Resource Directory \[\.rsrc\]" %
+        self.assertIn(f"file format {BUILD.objdump_format}", headers)
+        # objdump shows a PE32+ directory's address with 16 digits.
+        self.assertRegex(headers, r"Entry 2 0*%08x %08x Resource Directory \[\.rsrc\]" %
                          (new["virtual_address"], new["virtual_size"]))
         self.assertRegex(headers, r"SizeOfImage\s+%08x" % after["size_of_image"])
         checksum = int(re.search(r"CheckSum\s+([0-9a-f]+)", headers).group(1), 16)
@@ -445,7 +453,7 @@ class IconStamping(Fixture):
         self.assertIn(f"[Launcher] {FIELD_NAMES[0]} = Tail First", result.lines)
         self.assertIn(f"[Launcher] {FIELD_NAMES[1]} = 9.9", result.lines)
 
-    def test_the_i386_probe_reads_its_stamped_identity(self):
+    def test_the_builds_probe_reads_its_stamped_identity(self):
         stamped, proc = self.stamp_icon(PROBE, "probe.exe", *self.IDENTITY)
         self.assertEqual(proc.stdout.decode().splitlines(),
                          ["tailpack stamp: ProductVersion \"3.1 beta\" is not a dotted number of up to four parts "

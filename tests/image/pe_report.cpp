@@ -141,6 +141,7 @@ int main(int argc, char** argv) {
     const PeDataDirectory resourceDirectory =
         image.directories.size() > kResourceDirectory ? image.directories[kResourceDirectory] : PeDataDirectory{};
     std::printf(" \"resource_directory\": [%u, %u],\n", resourceDirectory.address, resourceDirectory.size);
+    std::printf(" \"image_base\": %llu,\n", static_cast<unsigned long long>(image.imageBase));
     std::printf(" \"imports\": %s, \"delayed_imports\": %s,\n", stringList(imports.dlls).c_str(),
                 stringList(imports.delayedDlls).c_str());
 

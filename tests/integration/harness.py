@@ -105,8 +105,50 @@ def host_build() -> Path:
     return Path(os.environ.get("LAUNCHER_HOST_BUILD", ROOT / "build" / "host"))
 
 
+class WindowsBuild:
+    """One build of the Windows launcher: its CMake preset and what the image
+    and the tools show of its processor. Every Windows test runs for the build
+    CMake names in LAUNCHER_WIN_BUILD and takes what differs from here."""
+
+    def __init__(self, preset, machine, bits, machine_name, objdump, objdump_format, kind, dll_characteristics):
+        self.preset = preset
+        self.machine = machine                    # the COFF header's Machine
+        self.pe32_plus = bits == 64
+        self.bits = bits
+        self.machine_name = machine_name          # as the launcher and tailpack name it
+        self.machine_text = f"{bits}-bit ({machine_name})"
+        self.objdump = objdump                    # binutils for this processor
+        self.objdump_format = objdump_format      # objdump's "file format"
+        self.kind = kind                          # tailpack show's "kind"
+        self.dll_characteristics = dll_characteristics
+
+    def folder(self) -> Path:
+        return ROOT / "build" / self.preset
+
+
+# DllCharacteristics: DYNAMIC_BASE 0x40, NX_COMPAT 0x100, TERMINAL_SERVER_AWARE
+# 0x8000; HIGH_ENTROPY_VA 0x20 for 64 bits.
+WINDOWS_BUILDS = {
+    "win32": WindowsBuild("win32", 0x14C, 32, "x86", "i686-w64-mingw32-objdump", "pei-i386", "windows-i386",
+                          0x8140),
+    "win64": WindowsBuild("win64", 0x8664, 64, "x64", "x86_64-w64-mingw32-objdump", "pei-x86-64", "windows-x64",
+                          0x8160),
+}
+
+
+def windows_build() -> WindowsBuild:
+    """The Windows build under test (the 32-bit one unless CMake says otherwise)."""
+    return WINDOWS_BUILDS[os.environ.get("LAUNCHER_WIN_BUILD", "win32")]
+
+
+def other_windows_build() -> WindowsBuild:
+    """The Windows build for the other processor."""
+    return next(build for build in WINDOWS_BUILDS.values() if build is not windows_build())
+
+
 def win32_build() -> Path:
-    return Path(os.environ.get("LAUNCHER_WIN32_BUILD", ROOT / "build" / "win32"))
+    """The folder of the Windows build under test."""
+    return Path(os.environ.get("LAUNCHER_WIN32_BUILD", windows_build().folder()))
 
 
 def wine_available() -> bool:

@@ -13,7 +13,7 @@ import unittest
 from collections import namedtuple
 from pathlib import Path
 
-from harness import Fixture, tail_bytes, to_windows_path, win32_build
+from harness import Fixture, tail_bytes, to_windows_path, win32_build, windows_build
 from hotspot_runtime import compile_jars, has_own_variant, make_runtime_folder, run_wine_to_files
 from jvm_cases import END_LINES, launcher_lines
 
@@ -371,9 +371,10 @@ class HotSpotJavaLaunch(JavaLaunchCases, Fixture):
             self.assertLess(lines.index("app: worker finished"), lines.index("[JNILauncher] Done!"))
 
     def assert_variant(self, result, variant):
-        # "OpenJDK Client VM", "OpenJDK 64-Bit Server VM"
+        # "OpenJDK Client VM", "OpenJDK 64-Bit Server VM": the launcher's width is the VM's.
         shown = variant if has_own_variant(variant) else "server"
-        self.assertRegex(self.vm_property(result, "java.vm.name"), f"^OpenJDK (64-Bit )?{shown.capitalize()} VM$")
+        width = "64-Bit " if windows_build().bits == 64 else ""
+        self.assertEqual(self.vm_property(result, "java.vm.name"), f"OpenJDK {width}{shown.capitalize()} VM")
 
     def assert_clean(self, result):
         # Neither an unbridged JNI slot nor a warning of the VM's (the

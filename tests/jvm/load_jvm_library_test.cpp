@@ -257,6 +257,30 @@ TEST(LoadJvmLibraryMachine, NamesALibraryOfAnotherWidthAfterTheFailure) {
     }
 }
 
+TEST(LoadJvmLibraryMachine, TheX64LauncherNamesA32BitLibrary) {
+    const std::string server = "C:\\rt\\bin\\server\\jvm.dll";
+    const std::vector<MachineCase> cases = {
+        {"x86 server",
+         peHead(0x014C, false),
+         "",
+         {"[Utils] " + server + " is a 32-bit (x86) library; this launcher needs a 64-bit (x64) runtime."}},
+        {"x64 server", peHead(0x8664, true), "", {}},
+    };
+    for (const MachineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedPlatform scoped;
+        installFakes(PathStyle::windows, "C:\\Work");
+        fakeFiles().existing.insert(server);
+        fakeFiles().contents[server] = c.serverBytes;
+        CapturedLog log;
+        EXPECT_EQ(loadJvmLibrary("C:\\rt", windowsX64Conventions()), nullptr);
+        std::vector<std::string> lines = log.lines();
+        auto severe = std::find(lines.begin(), lines.end(), "[Extractor] [SEVERE] Unable to load existing JVM dll.");
+        ASSERT_NE(severe, lines.end());
+        EXPECT_EQ(std::vector<std::string>(severe + 1, lines.end()), c.machineLines);
+    }
+}
+
 TEST(LoadJvmLibraryMachine, LinuxChecksNoMachine) {
     ScopedPlatform scoped;
     installFakes(PathStyle::posix, "/work");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "pe/pe_image.h"
 #include "runtime/pick_folder.h"
+#include "tests/tailpack/image_fixture.h"
 #include "tests/tailpack/refusal.h"
 #include "tools/tailpack/arguments.h"
 #include "tools/tailpack/bundle_plan.h"
@@ -301,6 +303,40 @@ TEST(JlinkArguments, ModulesOnceAndTheWindowsRuntimesModulePath) {
     ASSERT_GE(args.size(), 3u);
     EXPECT_EQ(args[1], "--module-path");
     EXPECT_EQ(args[2], "/win/jdk/jmods");
+}
+
+TEST(VmLibraryMachine, TheLauncherLoadsOnlyALibraryForItsOwnProcessor) {
+    const uint16_t dll = 0x2102;  // IMAGE_FILE_DLL | 32BIT_MACHINE | EXECUTABLE_IMAGE
+    const std::string path = "bin/server/jvm.dll";
+    struct Case {
+        const char* what;
+        uint16_t launcher;
+        Bytes library;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"32-bit pair", kMachineI386, fixture::peImage(kMachineI386, dll), ""},
+        {"64-bit pair", kMachineAmd64, fixture::peImage(kMachineAmd64, dll), ""},
+        {"32-bit runtime, 64-bit launcher", kMachineAmd64, fixture::peImage(kMachineI386, dll),
+         "the runtime's bin/server/jvm.dll is a 32-bit (x86) library; the launcher is 64-bit (x64) and needs a "
+         "64-bit (x64) runtime; pass --force to copy it anyway"},
+        {"64-bit runtime, 32-bit launcher", kMachineI386, fixture::peImage(kMachineAmd64, dll),
+         "the runtime's bin/server/jvm.dll is a 64-bit (x64) library; the launcher is 32-bit (x86) and needs a "
+         "32-bit (x86) runtime; pass --force to copy it anyway"},
+        {"ARM64 runtime, 64-bit launcher", kMachineAmd64, fixture::peImage(kMachineArm64, dll),
+         "the runtime's bin/server/jvm.dll is a 64-bit (ARM64) library; the launcher is 64-bit (x64) and needs a "
+         "64-bit (x64) runtime; pass --force to copy it anyway"},
+        // What the check cannot judge is left to the launcher's own report when it loads the library.
+        {"library for an unnamed machine", kMachineAmd64, fixture::peImage(0x0200, dll), ""},
+        {"not a PE image", kMachineAmd64, Bytes{'P', 'K', 3, 4}, ""},
+        {"empty file", kMachineI386, Bytes{}, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            refusal([&](std::string* error) { return checkVmLibraryMachine(c.launcher, path, c.library, error); }),
+            c.problem)
+            << c.what;
+    }
 }
 
 }  // namespace

@@ -14,6 +14,11 @@ constexpr uint32_t kPeOffset = 0x40;
 constexpr uint32_t kOptionalHeader = kPeOffset + 24;
 constexpr uint32_t kChecksumOffset = kOptionalHeader + 64;
 constexpr uint32_t kDirectories = kOptionalHeader + 96;
+// PE32+ has no BaseOfData and 8-byte ImageBase and stack and heap sizes: its
+// data directories begin 16 bytes later.
+constexpr uint32_t kPlusDirectories = kOptionalHeader + 112;
+constexpr uint64_t kImageBase32 = 0x400000;
+constexpr uint64_t kImageBase64 = 0x140000000;
 constexpr uint32_t kSectionRaw = 0x200;
 constexpr uint32_t kSectionSize = 0x200;
 constexpr uint32_t kPeImageEnd = kSectionRaw + kSectionSize;
@@ -33,9 +38,10 @@ inline void put64(Bytes& b, size_t at, uint64_t v) {
     put32(b, at + 4, static_cast<uint32_t>(v >> 32));
 }
 
-// A PE32 image: headers up to 0x200, one section of 0x200 raw bytes that
-// holds a recognisable pattern.
-inline Bytes peImage(uint16_t machine = 0x014C, uint16_t characteristics = 0x0102) {
+// A PE32 image (a PE32+ one with `pe32Plus`): headers up to 0x200, one
+// section of 0x200 raw bytes that holds a recognisable pattern.
+inline Bytes peImage(uint16_t machine = 0x014C, uint16_t characteristics = 0x0102, bool pe32Plus = false) {
+    const uint32_t optionalSize = pe32Plus ? 240 : 224;
     Bytes b(kPeImageEnd, 0);
     b[0] = 'M';
     b[1] = 'Z';
@@ -43,14 +49,21 @@ inline Bytes peImage(uint16_t machine = 0x014C, uint16_t characteristics = 0x010
     put32(b, kPeOffset, 0x00004550);
     const size_t coff = kPeOffset + 4;
     put16(b, coff, machine);
-    put16(b, coff + 2, 1);     // one section
-    put16(b, coff + 16, 224);  // optional header size
+    put16(b, coff + 2, 1);  // one section
+    put16(b, coff + 16, optionalSize);
     put16(b, coff + 18, characteristics);
-    put16(b, kOptionalHeader, 0x10B);
-    put32(b, kOptionalHeader + 60, kSectionRaw);  // SizeOfHeaders
-    put16(b, kOptionalHeader + 68, 2);            // GUI
-    put32(b, kOptionalHeader + 92, 16);           // data directories
-    const size_t section = kOptionalHeader + 224;
+    put16(b, kOptionalHeader, pe32Plus ? 0x20B : 0x10B);
+    if (pe32Plus) {
+        put64(b, kOptionalHeader + 24, kImageBase64);
+        put64(b, kOptionalHeader + 72, 0x100000);  // SizeOfStackReserve
+    } else {
+        put32(b, kOptionalHeader + 28, kImageBase32);
+        put32(b, kOptionalHeader + 72, 0x100000);
+    }
+    put32(b, kOptionalHeader + 60, kSectionRaw);                     // SizeOfHeaders
+    put16(b, kOptionalHeader + 68, 2);                               // GUI
+    put32(b, (pe32Plus ? kPlusDirectories : kDirectories) - 4, 16);  // data directories
+    const size_t section = kOptionalHeader + optionalSize;
     std::string name = ".text";
     for (size_t i = 0; i < name.size(); ++i) b[section + i] = static_cast<unsigned char>(name[i]);
     put32(b, section + 8, kSectionSize);
@@ -59,6 +72,14 @@ inline Bytes peImage(uint16_t machine = 0x014C, uint16_t characteristics = 0x010
     put32(b, section + 20, kSectionRaw);
     for (uint32_t i = 0; i < kSectionSize; ++i) b[kSectionRaw + i] = static_cast<unsigned char>(i * 7 + 3);
     return b;
+}
+
+// The x64 launcher's kind of image.
+inline Bytes pe32PlusImage(uint16_t characteristics = 0x0022) { return peImage(0x8664, characteristics, true); }
+
+// Where the data directories of a fixture image begin, PE32 or PE32+.
+inline uint32_t directoriesOf(const Bytes& b) {
+    return b[kOptionalHeader + 1] == 0x02 ? kPlusDirectories : kDirectories;
 }
 
 // What a signing tool does: zero padding to a multiple of 8, a
@@ -73,8 +94,8 @@ inline Bytes signedCopy(Bytes b, size_t blobSize = 61) {
     put16(b, offset + 4, 0x0200);
     put16(b, offset + 6, 0x0002);
     for (size_t i = 0; i < blobSize; ++i) b[offset + 8 + i] = static_cast<unsigned char>(0x30 + i);
-    put32(b, kDirectories + 8 * 4, offset);
-    put32(b, kDirectories + 8 * 4 + 4, length);
+    put32(b, directoriesOf(b) + 8 * 4, offset);
+    put32(b, directoriesOf(b) + 8 * 4 + 4, length);
     return b;
 }
 

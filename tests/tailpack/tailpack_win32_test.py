@@ -10,7 +10,8 @@ import struct
 import subprocess
 import unittest
 
-from harness import FIELD_NAMES, Fixture, find_jdk, run_wine, to_windows_path, win32_build
+from harness import (FIELD_NAMES, Fixture, find_jdk, other_windows_build, run_wine, to_windows_path, win32_build,
+                     windows_build)
 from icons import ico_file, ico_images, icon_images
 from pe_checksum import pe_checksum, stored_checksum
 from tailpack_tool import OPTIONS, digest, show_json, tailpack
@@ -158,7 +159,7 @@ class WindowsBundle(Fixture):
                          ["BrindleApps", "app", "launch", "rt-std-17-full", "run.bat", "start-command.txt"])
         self.assertTrue((dist / "rt-std-17-full" / "bin" / "server" / "jvm.dll").is_file())
         self.assertEqual(json.loads(tailpack("show", "--json", dist / "launch" / "Demo.exe").stdout)["kind"],
-                         "windows-i386")
+                         windows_build().kind)
 
         result = run_wine("cmd", ["/c", to_windows_path(dist / "run.bat"), "one", "two words"])
         home = to_windows_path(dist)
@@ -203,6 +204,44 @@ class WindowsBundle(Fixture):
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertIn('MODULES="java.base java.logging"', (dist / "rt--17-full" / "release").read_text())
         self.assertTrue((dist / "run.bat").is_file())
+
+    def test_bundle_refuses_a_runtime_for_the_other_processor(self):
+        build, other = windows_build(), other_windows_build()
+        other_vm = other.folder() / "testvm" / "jvm.dll"
+        self.assertTrue(other_vm.exists(), f"{other_vm} is missing: build the {other.preset} preset too (scripts/build)")
+        refusal = (f"tailpack bundle: the runtime's bin/{{variant}}/jvm.dll is a {other.machine_text} library; "
+                   f"the launcher is {build.machine_text} and needs a {build.machine_text} runtime; "
+                   "pass --force to copy it anyway\n")
+        jar = self.write("lib/app.jar", b"PK")
+        # The library the launcher would load is the one checked: server before client.
+        cases = [
+            ("other processor's server VM", {"server": other_vm}, "server"),
+            ("other processor's client VM alone", {"client": other_vm}, "client"),
+            ("own server VM before the other's client VM", {"server": TEST_VM, "client": other_vm}, None),
+        ]
+        for name, libraries, refused in cases:
+            with self.subTest(name):
+                runtime = self.dir / name / "runtime"
+                for variant, library in libraries.items():
+                    shutil.copy(library, self.mkdir(f"{name}/runtime/bin/{variant}") / "jvm.dll")
+                dist = self.dir / name / "dist"
+                proc = tailpack("bundle", LAUNCHER, dist, "--runtime", runtime, "--runtime-version", "17",
+                                "--jar", jar, "--main-class", "demo.Main")
+                if refused is None:
+                    self.assertEqual(proc.returncode, 0, proc.stderr)
+                    continue
+                self.assertEqual((proc.returncode, proc.stderr.decode()), (1, refusal.format(variant=refused)))
+                self.assertEqual(sorted(p.name for p in (self.dir / name).iterdir()), ["runtime"])
+
+        # Forced, the bundle is made, and the launcher cannot load the library.
+        dist = self.dir / "forced"
+        proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.dir / cases[0][0] / "runtime",
+                        "--runtime-version", "17", "--jar", jar, "--main-class", "demo.Main", "--force")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        result = run_wine("cmd", ["/c", to_windows_path(dist / "run.bat")])
+        self.assertEqual(result.code, 1, result)
+        self.assertIn("[Utils] LoadLibrary failed with error 193: Bad EXE format for %1.\r", result.lines)
+        self.assertIn("[JNILaunch] [ERROR] Unable to load JRE library!", result.lines)
 
 
 if __name__ == "__main__":

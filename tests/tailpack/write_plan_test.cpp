@@ -79,37 +79,43 @@ TEST(PlanWrite, ReplaceGivesWhatAFreshWriteGives) {
     }
 }
 
-TEST(PlanWrite, RefusesASignedImageAndStripsItOnRequest) {
-    const Bytes image = fixture::peImage();
-    const Bytes signedImage = fixture::signedCopy(image);
-    Outcome refused = plan(signedImage, request());
-    EXPECT_FALSE(refused.ok);
-    EXPECT_NE(refused.error.find("sign afterwards"), std::string::npos) << refused.error;
-    EXPECT_NE(refused.error.find("--strip-signature"), std::string::npos) << refused.error;
+// The 32-bit launcher's kind of image and the 64-bit one's.
+const Bytes kWindowsImages[] = {fixture::peImage(), fixture::pe32PlusImage()};
 
-    WriteRequest strip = request();
-    strip.stripSignature = true;
-    Outcome o = plan(signedImage, strip);
-    ASSERT_TRUE(o.ok) << o.error;
-    EXPECT_EQ(o.output, plan(image, request()).output);
+TEST(PlanWrite, RefusesASignedImageAndStripsItOnRequest) {
+    for (const Bytes& image : kWindowsImages) {
+        const Bytes signedImage = fixture::signedCopy(image);
+        Outcome refused = plan(signedImage, request());
+        EXPECT_FALSE(refused.ok);
+        EXPECT_NE(refused.error.find("sign afterwards"), std::string::npos) << refused.error;
+        EXPECT_NE(refused.error.find("--strip-signature"), std::string::npos) << refused.error;
+
+        WriteRequest strip = request();
+        strip.stripSignature = true;
+        Outcome o = plan(signedImage, strip);
+        ASSERT_TRUE(o.ok) << o.error;
+        EXPECT_EQ(o.output, plan(image, request()).output);
+    }
 }
 
 // Pack, sign, then pack again from the signed file: the old tail and the
 // table both go, the directory entry is cleared.
 TEST(PlanWrite, StripAndReplaceOnAPackedSignedImage) {
-    const Bytes image = fixture::peImage();
-    Bytes packedSigned = fixture::signedCopy(plan(image, request("Old", {"e"})).output);
-    WriteRequest r = request("New");
-    r.stripSignature = true;
-    EXPECT_FALSE(plan(packedSigned, r).ok);  // still carries a tail
-    r.replace = true;
-    Outcome o = plan(packedSigned, r);
-    ASSERT_TRUE(o.ok) << o.error;
-    EXPECT_EQ(o.output, plan(image, request("New")).output);
-    PeImage parsed;
-    ASSERT_TRUE(readPeImage(o.output, &parsed, nullptr));
-    EXPECT_EQ(parsed.directories[kCertificateDirectory].address, 0u);
-    EXPECT_EQ(parsed.directories[kCertificateDirectory].size, 0u);
+    for (const Bytes& image : kWindowsImages) {
+        Bytes packedSigned = fixture::signedCopy(plan(image, request("Old", {"e"})).output);
+        WriteRequest r = request("New");
+        r.stripSignature = true;
+        EXPECT_FALSE(plan(packedSigned, r).ok);  // still carries a tail
+        r.replace = true;
+        Outcome o = plan(packedSigned, r);
+        ASSERT_TRUE(o.ok) << o.error;
+        EXPECT_EQ(o.output, plan(image, request("New")).output);
+        PeImage parsed;
+        ASSERT_TRUE(readPeImage(o.output, &parsed, nullptr));
+        EXPECT_EQ(parsed.directories[kCertificateDirectory].address, 0u);
+        EXPECT_EQ(parsed.directories[kCertificateDirectory].size, 0u);
+        EXPECT_EQ(readLe32(o.output, fixture::directoriesOf(image) + 8 * kCertificateDirectory), 0u);
+    }
 }
 
 TEST(PlanWrite, UnknownTrailingDataNeedsForceAndIsKept) {
@@ -214,17 +220,19 @@ TEST(PlanWrite, RefusedValuesLeaveNoOutput) {
 }
 
 TEST(PlanWrite, RefreshesAChecksumTheImageCarries) {
-    Bytes image = fixture::peImage();
-    Outcome zero = plan(image, request());
-    ASSERT_TRUE(zero.ok);
-    EXPECT_EQ(readLe32(zero.output, fixture::kChecksumOffset), 0u);  // the linker's zero stays
+    // CheckSum lies at the same offset in PE32 and PE32+.
+    for (Bytes image : kWindowsImages) {
+        Outcome zero = plan(image, request());
+        ASSERT_TRUE(zero.ok);
+        EXPECT_EQ(readLe32(zero.output, fixture::kChecksumOffset), 0u);  // the linker's zero stays
 
-    fixture::put32(image, fixture::kChecksumOffset, 0x12345678);
-    Outcome o = plan(image, request());
-    ASSERT_TRUE(o.ok);
-    uint32_t stored = readLe32(o.output, fixture::kChecksumOffset);
-    EXPECT_EQ(stored, computePeChecksum(o.output, fixture::kChecksumOffset));
-    EXPECT_NE(stored, 0x12345678u);
+        fixture::put32(image, fixture::kChecksumOffset, 0x12345678);
+        Outcome o = plan(image, request());
+        ASSERT_TRUE(o.ok);
+        uint32_t stored = readLe32(o.output, fixture::kChecksumOffset);
+        EXPECT_EQ(stored, computePeChecksum(o.output, fixture::kChecksumOffset));
+        EXPECT_NE(stored, 0x12345678u);
+    }
 }
 
 TEST(PeChecksum, FoldsWordsSkipsItsFieldAndAddsTheLength) {
@@ -241,19 +249,53 @@ TEST(AnalyzeInput, FindsKindsImageEndsAndTails) {
     EXPECT_EQ(pe.imageEnd, fixture::kPeImageEnd);
     EXPECT_FALSE(pe.hasTail);
     EXPECT_EQ(analyzeInput(fixture::peImage(0x8664, 0x0022), marker).kind, ExecutableKind::windowsX64);
+    InputLayout plus = analyzeInput(fixture::pe32PlusImage(), marker);
+    EXPECT_EQ(plus.kind, ExecutableKind::windowsX64);
+    EXPECT_EQ(plus.imageEnd, fixture::kPeImageEnd);
 
     InputLayout elf = analyzeInput(fixture::elfProgram64(), marker);
     EXPECT_EQ(elf.kind, ExecutableKind::linuxElf);
     EXPECT_EQ(elf.imageEnd, fixture::kElfImageEnd64);
     EXPECT_EQ(analyzeInput(fixture::elfProgram32BigEndian(), marker).imageEnd, 0x180u);
 
-    Bytes signedTailed = fixture::signedCopy(plan(fixture::peImage(), request()).output);
-    InputLayout s = analyzeInput(signedTailed, marker);
-    EXPECT_TRUE(s.certificate.present);
-    EXPECT_TRUE(s.hasTail);
-    EXPECT_EQ(s.tailOffset, fixture::kPeImageEnd);
-    EXPECT_EQ(s.trailingSize, 0u);
-    EXPECT_EQ(s.contentEnd, s.certificate.offset);
+    for (const Bytes& image : kWindowsImages) {
+        Bytes signedTailed = fixture::signedCopy(plan(image, request()).output);
+        InputLayout s = analyzeInput(signedTailed, marker);
+        EXPECT_TRUE(s.certificate.present);
+        EXPECT_TRUE(s.hasTail);
+        EXPECT_EQ(s.tailOffset, fixture::kPeImageEnd);
+        EXPECT_EQ(s.trailingSize, 0u);
+        EXPECT_EQ(s.contentEnd, s.certificate.offset);
+    }
+}
+
+TEST(ReadPeImage, ReadsTheFieldsThatMoveInPe32Plus) {
+    struct Case {
+        Bytes image;
+        bool pe32Plus;
+        uint64_t imageBase;
+        uint32_t directories;
+    };
+    const Case cases[] = {
+        {fixture::peImage(), false, fixture::kImageBase32, fixture::kDirectories},
+        {fixture::pe32PlusImage(), true, fixture::kImageBase64, fixture::kPlusDirectories},
+    };
+    for (const Case& c : cases) {
+        PeImage parsed;
+        std::string error;
+        ASSERT_TRUE(readPeImage(fixture::signedCopy(c.image), &parsed, &error)) << error;
+        EXPECT_EQ(parsed.pe32Plus, c.pe32Plus);
+        EXPECT_EQ(parsed.imageBase, c.imageBase);
+        EXPECT_EQ(parsed.stackReserve, 0x100000u);
+        EXPECT_EQ(parsed.subsystem, kSubsystemWindowsGui);
+        EXPECT_EQ(parsed.checksumOffset, fixture::kChecksumOffset);
+        ASSERT_EQ(parsed.directoryOffsets.size(), 16u);
+        EXPECT_EQ(parsed.directoryOffsets[0], c.directories);
+        EXPECT_EQ(parsed.directories[kCertificateDirectory].address, fixture::kPeImageEnd);
+        ASSERT_EQ(parsed.sections.size(), 1u);
+        EXPECT_EQ(parsed.sections[0].name, ".text");
+        EXPECT_EQ(parsed.imageEnd, fixture::kPeImageEnd);
+    }
 }
 
 }  // namespace

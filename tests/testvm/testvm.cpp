@@ -44,7 +44,9 @@
 
 #include "tests/testvm/testvm_slots.h"
 
-#define TESTVM_JNICALL __attribute__((stdcall))
+// JNI's calling convention as the system's headers define WINAPI: __stdcall on
+// 32-bit Windows, nothing on 64-bit Windows, which has one convention.
+#define TESTVM_JNICALL WINAPI
 
 namespace {
 

@@ -39,7 +39,8 @@ const char kBundleHelp[] =
     "With identity options, the Windows launcher is stamped first, as `tailpack stamp` does.\n"
     "\n"
     "Distribution:\n"
-    "  --runtime DIR               the Java runtime to copy (required)\n"
+    "  --runtime DIR               the Java runtime to copy (required); a Windows launcher needs one for\n"
+    "                              its own processor (32-bit x86 or 64-bit x64)\n"
     "  --runtime-name NAME         the runtime name, in the folder name and the override file (default: none)\n"
     "  --runtime-version N         the version in the folder name (default: the major version in DIR/release)\n"
     "  --prefix P                  the folder name's prefix (default: rt)\n"
@@ -117,18 +118,37 @@ bool assemble(const BundleInputs& inputs, const fs::path& root, std::vector<fs::
     return writeText(root / startScriptName(script.windows), startScriptText(script), executable, error);
 }
 
+// The PE machine of a Windows launcher of an expected kind, else 0.
+uint16_t windowsLauncherMachine(const std::vector<unsigned char>& launcher) {
+    const InputLayout layout = analyzeInput(launcher, buildTailMarker());
+    return isWindowsKind(layout.kind) ? layout.pe.machine : 0;
+}
+
+// The VM library the launcher will load from the runtime: the first candidate
+// that is a file; empty when there is none.
+std::string firstVmLibrary(const fs::path& runtime, bool windows) {
+    std::error_code code;
+    for (const std::string& candidate : vmLibraryCandidates(windows)) {
+        if (fs::is_regular_file(runtime / candidate, code)) return candidate;
+    }
+    return std::string();
+}
+
 // The checks that need the file system, before anything is written.
-bool checkPlaces(const BundleInputs& inputs, bool windows, bool force, std::string* error) {
+// `launcherMachine` is the PE machine of a Windows launcher, else 0.
+bool checkPlaces(const BundleInputs& inputs, bool windows, uint16_t launcherMachine, bool force, std::string* error) {
     std::error_code code;
     if (!force) {
-        bool found = false;
-        for (const std::string& candidate : vmLibraryCandidates(windows)) {
-            found = found || fs::is_regular_file(inputs.runtime / candidate, code);
-        }
-        if (!found) {
+        const std::string library = firstVmLibrary(inputs.runtime, windows);
+        if (library.empty()) {
             return fail(error, inputs.runtime.string() + " holds no " + vmLibraryCandidates(windows)[0] + " or " +
                                    vmLibraryCandidates(windows)[1] +
                                    " for this launcher; pass --force to copy it anyway");
+        }
+        if (launcherMachine != 0) {
+            std::vector<unsigned char> bytes;
+            if (!readFileBytes(inputs.runtime / library, &bytes, error)) return false;
+            if (!checkVmLibraryMachine(launcherMachine, library, bytes, error)) return false;
         }
     }
     if (fs::exists(fs::symlink_status(inputs.out, code))) return fail(error, inputs.out.string() + " already exists");
@@ -275,7 +295,9 @@ int runBundleCommand(const std::vector<std::string>& args) {
     request.jvmOptions = optionValues(parsed, "jvm-option");
     request.mainClass = optionValue(parsed, "main-class");
     if (!planBundle(request, &inputs.layout, &error)) return reportFailure("bundle", error, kExitFailed);
-    if (!checkPlaces(inputs, windows, tail.force, &error)) return reportFailure("bundle", error, kExitFailed);
+    if (!checkPlaces(inputs, windows, windowsLauncherMachine(bytes), tail.force, &error)) {
+        return reportFailure("bundle", error, kExitFailed);
+    }
     if (inputs.jlink) {
         std::vector<std::string> modules = inputs.jlinkPlan.modules;
         if (!planJlink(inputs.runtime, windows, std::getenv("JAVA_HOME"), &inputs.jlinkPlan, &error)) {

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "diag/paths.h"
+#include "pe/pe_image.h"
 #include "runtime/pick_folder.h"
 #include "runtime/runtime_name_override.h"
 #include "tools/common/failure.h"
@@ -16,6 +17,11 @@ std::string lowerCase(std::string text) {
 
 bool endsWithExe(const std::string& name) {
     return name.size() >= 4 && lowerCase(name.substr(name.size() - 4)) == ".exe";
+}
+
+// "64-bit (x64)", as the launcher names a machine.
+std::string machineText(uint16_t machine) {
+    return std::to_string(peMachineBits(machine)) + "-bit (" + peMachineName(machine) + ")";
 }
 
 // Windows folders do not tell names apart by case.
@@ -83,4 +89,15 @@ std::vector<std::string> vmLibraryCandidates(bool windows) {
 
 bool pathHasBinFolder(const std::string& path, bool windows) {
     return containsBinFolder(path, launcherConventions(windows).pathStyle);
+}
+
+bool checkVmLibraryMachine(uint16_t launcherMachine, const std::string& path, const std::vector<unsigned char>& library,
+                           std::string* error) {
+    PeImage image;
+    if (!readPeHeaders(library, &image, nullptr)) return true;
+    const bool named = peMachineName(launcherMachine) != nullptr && peMachineName(image.machine) != nullptr;
+    if (!named || image.machine == launcherMachine) return true;
+    return fail(error, "the runtime's " + path + " is a " + machineText(image.machine) + " library; the launcher is " +
+                           machineText(launcherMachine) + " and needs a " + machineText(launcherMachine) +
+                           " runtime; pass --force to copy it anyway");
 }

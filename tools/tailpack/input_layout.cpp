@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr uint16_t kMachineAmd64 = 0x8664;
 constexpr uint16_t kExecutableImage = 0x0002;  // IMAGE_FILE_EXECUTABLE_IMAGE
 constexpr uint16_t kDllImage = 0x2000;         // IMAGE_FILE_DLL
 

@@ -1,0 +1,3 @@
+#include "target/target_conventions.h"
+
+const TargetConventions& builtTarget() { return windowsX64Conventions(); }
