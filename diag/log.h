@@ -24,7 +24,7 @@ std::string elapsedPrefix(uint64_t elapsedMs);
 
 // Writes the elapsed-time prefix and the formatted message (UTF-8, written
 // through platform().writeLogText, which gives Windows readers the ANSI code
-// page), then flushes standard output and standard error.
+// page), then flushes the log's stream and standard error.
 void logMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Writes a message without prefix and without a flush of its own; the two

@@ -1,4 +1,4 @@
-// The search pattern that lists a folder through FindFirstFileA.
+// The search pattern that lists a folder through FindFirstFileW.
 #pragma once
 
 #include <string>
