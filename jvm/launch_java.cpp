@@ -117,6 +117,7 @@ jni::jobjectArray buildArgumentArray(jni::JNIEnv* env, const std::vector<const c
     jni::jobjectArray array = env->functions->NewObjectArray(env, count, stringClass, nullptr);
     if (array == nullptr) return nullptr;
     for (jni::jsize i = 0; i < count; ++i) {
+        // The "[JNILauncher]" tag as written: callers parse this line.
         logMessage("[JNILauncher] Set argument %d to %s\n", static_cast<int>(i), arguments[i]);
         // The VM reads modified UTF-8: surrogate pairs beyond U+FFFF.
         std::string text = modifiedUtf8FromUtf8(arguments[i]);
@@ -198,6 +199,7 @@ int launchJava(const LaunchConfig& config) {
     args.options = options.empty() ? nullptr : options.data();
     args.ignoreUnrecognized = jni::JNI_TRUE;
     for (size_t i = 0; i < options.size(); ++i) {
+        // "=" without the blanks of the "JVM Argument" lines: callers parse this line.
         logMessage("[JNILaunch] JNI Option %d=%s\n", static_cast<int>(i), kept.strings[i].c_str());
     }
 
@@ -207,6 +209,7 @@ int launchJava(const LaunchConfig& config) {
     jni::JavaVM* vm = nullptr;
     jni::JNIEnv* env = nullptr;
     if (createJavaVM(&vm, reinterpret_cast<void**>(&env), &args) != jni::JNI_OK) {
+        // "[JNILauncher]" among the "[JNILaunch]" lines as written: callers parse this line.
         logMessage("[JNILauncher] Create Java VM Failed!\n");
         return 1;
     }

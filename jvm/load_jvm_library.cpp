@@ -22,6 +22,7 @@ void probeLibraries(const TargetConventions& target) {
         probe = joinPath(variants[1], target.vmLibraryFile, target.pathStyle);
         found = fileExists(probe);
     }
+    // "DLL" on every system: callers parse this line.
     if (found) logMessage("[Utils] Located DLL (%s)\n", probe.c_str());
 }
 
@@ -48,6 +49,7 @@ void* loadFromLibraryFolder(const std::string& libraryFolder, const TargetConven
         libraryPath = buildJvmLibraryPath(libraryFolder, variants[1], target.vmLibraryFile, style);
         library = platform().loadLibrary(libraryPath.c_str(), libraryFolder.c_str());
     }
+    // The "[Extractor]" tag and "DLL"/"dll" on every system as written: callers parse these lines.
     if (library != nullptr) {
         logMessage("[Extractor] Successfully loaded DLL (%s). JVM looks good.\n", libraryPath.c_str());
     } else {
@@ -68,6 +70,7 @@ void* loadJvmLibrary(const std::string& runtimeFolder, const TargetConventions& 
     const bool dllDirectory = platform().dllDirectorySupported();
 
     std::string libraryFolder = joinPath(runtimeFolder, target.vmLibraryFolder, target.pathStyle);
+    // "Bin" also where the folder is "lib": callers parse this line.
     logMessage("[JNILaunch] Bin folder is %s\n", libraryFolder.c_str());
 
     // The VM library's own dependencies are found from its folder while it loads.

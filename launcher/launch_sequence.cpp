@@ -37,6 +37,7 @@ int runLauncher(int argc, char** argv, LauncherState& state) {
     state.tailMarker = buildTailMarker();
     parseArguments(argc, argv, state.config);
     logMessage("----- Starting Launcher -----\n");
+    // The tab and the blank after the tag as written: callers parse these lines.
     for (int i = 0; i < argc; ++i) logMessage("[Launcher]\t Arg[%d]=%s\n", i, argv[i]);
 
     const char* argument0 = argc > 0 ? argv[0] : "";
@@ -50,6 +51,7 @@ int runLauncher(int argc, char** argv, LauncherState& state) {
     std::string candidate = parentDir(parentDir(executablePath, style), style);
     bool inBinFolder = containsBinFolder(executablePath, style);
     std::string masterFolder = inBinFolder ? parentDir(candidate, style) : candidate;
+    // The same folder twice, under two names: callers parse both lines.
     logMessage("[Launcher] Master dir from exe path is %s\n", masterFolder.c_str());
     logMessage("[Launcher] Master folder is %s\n", masterFolder.c_str());
 
@@ -65,6 +67,7 @@ int runLauncher(int argc, char** argv, LauncherState& state) {
 
     ThreadHandle worker;
     if (!platform().createThread(launchThreadMain, &state.config, &worker)) {
+        // "WinLauncher" and "CreateThread" on every system: callers parse this line.
         reportSystemError("WinLauncher", "CreateThread");
         platform().exitImmediately(3);
         return 3;

@@ -27,6 +27,8 @@ std::string readRuntimeNameOverride(const std::string& masterFolder, const Targe
     ReadStringResult content = readString(source, target.overrideReadCapacity);
     if (content.tooLong) printStringTooLong(content, target.overrideReadCapacity);
     if (meansDefaultRuntimeName(content.value)) {
+        // Without a tag, and with a blank before the line break, since the default
+        // name is empty: callers parse this line.
         logMessage("Ignoring JRE name -, using %s\n", kDefaultRuntimeName);
         return kDefaultRuntimeName;
     }

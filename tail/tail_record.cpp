@@ -55,6 +55,7 @@ bool readWrapperTail(const char* path, const std::vector<unsigned char>& marker,
     ByteSource source = byteSourceFromFile(file.get());
     TailParse parse = parseWrapperTail(source, marker);
     if (!parse.markerFound) {
+        // Without a tag, and "Tail" as the marker's name: callers parse this line.
         logMessage("Could not find marker: %s\n", "Tail");
         platform().exitProcess(1);
         return false;
