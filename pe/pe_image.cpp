@@ -111,10 +111,12 @@ bool rvaToOffset(const PeImage& image, uint32_t rva, uint32_t length, uint32_t* 
         uint64_t start = section.virtualAddress;
         uint64_t size =
             section.rawSize < section.virtualSize || section.virtualSize == 0 ? section.rawSize : section.virtualSize;
-        if (rva >= start && static_cast<uint64_t>(rva) + length <= start + size) {
-            *offset = static_cast<uint32_t>(section.rawOffset + (rva - start));
-            return true;
-        }
+        if (rva < start || static_cast<uint64_t>(rva) + length > start + size) continue;
+        // A raw offset near 2^32 must not wrap the file offset around to the file's start.
+        const uint64_t at = static_cast<uint64_t>(section.rawOffset) + (rva - start);
+        if (at + length > uint64_t{1} << 32) continue;
+        *offset = static_cast<uint32_t>(at);
+        return true;
     }
     return false;
 }

@@ -82,5 +82,6 @@ const char* peMachineName(uint16_t machine);
 int peMachineBits(uint16_t machine);
 
 // The file offset of an RVA inside a section's raw data, with at least
-// `length` bytes available there; false when it lies elsewhere.
+// `length` bytes available there; false when it lies elsewhere, or where the
+// offset and its length would run past the 32-bit offset range.
 bool rvaToOffset(const PeImage& image, uint32_t rva, uint32_t length, uint32_t* offset);

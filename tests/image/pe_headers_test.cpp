@@ -41,6 +41,41 @@ TEST(PeHeaders, ACutBeforeTheSectionTableEndsIsRefusedAndAnyLongerHeadIsRead) {
     EXPECT_LE(firstRead, kFixtureSectionOffset);
 }
 
+TEST(PeRvaToOffset, InsideASectionsRawDataOnlyAndNeverWrappedPastTheOffsetRange) {
+    PeImage image;
+    PeSection low;
+    low.virtualAddress = 0x1000;
+    low.virtualSize = 0x100;
+    low.rawOffset = 0x400;
+    low.rawSize = 0x200;
+    PeSection high = low;
+    high.virtualAddress = 0x2000;
+    high.rawOffset = 0xFFFFFF80;  // its raw data would run past 2^32
+    image.sections = {low, high};
+    struct Case {
+        uint32_t rva;
+        uint32_t length;
+        bool found;
+        uint32_t offset;
+    };
+    const Case cases[] = {
+        {0x1000, 4, true, 0x400},
+        {0x10FC, 4, true, 0x4FC},
+        {0x10FD, 4, false, 0},  // the virtual size bounds it
+        {0x0FFF, 1, false, 0},
+        {0x2000, 4, true, 0xFFFFFF80},  // below, and just inside 2^32
+        {0x2070, 0x10, true, 0xFFFFFFF0},
+        {0x2071, 0x10, false, 0},
+        {0x2090, 4, false, 0},  // at and past 2^32
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rva);
+        uint32_t offset = 0;
+        EXPECT_EQ(rvaToOffset(image, c.rva, c.length, &offset), c.found);
+        if (c.found) EXPECT_EQ(offset, c.offset);
+    }
+}
+
 TEST(PeMachine, NamesAndWidths) {
     struct Case {
         uint16_t machine;
