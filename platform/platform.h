@@ -70,7 +70,8 @@ struct PlatformApi {
     // size. False when no thread could be created; lastError() then tells why.
     bool (*createThread)(ThreadEntry entry, void* param, ThreadHandle* out);
 
-    // Blocks until the thread has ended, without a time limit.
+    // Blocks until the thread has ended, without a time limit, and releases
+    // the handle, which names no thread afterwards.
     void (*waitThread)(ThreadHandle thread);
 
     // Ends the process through the C runtime's exit (streams are flushed).

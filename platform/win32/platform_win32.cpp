@@ -119,7 +119,11 @@ bool createThread(ThreadEntry entry, void* param, ThreadHandle* out) {
     return true;
 }
 
-void waitThread(ThreadHandle thread) { WaitForSingleObject(static_cast<HANDLE>(thread.value), INFINITE); }
+// The handle is closed once the thread has ended, as pthread_join releases a thread.
+void waitThread(ThreadHandle thread) {
+    WaitForSingleObject(static_cast<HANDLE>(thread.value), INFINITE);
+    CloseHandle(static_cast<HANDLE>(thread.value));
+}
 
 void exitProcess(int code) { std::exit(code); }
 
