@@ -32,27 +32,39 @@ std::wstring withPairsReplaced(const std::wstring& wide) {
     return out;
 }
 
+// One "?" for each character of well-formed UTF-8: the text of a conversion
+// the system refused, every character of it lost.
+std::string questionMarksFor(const std::string& utf8, bool* lost) {
+    size_t characters = 0;
+    for (size_t at = 0; at < utf8.size(); at += utf8SequenceAt(utf8, at).length) ++characters;
+    if (lost != nullptr) *lost = true;
+    return std::string(characters, '?');
+}
+
 // Well-formed UTF-8 in the code page `page`; sets `*lost` when a character
 // becomes "?" and leaves it alone otherwise.
 std::string ansiFromWellFormed(UINT page, const std::string& utf8, bool* lost) {
     if (utf8.empty() || page == CP_UTF8 || utf8.size() > INT_MAX) return utf8;
     const int length = static_cast<int>(utf8.size());
     int count = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0);
-    std::wstring wide(static_cast<size_t>(count > 0 ? count : 0), L'\0');
-    if (count > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, &wide[0], count);
+    if (count <= 0) return questionMarksFor(utf8, lost);
+    std::wstring wide(static_cast<size_t>(count), L'\0');
+    if (MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, &wide[0], count) != count) {
+        return questionMarksFor(utf8, lost);
+    }
     // No ANSI code page holds a character beyond U+FFFF; each becomes one "?"
     // rather than one for each half of its surrogate pair.
     wide = withPairsReplaced(wide);
     const int units = static_cast<int>(wide.size());
     BOOL usedDefault = FALSE;
     int bytes = WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), units, nullptr, 0, "?", &usedDefault);
-    if (bytes <= 0) {
-        if (lost != nullptr) *lost = true;
-        return std::string(wide.size(), '?');
-    }
+    if (bytes <= 0) return questionMarksFor(utf8, lost);
     std::string narrow(static_cast<size_t>(bytes), '\0');
     usedDefault = FALSE;
-    WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), units, &narrow[0], bytes, "?", &usedDefault);
+    if (WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), units, &narrow[0], bytes, "?", &usedDefault) !=
+        bytes) {
+        return questionMarksFor(utf8, lost);
+    }
     if (usedDefault && lost != nullptr) *lost = true;
     return narrow;
 }

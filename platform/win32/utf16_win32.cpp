@@ -27,7 +27,9 @@ std::string utf8FromUtf16(const wchar_t* text, size_t length) {
     int bytes = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
     if (bytes <= 0) return std::string();
     std::string utf8(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &utf8[0], bytes, nullptr, nullptr);
+    if (WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &utf8[0], bytes, nullptr, nullptr) != bytes) {
+        return std::string();
+    }
     return utf8;
 }
 
