@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/open_handles.h"
 #include "platform/platform.h"
 
 struct DirStream {
@@ -179,8 +180,9 @@ void removeFromLoadedCRuntimes(const char*) {}
 // library), so such a file is refused before dlopen sees it. Files that are
 // not 64-bit ELF are left to dlopen, which names what is wrong with them.
 bool segmentPastEnd(const char* path) {
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr) return false;
+    OpenFile opened(std::fopen(path, "rb"));
+    if (!opened) return false;
+    FILE* file = opened.get();
     bool past = false;
     Elf64_Ehdr header{};
     struct stat info {};
@@ -198,7 +200,6 @@ bool segmentPastEnd(const char* path) {
             }
         }
     }
-    std::fclose(file);
     return past;
 }
 
