@@ -41,7 +41,7 @@ struct TailParse {
 // among the fields leaves the remaining fields empty.
 TailParse parseWrapperTail(ByteSource& source, const std::vector<unsigned char>& marker);
 
-// "[Launcher] name = value", the value cut to 99 characters plus "..." when longer.
+// "[Launcher] name = value", the value cut to its first 99 bytes plus "..." when longer.
 void logField(const std::string& value, const char* name);
 
 // Opens the launcher's own file, reads and logs its tail and returns the kept
