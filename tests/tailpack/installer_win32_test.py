@@ -8,6 +8,7 @@ the user's own files."""
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 import tempfile
@@ -30,6 +31,17 @@ def wine_server(action):
     """Starts or stops this suite's prefix's wineserver (see scripts/wine-run)."""
     subprocess.run([str(ROOT / "scripts" / "wine-run"), action], env=dict(os.environ, **WINE_ENV),
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+
+
+def stop_server():
+    """Stops the prefix's wineserver and sees its processes end: one still starting when the
+    server went (a service's winedevice.exe) would miss the order and stay, so it is ended here."""
+    wine_server("--stop-server")
+    deadline = time.monotonic() + 5
+    while prefix_processes("") and time.monotonic() < deadline:
+        time.sleep(0.1)
+    for pid in prefix_processes(""):
+        os.kill(pid, signal.SIGKILL)
 
 
 def wine(program, args=(), cwd=None, timeout=180):
@@ -213,18 +225,18 @@ class Installer(Fixture):
     @classmethod
     def setUpClass(cls):
         if PREFIX.exists():
-            wine_server("--stop-server")
+            stop_server()
             shutil.rmtree(PREFIX)
         # Under the server that made the prefix the COM service (RpcSs) never gets past "start pending":
         # each program that needs it, as an installer making a shortcut does, waits ten seconds for it
         # and goes on without. A server started again for the finished prefix starts it at once.
         wine_server("--start-server")
-        wine_server("--stop-server")
+        stop_server()
         wine_server("--start-server")
 
     @classmethod
     def tearDownClass(cls):
-        wine_server("--stop-server")
+        stop_server()
 
     def bundle(self, name, app_name, version, jars, jvm_options=()):
         self.assertTrue(TEST_VM.exists(), f"the test VM {TEST_VM} is not built")
