@@ -8,18 +8,20 @@ the user's own files."""
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
+import tempfile
 import time
 import unittest
 from pathlib import Path
 
-from harness import ROOT, Fixture, run_wine, tail_bytes, win32_build
+from harness import ROOT, Fixture, Result, WINE_RUN, tail_bytes, win32_build
 from tailpack_tool import tailpack
 
 LAUNCHER = win32_build() / "launcher.exe"
 TEST_VM = win32_build() / "testvm" / "jvm.dll"
-PREFIX = ROOT / "build" / "wineprefix-installer"
+PREFIX = win32_build() / "wineprefix-installer"
 WINE_ENV = {"LAUNCHER_WINEPREFIX": str(PREFIX)}
 UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
 LINK_CLSID = bytes.fromhex("0114020000000000C000000000000046")
@@ -31,8 +33,48 @@ def wine_server(action):
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
 
 
-def wine(program, args=(), cwd=None):
-    return run_wine(program, args, cwd=cwd, env=WINE_ENV)
+def stop_server():
+    """Stops the prefix's wineserver and sees its processes end: one still starting when the
+    server went (a service's winedevice.exe) would miss the order and stay, so it is ended here."""
+    wine_server("--stop-server")
+    deadline = time.monotonic() + 5
+    while prefix_processes("") and time.monotonic() < deadline:
+        time.sleep(0.1)
+    for pid in prefix_processes(""):
+        os.kill(pid, signal.SIGKILL)
+
+
+def wine(program, args=(), cwd=None, timeout=180):
+    """Runs a Windows program in this suite's prefix until the program itself ends.
+
+    Its streams are files, not pipes: an installer's window starts the
+    desktop (explorer.exe) and the COM server (rpcss.exe), which inherit the
+    streams and stay a quarter of a minute after the last window, so a reader
+    of pipes would wait for them rather than for the program."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        proc = subprocess.run([str(WINE_RUN), str(program), *args], cwd=cwd, env=dict(os.environ, **WINE_ENV),
+                              stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=timeout)
+        out.seek(0)
+        err.seek(0)
+        return Result(subprocess.CompletedProcess(proc.args, proc.returncode, out.read(), err.read()),
+                      text_mode=True)
+
+
+def prefix_processes(name: str) -> list:
+    """The ids of this prefix's Wine processes whose command line holds `name`."""
+    found = []
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            if name.encode() not in (entry / "cmdline").read_bytes():
+                continue
+            environ = (entry / "environ").read_bytes().split(b"\0")
+        except OSError:  # ended meanwhile, or another user's
+            continue
+        if f"WINEPREFIX={PREFIX}".encode() in environ:
+            found.append(int(entry.name))
+    return found
 
 
 def unix_path(windows: str) -> Path:
@@ -150,7 +192,8 @@ def registry_entry(root: str, key: str):
 
 def icon_images(exe: Path) -> list:
     """The images of a program's first icon group (wrestool, for the test only), sorted."""
-    ico = subprocess.run(["wrestool", "-x", "-t", "14", str(exe)], stdout=subprocess.PIPE, check=True).stdout
+    ico = subprocess.run(["wrestool", "-x", "-t", "14", str(exe)], stdout=subprocess.PIPE, check=True,
+                         timeout=60).stdout
     count = struct.unpack_from("<H", ico, 4)[0]
     images = []
     for i in range(count):
@@ -161,19 +204,20 @@ def icon_images(exe: Path) -> list:
 
 def version_block(exe: Path):
     """The fixed file version's four numbers and the raw block (wrestool, for the test only)."""
-    block = subprocess.run(["wrestool", "-x", "--raw", "-t", "16", str(exe)], stdout=subprocess.PIPE, check=True).stdout
+    block = subprocess.run(["wrestool", "-x", "--raw", "-t", "16", str(exe)], stdout=subprocess.PIPE, check=True,
+                           timeout=60).stdout
     at = block.index(struct.pack("<I", 0xFEEF04BD))
     high, low = struct.unpack_from("<II", block, at + 8)
     return (high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF), block
 
 
 def wait_until(condition, what, seconds=120):
-    """The uninstaller works from a copy of itself that outlives the program started."""
+    """Polls for a condition that a process outliving the program started brings about."""
     deadline = time.monotonic() + seconds
     while not condition():
         if time.monotonic() > deadline:
             raise AssertionError(f"gave up waiting: {what}")
-        time.sleep(0.25)
+        time.sleep(0.1)
 
 
 @unittest.skipUnless(shutil.which("makensis"), "makensis is not installed (scripts/setup installs nsis)")
@@ -181,13 +225,18 @@ class Installer(Fixture):
     @classmethod
     def setUpClass(cls):
         if PREFIX.exists():
-            wine_server("--stop-server")
+            stop_server()
             shutil.rmtree(PREFIX)
+        # Under the server that made the prefix the COM service (RpcSs) never gets past "start pending":
+        # each program that needs it, as an installer making a shortcut does, waits ten seconds for it
+        # and goes on without. A server started again for the finished prefix starts it at once.
+        wine_server("--start-server")
+        stop_server()
         wine_server("--start-server")
 
     @classmethod
     def tearDownClass(cls):
-        wine_server("--stop-server")
+        stop_server()
 
     def bundle(self, name, app_name, version, jars, jvm_options=()):
         self.assertTrue(TEST_VM.exists(), f"the test VM {TEST_VM} is not built")
@@ -267,7 +316,10 @@ class Installer(Fixture):
         program, _, rest = command[1:].partition('" ')
         result = wine(program, split_command_line(rest))
         self.assertEqual(result.code, 0, result)
-        wait_until(lambda: not unix_path(program).exists(), f"{program} removes itself")
+        # NSIS's uninstaller runs a copy of itself (Au_.exe) in the temporary folder and ends at once;
+        # the copy does the work and removes the uninstaller, then the install folder.
+        wait_until(lambda: not unix_path(program).exists() and not prefix_processes("\\Au_.exe"),
+                   f"{program} removes itself and its copy ends")
 
     def test_install_start_upgrade_and_uninstall_for_one_user(self):
         first = self.bundle("dist1", "Hello Demo", "1.0", ["app.jar", "old.jar"], ["-Xmx64m", "-Dp=100% & more"])
@@ -402,12 +454,12 @@ class Installer(Fixture):
             subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
                             "-days", "2", "-subj", "/CN=tailpack test signer", "-addext",
                             "extendedKeyUsage=codeSigning"], check=True, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
+                           stderr=subprocess.DEVNULL, timeout=120)
         proc = subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-in", unsigned, "-out", signed],
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
         self.assertEqual(proc.returncode, 0, proc.stdout)
         verified = subprocess.run(["osslsigncode", "verify", "-CAfile", cert, "-in", signed], stdout=subprocess.PIPE,
-                                  stderr=subprocess.STDOUT)
+                                  stderr=subprocess.STDOUT, timeout=120)
         self.assertIn(b"Signature verification: ok", verified.stdout)
 
     def test_signing_order_launcher_with_its_tail_then_the_installer_last(self):
