@@ -194,9 +194,26 @@ void* findSymbol(void* library, const char* name) {
 // narrow strings of a launcher built on the A interfaces came out; text inside
 // that code page keeps those bytes. Bytes that are not UTF-8 (a tail field or
 // an override file written in the code page itself) go out as they came.
+//
+// The C runtime leaves a stream unbuffered when it is a character device (a
+// console, NUL) and then writes a short fwrite one byte per system call, a
+// WriteFile for every byte of the log. So the line goes out in one _write of
+// the stream's descriptor, after whatever the stream still holds; _write keeps
+// the stream's text mode (LF as CR LF).
 void writeLogText(FILE* out, const std::string& text) {
     std::string narrow = ansiFromUtf8(text, IllFormedBytes::unchanged, nullptr);
-    std::fwrite(narrow.data(), 1, narrow.size(), out);
+    std::fflush(out);
+    int descriptor = _fileno(out);
+    if (descriptor < 0) return;  // a GUI process started without standard streams
+    const char* next = narrow.data();
+    size_t left = narrow.size();
+    while (left > 0) {
+        unsigned int chunk = left > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(left);
+        int written = _write(descriptor, next, chunk);
+        if (written <= 0) return;  // nobody to read it; the launch goes on
+        next += written;
+        left -= static_cast<size_t>(written);
+    }
 }
 
 // The VM reads its option strings in the ANSI code page (as the JDK's own

@@ -33,6 +33,7 @@
 // It declares what it needs of JNI itself, apart from the launcher's own
 // declarations; its slot numbers are checked against the JDK's jni.h on the
 // host (tests/jvm/jni_slot_check.cpp).
+#include <io.h>
 #include <windows.h>
 
 #include <array>
@@ -114,14 +115,26 @@ char exceptionObject;
 
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// One _write per line, as the launcher writes its own: on an unbuffered stream
+// (a console or NUL) the C runtime would make a system call of every byte.
 void say(const char* format, ...) {
-    std::fputs("[TestVM] ", stdout);
     va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(nullptr, 0, format, args);
     va_end(args);
-    std::fputs("\n", stdout);
+    std::string line = "[TestVM] ";
+    size_t start = line.size();
+    if (length > 0) {
+        line.resize(start + static_cast<size_t>(length) + 1);
+        std::vsnprintf(&line[start], static_cast<size_t>(length) + 1, format, again);
+        line.resize(start + static_cast<size_t>(length));
+    }
+    va_end(again);
+    line += '\n';
     std::fflush(stdout);
+    if (_fileno(stdout) >= 0) _write(_fileno(stdout), line.data(), static_cast<unsigned int>(line.size()));
 }
 
 std::string utf8(const wchar_t* text) {
@@ -499,7 +512,8 @@ extern "C" __declspec(dllexport) int32_t TESTVM_JNICALL JNI_CreateJavaVM(Vm** vm
     if (checkClassPath && classPath != nullptr) sayClassPathEntries(classPath);
     if (checkHome) sayOwnNarrowPath();
     if (showStack)
-        say("stack reserve of the creating thread: %lu KiB", static_cast<unsigned long>(currentThreadStackReserve() >> 10));
+        say("stack reserve of the creating thread: %lu KiB",
+            static_cast<unsigned long>(currentThreadStackReserve() >> 10));
     sayDllDirectory("at creation");
     sayVariableEverywhere("_JAVA_OPTIONS");
     sayVariableEverywhere("JAVA_TOOL_OPTIONS");
