@@ -176,8 +176,8 @@ LaunchOutcome launchJava(const LaunchConfig& config) {
     // The C runtimes already in the process (the launcher's own, and those the
     // VM library brought or found) made their copies of the environment before
     // the removal above; the VM reads its options with getenv from them.
-    platform().removeFromLoadedCRuntimes("_JAVA_OPTIONS");
-    platform().removeFromLoadedCRuntimes("JAVA_TOOL_OPTIONS");
+    const char* const optionVariables[] = {"_JAVA_OPTIONS", "JAVA_TOOL_OPTIONS"};
+    platform().removeFromLoadedCRuntimes(optionVariables, 2);
     auto createJavaVM = reinterpret_cast<jni::CreateJavaVMFunction>(platform().findSymbol(library, "JNI_CreateJavaVM"));
     if (createJavaVM == nullptr) {
         logMessage(logline::kNoCreateVmEntry);

@@ -122,12 +122,12 @@ struct PlatformApi {
     // Removes a variable from the process environment.
     void (*removeEnvironmentVariable)(const char* name);
 
-    // Removes a variable from every C runtime loaded in the process, each of
-    // which getenv reads its own copy of the environment from, made when that
-    // runtime started (Windows: the launcher's own and those a VM library
-    // brings). Nothing beyond removeEnvironmentVariable where the process has
-    // one C library.
-    void (*removeFromLoadedCRuntimes)(const char* name);
+    // Removes the `count` variables `names` from every C runtime loaded in
+    // the process, each of which getenv reads its own copy of the environment
+    // from, made when that runtime started (Windows: the launcher's own and
+    // those a VM library brings). Nothing beyond removeEnvironmentVariable
+    // where the process has one C library.
+    void (*removeFromLoadedCRuntimes)(const char* const* names, size_t count);
 
     // Loads a shared library by full path; nullptr on failure. On Windows the
     // libraries it imports are searched only in its own folder, in

@@ -234,7 +234,7 @@ int closeDir(DirStream* stream) {
 void removeEnvironmentVariable(const char* name) { unsetenv(name); }
 
 // The C library's environment is the process's: unsetenv has removed it.
-void removeFromLoadedCRuntimes(const char*) {}
+void removeFromLoadedCRuntimes(const char* const*, size_t) {}
 
 // The dynamic loader maps an ELF file's segments as its headers describe them
 // and dies of SIGBUS when a segment lies past the file's end (a truncated

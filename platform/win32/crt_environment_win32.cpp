@@ -40,22 +40,76 @@ void removeFrom(HMODULE crt, const char* name, const std::wstring& wideName) {
     }
 }
 
-}  // namespace
+using EnumProcessModulesFn = BOOL(WINAPI*)(HANDLE, HMODULE*, DWORD, LPDWORD);
 
-void win32RemoveFromLoadedCRuntimes(const char* name) {
-    std::wstring wideName;
-    if (!wideFromUtf8(name, &wideName)) return;
-    // The launcher's own runtime, whichever it is linked against.
-    _wputenv((wideName + L"=").c_str());
-    // An API set name and its host may be one module: each is cleared once.
-    std::vector<HMODULE> done;
+bool isCRuntimeName(const wchar_t* baseName) {
+    for (const wchar_t* runtime : kCRuntimes) {
+        if (_wcsicmp(baseName, runtime) == 0) return true;
+    }
+    return false;
+}
+
+// The process's modules from the loader's own list (K32EnumProcessModules,
+// in kernel32 from Windows 7 on); false where that is missing or fails.
+bool loadedModules(std::vector<HMODULE>* modules) {
+    HMODULE kernel32 = GetModuleHandleW(L"kernel32");
+    auto enumModules = kernel32 == nullptr ? nullptr
+                                           : reinterpret_cast<EnumProcessModulesFn>(reinterpret_cast<void*>(
+                                                 GetProcAddress(kernel32, "K32EnumProcessModules")));
+    if (enumModules == nullptr) return false;
+    modules->assign(64, nullptr);
+    for (;;) {
+        DWORD room = static_cast<DWORD>(modules->size() * sizeof(HMODULE));
+        DWORD needed = 0;
+        if (!enumModules(GetCurrentProcess(), modules->data(), room, &needed)) return false;
+        if (needed <= room) {
+            modules->resize(needed / sizeof(HMODULE));
+            return true;
+        }
+        modules->assign(needed / sizeof(HMODULE) + 16, nullptr);
+    }
+}
+
+// The C runtimes in the process, each once. Walking the loader's list costs
+// little; a GetModuleHandleW of a name that is not loaded searches the DLL
+// path for the file first (under Wine, a folder listing for each name).
+std::vector<HMODULE> loadedCRuntimes() {
+    std::vector<HMODULE> found;
+    std::vector<HMODULE> modules;
+    if (loadedModules(&modules)) {
+        std::vector<wchar_t> path(32768);
+        for (HMODULE module : modules) {
+            DWORD length = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+            if (length == 0 || length >= path.size()) continue;
+            const wchar_t* baseName = path.data();
+            for (DWORD i = 0; i < length; ++i) {
+                if (path[i] == L'\\' || path[i] == L'/') baseName = path.data() + i + 1;
+            }
+            if (isCRuntimeName(baseName)) found.push_back(module);
+        }
+        return found;
+    }
+    // An API set name and its host may be one module.
     for (const wchar_t* runtime : kCRuntimes) {
         HMODULE crt = GetModuleHandleW(runtime);
         if (crt == nullptr) continue;
         bool seen = false;
-        for (HMODULE module : done) seen = seen || module == crt;
-        if (seen) continue;
-        done.push_back(crt);
-        removeFrom(crt, name, wideName);
+        for (HMODULE module : found) seen = seen || module == crt;
+        if (!seen) found.push_back(crt);
+    }
+    return found;
+}
+
+}  // namespace
+
+void win32RemoveFromLoadedCRuntimes(const char* const* names, size_t count) {
+    std::vector<std::wstring> wideNames(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (!wideFromUtf8(names[i], &wideNames[i])) return;
+    }
+    // The launcher's own runtime, whichever it is linked against.
+    for (const std::wstring& wideName : wideNames) _wputenv((wideName + L"=").c_str());
+    for (HMODULE crt : loadedCRuntimes()) {
+        for (size_t i = 0; i < count; ++i) removeFrom(crt, names[i], wideNames[i]);
     }
 }

@@ -44,7 +44,14 @@ FILE* openFile(const char* path, bool text) {
     std::wstring widePath;
     if (!wideFromUtf8(path, &widePath)) return nullptr;
     DWORD attributes = GetFileAttributesW(widePath.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return nullptr;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        // Nothing there: the open would only look for it again (an absent
+        // settings file is the usual case). Other errors are the open's to tell.
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return nullptr;
+    } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return nullptr;
+    }
     FILE* file = _wfopen(widePath.c_str(), text ? L"r" : L"rb");
     if (file == nullptr) return nullptr;
     // Devices and pipes (CON, NUL, \\.\pipe\...) are not files to read.

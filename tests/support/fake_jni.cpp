@@ -219,7 +219,9 @@ void setDllDirectory(const char* pathOrNull) {
 
 void removeEnvironmentVariable(const char* name) { fakeEvents().push_back(std::string("unset ") + name); }
 
-void removeFromLoadedCRuntimes(const char* name) { fakeEvents().push_back(std::string("crt-unset ") + name); }
+void removeFromLoadedCRuntimes(const char* const* names, size_t count) {
+    for (size_t i = 0; i < count; ++i) fakeEvents().push_back(std::string("crt-unset ") + names[i]);
+}
 
 void* loadLibrary(const char* path, const char* dependencyFolder) {
     fakeEvents().push_back(std::string("load ") + path);

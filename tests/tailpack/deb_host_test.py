@@ -60,7 +60,7 @@ def contents(deb):
 
 def lintian_tags(deb, *options):
     """lintian's exit code and (level, tag, context) of each tag it reports (overridden ones as level O
-    with --show-overrides)."""
+    with --show-overrides, whose exit code tells nothing)."""
     proc = run("lintian", "--tag-display-limit", "0", *options, deb)
     tags = []
     for line in proc.stdout.decode().splitlines():
@@ -153,13 +153,12 @@ class Package(Fixture, Distribution):
         return tree
 
     def check_lintian(self, deb, package):
-        # One run (lintian takes seconds a package): overridden tags are shown
-        # as O and do not count for --fail-on.
-        code, tags = lintian_tags(deb, "--fail-on", "error", "--show-overrides")
+        code, tags = lintian_tags(deb, "--fail-on", "error")
         self.assertEqual([tag for tag in tags if tag[0] == "E"], [])
         self.assertEqual(code, 0)
         self.assertLessEqual({tag for level, tag, _ in tags if level == "W"}, EXPECTED_WARNINGS, tags)
         # The overrides cover the distribution's folder and nothing else.
+        _, tags = lintian_tags(deb, "--show-overrides")
         overridden = [(tag, context) for level, tag, context in tags if level == "O"]
         self.assertEqual({tag for tag, _ in overridden}, OVERRIDDEN)
         for tag, context in overridden:
