@@ -182,13 +182,29 @@ def run_native(exe, args=(), cwd=None, env=None, timeout=120, argv0=None) -> Res
     return Result(proc)
 
 
+def run_wine_program(exe, args, cwd, env, timeout) -> Result:
+    """Runs a Windows program under Wine until the program itself ends, with
+    `env` as its whole environment.
+
+    Its streams are files, not pipes: a program that makes a window (an icon,
+    a message box, an installer's page) starts Wine's desktop (explorer.exe)
+    and COM server (rpcss.exe), which inherit the streams and stay a quarter
+    of a minute after the last window, so a reader of pipes would wait for
+    them rather than for the program."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        proc = subprocess.run([str(WINE_RUN), str(exe), *args], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                              stdout=out, stderr=err, timeout=timeout)
+        out.seek(0)
+        err.seek(0)
+        completed = subprocess.CompletedProcess(proc.args, proc.returncode, out.read(), err.read())
+    return Result(completed, text_mode=True)
+
+
 def run_wine(exe, args=(), cwd=None, env=None, timeout=180) -> Result:
     """Runs a Windows program under Wine in the tests' prefix."""
     full_env = dict(os.environ)
     full_env.update(env or {})
-    proc = subprocess.run([str(WINE_RUN), str(exe), *args], cwd=cwd, env=full_env,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
-    return Result(proc, text_mode=True)
+    return run_wine_program(exe, args, cwd, full_env, timeout)
 
 
 class Fixture(unittest.TestCase):

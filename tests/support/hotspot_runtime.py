@@ -10,12 +10,10 @@ scripts/demo runs it to lay out its runtime folders the same way:
 
 import argparse
 import os
-import subprocess
 import sys
-import tempfile
 from pathlib import Path
 
-from harness import WINE_RUN, Result, win32_build
+from harness import Result, run_wine_program, win32_build
 
 
 def hotspot_runtime() -> Path:
@@ -64,21 +62,14 @@ def make_runtime_folder(folder: Path, variants=("server",), runtime: Path = None
 
 def run_wine_to_files(exe, args=(), cwd=None, env=None, timeout=120) -> Result:
     """Runs a Windows program under Wine in the tests' prefix with its output
-    in files: a reader of a pipe that a wineserver inherited would wait for
-    the server to end. The libraries scripts/fetch-hotspot fetched are on the
-    loader's path."""
+    in files (see run_wine_program), the libraries scripts/fetch-hotspot
+    fetched on the loader's path."""
     full_env = dict(os.environ)
     extra = library_path(hotspot_runtime())
     if extra:
         full_env["LD_LIBRARY_PATH"] = extra + (":" + full_env["LD_LIBRARY_PATH"] if full_env.get("LD_LIBRARY_PATH") else "")
     full_env.update(env or {})
-    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        proc = subprocess.run([str(WINE_RUN), str(exe), *args], cwd=cwd, env=full_env, stdin=subprocess.DEVNULL,
-                              stdout=out, stderr=err, timeout=timeout)
-        out.seek(0)
-        err.seek(0)
-        completed = subprocess.CompletedProcess(proc.args, proc.returncode, out.read(), err.read())
-    return Result(completed, text_mode=True)
+    return run_wine_program(exe, args, cwd, full_env, timeout)
 
 
 def main(argv):

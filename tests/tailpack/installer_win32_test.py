@@ -18,7 +18,7 @@ import uuid
 from pathlib import Path
 
 import x_display
-from harness import ROOT, Fixture, Result, WINE_RUN, tail_bytes, win32_build
+from harness import ROOT, Fixture, WINE_RUN, run_wine_program, tail_bytes, win32_build
 from jar_fixtures import jar_bytes
 from shell_link import read_shell_link, split_command_line
 from tailpack_tool import tailpack
@@ -69,19 +69,8 @@ def stop_server():
 
 
 def wine(program, args=(), cwd=None, timeout=180, env=None):
-    """Runs a Windows program in this suite's prefix until the program itself ends.
-
-    Its streams are files, not pipes: an installer's window starts the
-    desktop (explorer.exe) and the COM server (rpcss.exe), which inherit the
-    streams and stay a quarter of a minute after the last window, so a reader
-    of pipes would wait for them rather than for the program."""
-    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        proc = subprocess.run([str(WINE_RUN), str(program), *args], cwd=cwd, env=dict(os.environ, **WINE_ENV, **(env or {})),
-                              stdin=subprocess.DEVNULL, stdout=out, stderr=err, timeout=timeout)
-        out.seek(0)
-        err.seek(0)
-        return Result(subprocess.CompletedProcess(proc.args, proc.returncode, out.read(), err.read()),
-                      text_mode=True)
+    """Runs a Windows program in this suite's prefix until the program itself ends."""
+    return run_wine_program(program, args, cwd, dict(os.environ, **WINE_ENV, **(env or {})), timeout)
 
 
 def prefix_processes(name: str) -> list:
@@ -209,11 +198,6 @@ class Installer(Fixture):
         if PREFIX.exists():
             stop_server()
             shutil.rmtree(PREFIX)
-        # Under the server that made the prefix the COM service (RpcSs) never gets past "start pending":
-        # each program that needs it, as an installer making a shortcut does, waits ten seconds for it
-        # and goes on without. A server started again for the finished prefix starts it at once.
-        wine_server("--start-server")
-        stop_server()
         wine_server("--start-server")
 
     @classmethod
