@@ -387,8 +387,9 @@ def wine_startup(win32: Path, runs: int, work: Path):
         out = run(cmd, cwd=wine, env=env).stdout.replace(b"\r\n", b"\n")
         stripped_loads.append(next(v for l, v in zip(strip_prefixes(out), prefixes(out))
                                    if l.startswith("[Extractor] Successfully loaded DLL")))
+    stand_in = stop_vm_startup(exe, cmd, runs, work, wine, env, floor["floor_width"])
     subprocess.run(["wineserver", "-k"], env=dict(env, WINEPREFIX=str(work / "wineprefix")))
-    return {**floor, "wine_stripped_load_ms_mean": statistics.mean(stripped_loads),
+    return {**floor, **stand_in, "wine_stripped_load_ms_mean": statistics.mean(stripped_loads),
             "wine_stripped_vm_bytes": stripped.stat().st_size,
             "wine_own_ms_median": statistics.median(samples), "wine_own_ms_max": max(samples),
             "wine_own_ms_mean": statistics.mean(samples), "wine_load_ms_mean": statistics.mean(loads),
@@ -397,6 +398,24 @@ def wine_startup(win32: Path, runs: int, work: Path):
             "wine_runs": runs, "wine_launcher_bytes": exe.stat().st_size,
             "wine_vm_bytes": test_vm.stat().st_size,
             "wine_command": " ".join(c.replace(str(work), "<fixture>") for c in cmd[1:])}
+
+
+def stop_vm_startup(exe: Path, cmd, runs: int, work: Path, folder: Path, env, width: str):
+    """The launcher with bench/stop_vm.cpp as its VM library, which ends the
+    process in JNI_CreateJavaVM: its own time by the log prefixes, and the
+    whole process against hello.exe with winmm, in pairs."""
+    library = exe.parent.parent / "rt-std-17-full" / "bin" / "server" / "jvm.dll"
+    run([f"{width}-w64-mingw32-g++-posix", "-O2", "-s", "-shared", "-static", str(ROOT / "bench" / "stop_vm.cpp"),
+         "-o", str(library)])
+    own = []
+    for _ in range(runs):
+        out = run(cmd, cwd=folder, env=env).stdout.replace(b"\r\n", b"\n")
+        own.append(own_time(out))
+    loader = "/usr/lib/wine/wine64" if width == "x86_64" else "wine"
+    pair = paired([loader, str(exe), *cmd[2:]], [loader, str(work / f"hello-winmm-{width}.exe")], runs, folder,
+                  wine_env(work))
+    return {"stop_own_ms_median": statistics.median(own), "stop_vm_bytes": library.stat().st_size,
+            "stop_launcher_ms": pair["first_ms"], "stop_winmm_ms": pair["second_ms"], "stop_ratio": pair["ratio"]}
 
 
 def plot(tail, pick, out_png: Path, work: Path):

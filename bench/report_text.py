@@ -102,15 +102,26 @@ def wine_section(w, wine, width):
     w(f"| of which: from the VM library's load to the process's end (the test VM's start, its run, "
       f"`DestroyJavaVM`, the exit) | {wine['trace_from_vm_ms']:.1f} |")
     w("")
-    w("Why the ratio is missed and what of it is not the launcher's: the log's clock is `timeGetTime`, which "
-      "only winmm exports, and under Wine winmm pulls in user32, gdi32, ole32 and their imports, and user32's "
-      "start alone sets up Wine's window station; Windows maps these from its known DLLs in a fraction of that. "
-      "The launcher's own start (its image of two imports, kernel32 and msvcrt, the C and C++ runtime's "
-      "start, no iostreams and no locale set-up) takes a few milliseconds over hello.exe's whole traced run. "
-      "The table leaves out what follows the last traced line: Wine ending a process that loaded user32 and "
-      "ran a second thread, which the hello.exe with winmm above shares in part. What is left to the launcher "
-      "is the launcher-against-winmm ratio above, and most of that is the test VM's own start and end (the "
-      "last row) and the launcher's steps in the next table.\n")
+    w("What was cut: until now each log line cost a `WriteFile` for every byte when standard output was a "
+      "character device (NUL or a console on Windows; /dev/null under Wine, as in these runs): the C runtime "
+      "leaves such a stream unbuffered, and its fwrite of a short text then goes out a byte at a time, about "
+      "1,600 system calls a run, most of the launcher's fixed cost (the launcher took 3.3× the hello.exe "
+      "with winmm then, on both widths: 301 ms against 107 ms for the 32-bit one). Each line is now one `_write` of the stream's descriptor, and the "
+      "test VM writes its lines the same way. The C runtimes whose copies of the environment lose "
+      "`_JAVA_OPTIONS` and `JAVA_TOOL_OPTIONS` are found in one walk of the loader's list instead of a "
+      "`GetModuleHandleW` per name and variable (a lookup of a name that is not loaded searches the DLL path, "
+      "a folder listing each under Wine), and a settings file that is not there is looked for once.\n")
+    w("What is left, and why it is not the launcher's: the log's clock is `timeGetTime`, which only winmm "
+      "exports, and under Wine winmm pulls in user32, gdi32, ole32 and their imports, and user32's start "
+      "sets up Wine's window station and reads the font folders; Windows maps these from its known DLLs in a "
+      f"fraction of that. winmm alone makes hello.exe {wine['winmm_ratio']:.2f}× as slow, so a launcher that "
+      "logs cannot meet 1.3× of the plain hello.exe under Wine; against the hello.exe that loads winmm it takes "
+      f"{wine['over_winmm_ratio']:.2f}× with the test VM ({verdict(wine['over_winmm_ratio'] <= 1.3)} against "
+      "1.3×), and with a stand-in VM library that ends the process in `JNI_CreateJavaVM` (`bench/stop_vm.cpp`, "
+      f"{wine['stop_vm_bytes']:,} bytes) the whole run up to the VM's start takes {wine['stop_launcher_ms']:.1f} ms "
+      f"against {wine['stop_winmm_ms']:.1f} ms, **{wine['stop_ratio']:.2f}×** "
+      f"({verdict(wine['stop_ratio'] <= 1.3)} against 1.3×). The rest of a run with the test VM is the test VM's "
+      "own start and end (the last row of the table) and Wine ending a process that ran a second thread.\n")
     w(f"The launcher's time before `JNI_CreateJavaVM` from its log prefixes: median **{wo} ms**, at most "
       f"{wine['wine_own_ms_max']} ms in {wine['wine_runs']} runs (goal < 5 ms: {verdict(wo < 5)}).\n")
     w("Where that goes (means over the runs, from the prefixes of the lines that follow each step):\n")
@@ -127,7 +138,10 @@ def wine_section(w, wine, width):
       f"runtime's jvm.dll is several megabytes and takes longer still), the launcher's part is median "
       f"**{rest} ms** ({verdict(rest < 5)} against 5 ms). The same test VM stripped of its symbols "
       f"({wine['wine_stripped_vm_bytes']:,} bytes) loads in {wine['wine_stripped_load_ms_mean']:.2f} ms against "
-      f"{wine['wine_load_ms_mean']:.2f} ms, with the same launcher.\n")
+      f"{wine['wine_load_ms_mean']:.2f} ms, with the same launcher. With the stand-in VM library the sum of the "
+      f"prefixes up to the call is median **{wine['stop_own_ms_median']} ms** "
+      f"({verdict(wine['stop_own_ms_median'] < 5)} against 5 ms): Wine's `LoadLibrary` of even a library of a few "
+      "kilobytes takes 2 to 4 ms under its 32-bit and 64-bit loaders alike.\n")
     w(f"Command: `scripts/wine-run {wine['wine_command']}`.\n")
 
 
