@@ -16,6 +16,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
@@ -167,11 +168,16 @@ def bundle(tailpack: Path, launcher: Path, out: Path, jdk: Path, main_class: str
     return out
 
 
+def runtime_folder(dist: Path) -> Path:
+    """The bundle's one runtime folder (rt-std-17-full, rt-std-17-linked)."""
+    return next(dist.glob("rt-*"))
+
+
 def without_archive(dist: Path, out: Path):
     """A copy of a linked bundle without its class data archives: what
     `bundle --jlink` made before it asked jlink for them."""
     shutil.copytree(dist, out, symlinks=True)
-    for archive in (out / "rt--17-full" / "lib" / "server").glob("*.jsa"):
+    for archive in (runtime_folder(out) / "lib" / "server").glob("*.jsa"):
         archive.unlink()
     return out
 
@@ -179,7 +185,9 @@ def without_archive(dist: Path, out: Path):
 def linked_runtime(host: Path, jdk: Path, runs: int, work: Path):
     """Hello World and `mvn --version` through the launcher on the runtime
     bundle --jlink makes (with its class data archive), on the same without
-    the archive, and on the full copy of the JDK."""
+    the archive, and on the full copy of the JDK. Each bundle's start file
+    holds the VM options, class path and main class; the command line only
+    the application's own arguments."""
     tailpack, launcher = host / "tailpack", host / "launcher"
     folder = work / "linked"
     (folder / "classes").mkdir(parents=True)
@@ -187,7 +195,7 @@ def linked_runtime(host: Path, jdk: Path, runs: int, work: Path):
     run([str(jdk / "bin" / "javac"), "-d", str(folder / "classes"), str(folder / "Hello.java")])
     run([str(jdk / "bin" / "jar"), "cf", str(folder / "hello.jar"), "-C", str(folder / "classes"), "Hello.class"])
     figures = {}
-    apps = {"hello": ("Hello", [folder / "hello.jar"], [], [], b"Hello")}
+    apps = {"hello": ("Hello", [folder / "hello.jar"], [], [], [], b"Hello")}
     maven = Path("/usr/share/maven")
     if (maven / "boot").is_dir() and shutil.which("jdeps"):
         classworlds = sorted((maven / "boot").glob("plexus-classworlds-*.jar"))[0]
@@ -196,29 +204,30 @@ def linked_runtime(host: Path, jdk: Path, runs: int, work: Path):
         options = [f"-Dclassworlds.conf={maven}/bin/m2.conf", f"-Dmaven.home={maven}",
                    f"-Dmaven.multiModuleProjectDirectory={folder}"]
         apps["mvn"] = ("org.codehaus.plexus.classworlds.launcher.Launcher", [classworlds], ["--add-modules", modules],
-                       options, b"Apache Maven")
+                       [part for option in options for part in ("--jvm-option", option)], ["--version"],
+                       b"Apache Maven")
         figures["linked_mvn_modules"] = modules
-    # One full copy serves both applications: the class path names the jars where they lie.
-    full = bundle(tailpack, launcher, folder / "full", jdk, "Hello", [folder / "hello.jar"])
-    for name, (main, jars, link_extra, options, expect) in apps.items():
-        linked = bundle(tailpack, launcher, folder / f"{name}-linked", jdk, main, jars, "--jlink", *link_extra)
+    for name, (main, jars, link_extra, jvm_options, args, expect) in apps.items():
+        full = bundle(tailpack, launcher, folder / f"{name}-full", jdk, main, jars, *jvm_options)
+        linked = bundle(tailpack, launcher, folder / f"{name}-linked", jdk, main, jars, *jvm_options, "--jlink",
+                        *link_extra)
         bare = without_archive(linked, folder / f"{name}-bare")
 
         def command(dist):
-            class_path = ":".join(str(jar) for jar in jars)
-            args = [*options, "-cp", class_path, main] + (["--version"] if name == "mvn" else [])
             return [str(dist / "launch" / "launcher"), *args]
         for dist in (full, linked, bare):
             if expect not in run(command(dist), cwd=folder).stdout:
                 raise SystemExit(f"{name} did not run from {dist}")
         figures[f"{name}_linked_full"] = paired(command(linked), command(full), runs, folder)
         figures[f"{name}_bare_full"] = paired(command(bare), command(full), runs, folder)
-        figures[f"{name}_linked_bytes"] = tree_bytes(linked / "rt--17-full")
-        figures[f"{name}_bare_bytes"] = tree_bytes(bare / "rt--17-full")
-        figures[f"{name}_full_bytes"] = tree_bytes(full / "rt--17-full")
-        figures[f"linked_{name}_command"] = " ".join(command(Path("DIST"))).replace(str(folder), ".")
-        shutil.rmtree(linked)
-        shutil.rmtree(bare)
+        figures[f"{name}_linked_bytes"] = tree_bytes(runtime_folder(linked))
+        figures[f"{name}_bare_bytes"] = tree_bytes(runtime_folder(bare))
+        figures[f"{name}_full_bytes"] = tree_bytes(runtime_folder(full))
+        bundled = " ".join(["tailpack bundle launcher DIST --runtime JDK --main-class", main,
+                            *(f"--jar {jar}" for jar in jars), *jvm_options]).replace(str(folder), ".")
+        figures[f"linked_{name}_command"] = f"{bundled} [--jlink] then DIST/launch/launcher {' '.join(args)}".rstrip()
+        for dist in (full, linked, bare):
+            shutil.rmtree(dist)
     shutil.rmtree(folder)
     return figures
 
@@ -232,7 +241,9 @@ def copy_speed(host: Path, jdk: Path, runs: int, work: Path):
     the file system it landed on."""
     folder = work / "copy"
     folder.mkdir()
-    (folder / "app.jar").write_bytes(b"PK")
+    # bundle looks for the main class among the jar's entries; the class is never run here.
+    with zipfile.ZipFile(folder / "app.jar", "w") as jar:
+        jar.writestr("demo/Main.class", b"\xca\xfe\xba\xbe")
     tailpack = [str(host / "tailpack"), "bundle", str(host / "launcher"), "out-bundle", "--runtime", str(jdk),
                 "--main-class", "demo.Main", "--jar", "app.jar"]
     copy = ["sh", "-c", f"cp -aL {jdk} out-cp 2>/dev/null; sync -f out-cp"]
@@ -240,7 +251,7 @@ def copy_speed(host: Path, jdk: Path, runs: int, work: Path):
 
     def timed(cmd, out):
         start = time.perf_counter()
-        subprocess.run(cmd, cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(cmd, cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         elapsed = time.perf_counter() - start
         shutil.rmtree(folder / out)
         return elapsed
@@ -387,10 +398,11 @@ def wine_startup(win32: Path, runs: int, work: Path):
         out = run(cmd, cwd=wine, env=env).stdout.replace(b"\r\n", b"\n")
         stripped_loads.append(next(v for l, v in zip(strip_prefixes(out), prefixes(out))
                                    if l.startswith("[Extractor] Successfully loaded DLL")))
+    stripped_bytes = stripped.stat().st_size
     stand_in = stop_vm_startup(exe, cmd, runs, work, wine, env, floor["floor_width"])
     subprocess.run(["wineserver", "-k"], env=dict(env, WINEPREFIX=str(work / "wineprefix")))
     return {**floor, **stand_in, "wine_stripped_load_ms_mean": statistics.mean(stripped_loads),
-            "wine_stripped_vm_bytes": stripped.stat().st_size,
+            "wine_stripped_vm_bytes": stripped_bytes,
             "wine_own_ms_median": statistics.median(samples), "wine_own_ms_max": max(samples),
             "wine_own_ms_mean": statistics.mean(samples), "wine_load_ms_mean": statistics.mean(loads),
             "wine_thread_ms_mean": statistics.mean(threads),
