@@ -7,6 +7,7 @@ import os
 import select
 import shutil
 import subprocess
+import time
 import unittest
 
 from harness import WINE_RUN, Fixture, tail_bytes, to_windows_path, win32_build
@@ -76,6 +77,14 @@ class FailureNotice(Fixture):
                                  stderr=subprocess.STDOUT, timeout=600)
         self.assertEqual(started.returncode, 0, started.stdout.decode(errors="replace"))
         self.addCleanup(subprocess.run, [str(WINE_RUN), "--stop-server"], env=self.env, timeout=120)
+        # Windows has its desktop from the start; Wine's starts with the first
+        # program that needs it, and a program that comes before it has loaded
+        # the display's driver can make no window at all. So the launches wait
+        # until a program can.
+        deadline = time.monotonic() + 120
+        while self.helper("desktop").returncode != 0:
+            self.assertLess(time.monotonic(), deadline, "Wine's desktop never came up on the X display")
+            time.sleep(0.5)
 
     def helper(self, *args, timeout=180):
         return subprocess.run([str(WINE_RUN), str(MESSAGE_WINDOW), *args], env=self.env, stdout=subprocess.PIPE,

@@ -8,6 +8,12 @@
 //       and the button), UTF-8. Exit 0, or 1 when no such window came.
 //   message_window dismiss TITLE
 //       presses the window's OK button. Exit 0, or 1 without the window.
+//   message_window desktop
+//       makes (and destroys) a window that is never shown: exit 0 when this
+//       process could make one, 1 when it had no display driver. Wine's
+//       desktop process loads the display's driver as it starts; a program
+//       that comes while it is still starting (slow under load) gets none for
+//       its whole life, so a caller runs this until it succeeds.
 #include <windows.h>
 
 #include <cstdio>
@@ -81,8 +87,16 @@ int wmain(int argc, wchar_t** argv) {
         PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         return 0;
     }
+    if (argc == 2 && std::wcscmp(argv[1], L"desktop") == 0) {
+        HWND window =
+            CreateWindowExW(0, L"STATIC", L"desktop probe", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        if (window == nullptr) return 1;
+        DestroyWindow(window);
+        return 0;
+    }
     std::fprintf(stderr,
                  "usage: message_window read TITLE SECONDS\n"
-                 "       message_window dismiss TITLE\n");
+                 "       message_window dismiss TITLE\n"
+                 "       message_window desktop\n");
     return 2;
 }
