@@ -73,18 +73,28 @@ class FailureNotice(Fixture):
         self.addCleanup(xvfb.kill)
         self.display = display
         self.env = dict(os.environ, DISPLAY=display, LAUNCHER_WINEPREFIX=str(PREFIX))
-        started = subprocess.run([str(WINE_RUN), "--start-server"], env=self.env, stdout=subprocess.PIPE,
-                                 stderr=subprocess.STDOUT, timeout=600)
-        self.assertEqual(started.returncode, 0, started.stdout.decode(errors="replace"))
         self.addCleanup(subprocess.run, [str(WINE_RUN), "--stop-server"], env=self.env, timeout=120)
         # Windows has its desktop from the start; Wine's starts with the first
-        # program that needs it, and a program that comes before it has loaded
-        # the display's driver can make no window at all. So the launches wait
-        # until a program can.
-        deadline = time.monotonic() + 120
+        # program that needs it, and when its start is slow (under load) it
+        # can come up without the display's driver, and then no program of
+        # that server can make a window. So the launches wait until a program
+        # can, with the server started again when its desktop stays without.
+        for _ in range(3):
+            started = subprocess.run([str(WINE_RUN), "--start-server"], env=self.env, stdout=subprocess.PIPE,
+                                     stderr=subprocess.STDOUT, timeout=600)
+            self.assertEqual(started.returncode, 0, started.stdout.decode(errors="replace"))
+            if self.desktop_comes_up(30):
+                return
+            subprocess.run([str(WINE_RUN), "--stop-server"], env=self.env, timeout=120)
+        self.fail("Wine's desktop never came up on the X display")
+
+    def desktop_comes_up(self, seconds):
+        deadline = time.monotonic() + seconds
         while self.helper("desktop").returncode != 0:
-            self.assertLess(time.monotonic(), deadline, "Wine's desktop never came up on the X display")
+            if time.monotonic() > deadline:
+                return False
             time.sleep(0.5)
+        return True
 
     def helper(self, *args, timeout=180):
         return subprocess.run([str(WINE_RUN), str(MESSAGE_WINDOW), *args], env=self.env, stdout=subprocess.PIPE,
