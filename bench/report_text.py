@@ -110,7 +110,7 @@ def wine_section(w, wine, width):
       "test VM writes its lines the same way. The C runtimes whose copies of the environment lose "
       "`_JAVA_OPTIONS` and `JAVA_TOOL_OPTIONS` are found in one walk of the loader's list instead of a "
       "`GetModuleHandleW` per name and variable (a lookup of a name that is not loaded searches the DLL path, "
-      "a folder listing each under Wine), and a settings file that is not there is looked for once.\n")
+      "a folder listing each under Wine), and a settings file that is not there is looked for at most twice instead of four times.\n")
     w("What is left, and why it is not the launcher's: the log's clock is `timeGetTime`, which only winmm "
       "exports, and under Wine winmm pulls in user32, gdi32, ole32 and their imports, and user32's start "
       "sets up Wine's window station and reads the font folders; Windows maps these from its known DLLs in a "

@@ -5,7 +5,7 @@ Windows runs."""
 
 from pathlib import Path
 
-from java_fixtures import HELPER, compile_jars, unit_list, utf16_units
+from java_fixtures import HELPER, JAVA_UNITS, compile_jars, unit_list, utf16_units
 
 # Each reaches main with its own UTF-16 code units.
 ARGUMENTS = [
@@ -44,15 +44,7 @@ SOURCES = {
     "demo/Caf\u00e9.java": """
 package demo;
 public class Caf\u00e9 {
-    static String units(String text) {
-        StringBuilder out = new StringBuilder();
-        for (int i = 0; i < text.length(); i++) {
-            if (i > 0) out.append(' ');
-            out.append(String.format("U+%04X", (int) text.charAt(i)));
-        }
-        return out.toString();
-    }
-    public static void main(String[] args) {
+""" + JAVA_UNITS + """    public static void main(String[] args) {
         System.out.println("app: " + args.length + " arguments");
         for (int i = 0; i < args.length; i++) System.out.println("app: argument " + i + " = " + units(args[i]));
         String x = System.getProperty("x");

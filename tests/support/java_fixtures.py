@@ -157,6 +157,19 @@ def utf16_units(text: str):
     return [int.from_bytes(data[i:i + 2], "little") for i in range(0, len(data), 2)]
 
 
+# units(text) in Java: a string's code units as unit_list gives them, for the
+# fixtures that print what they were handed.
+JAVA_UNITS = """    static String units(String text) {
+        StringBuilder out = new StringBuilder();
+        for (int i = 0; i < text.length(); i++) {
+            if (i > 0) out.append(' ');
+            out.append(String.format("U+%04X", (int) text.charAt(i)));
+        }
+        return out.toString();
+    }
+"""
+
+
 def unit_list(text: str) -> str:
     """The code units as "U+0061 U+D83D U+DE00 U+0062"."""
     return " ".join(f"U+{unit:04X}" for unit in utf16_units(text))

@@ -10,7 +10,7 @@ import re
 import shutil
 from pathlib import Path
 
-from java_fixtures import compile_jars, unit_list
+from java_fixtures import JAVA_UNITS, compile_jars, unit_list
 from tailpack_tool import tailpack
 
 # One argument with a blank, Cyrillic, Japanese and a character beyond U+FFFF.
@@ -28,15 +28,7 @@ SOURCES = {
     "notes/Main.java": """
 package notes;
 public class Main {
-    static String units(String text) {
-        StringBuilder out = new StringBuilder();
-        for (int i = 0; i < text.length(); i++) {
-            if (i > 0) out.append(' ');
-            out.append(String.format("U+%04X", (int) text.charAt(i)));
-        }
-        return out.toString();
-    }
-    public static void main(String[] args) {
+""" + JAVA_UNITS + """    public static void main(String[] args) {
         System.out.println("app: " + args.length + " arguments");
         for (int i = 0; i < args.length; i++) System.out.println("app: argument " + i + " = " + units(args[i]));
         System.out.println("app: user.dir = " + units(System.getProperty("user.dir")));
@@ -125,3 +117,8 @@ def move(folder: Path, target: Path) -> Path:
     target.parent.mkdir(parents=True, exist_ok=True)
     shutil.move(str(folder), str(target))
     return target
+
+
+# The tools started from another folder: (name, bundle maker, arguments, the version line's start).
+TOOL_CASES = [("maven", maven_bundle, ["--version"], MAVEN_VERSION_LINE),
+              ("ant", ant_bundle, ["-version"], ANT_VERSION_LINE)]

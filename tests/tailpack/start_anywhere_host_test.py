@@ -12,9 +12,8 @@ import unittest
 from pathlib import Path
 
 from harness import VM_SANITIZER_OPTIONS, find_jdk, host_build, run_native
-from start_anywhere_cases import (ANT_VERSION_LINE, ARGUMENT, CJK, CYRILLIC, MAVEN_VERSION_LINE, ant_bundle,
-                                  app_lines, compile_notes, expected_notes_lines, maven_bundle, move, notes_bundle,
-                                  stand_in_runtime, tool_lines, tools_installed)
+from start_anywhere_cases import (ARGUMENT, CJK, CYRILLIC, TOOL_CASES, app_lines, compile_notes, expected_notes_lines,
+                                  move, notes_bundle, stand_in_runtime, tool_lines, tools_installed)
 
 LAUNCHER = host_build() / "launcher"
 RUNTIME_FOLDER = "rt-std-17-full"
@@ -56,9 +55,7 @@ class StartAnywhere(unittest.TestCase):
 
     @unittest.skipUnless(tools_installed(), "Debian's maven and ant are not installed (scripts/setup installs them)")
     def test_maven_and_ant_from_another_folder(self):
-        cases = [("maven", maven_bundle, ["--version"], MAVEN_VERSION_LINE),
-                 ("ant", ant_bundle, ["-version"], ANT_VERSION_LINE)]
-        for name, make, args, version_line in cases:
+        for name, make, args, version_line in TOOL_CASES:
             with self.subTest(name):
                 dist = make(LAUNCHER, self.dir / name, self.runtime, False, ["--log", "none"])
                 complete_runtime(dist)

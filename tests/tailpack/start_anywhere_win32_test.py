@@ -23,9 +23,8 @@ from pathlib import Path
 from harness import ROOT, to_windows_path, win32_build, windows_build
 from hotspot_runtime import make_runtime_folder, run_wine_to_files
 from shell_link import read_shell_link, split_command_line
-from start_anywhere_cases import (ANT_VERSION_LINE, ARGUMENT, CYRILLIC, MAVEN_VERSION_LINE, ant_bundle, app_lines,
-                                  compile_notes, expected_notes_lines, maven_bundle, notes_bundle, stand_in_runtime,
-                                  tool_lines, tools_installed)
+from start_anywhere_cases import (ARGUMENT, CYRILLIC, TOOL_CASES, app_lines, compile_notes, expected_notes_lines,
+                                  notes_bundle, stand_in_runtime, tool_lines, tools_installed)
 from tailpack_tool import tailpack
 
 LAUNCHER = win32_build() / "launcher.exe"
@@ -118,9 +117,7 @@ class StartAnywhere(unittest.TestCase):
 
     @unittest.skipUnless(tools_installed(), "Debian's maven and ant are not installed (scripts/setup installs them)")
     def test_maven_and_ant_from_another_folder(self):
-        cases = [("maven", maven_bundle, ["--version"], MAVEN_VERSION_LINE),
-                 ("ant", ant_bundle, ["-version"], ANT_VERSION_LINE)]
-        for name, make, args, version_line in cases:
+        for name, make, args, version_line in TOOL_CASES:
             with self.subTest(name):
                 dist = make(LAUNCHER, self.dir / name, self.runtime, True, ["--log", "none"])
                 make_runtime_folder(dist / RUNTIME_FOLDER, bridge=BRIDGE)
