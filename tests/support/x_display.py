@@ -5,9 +5,12 @@ X libraries), and screenshots (ImageMagick's import)."""
 import ctypes
 import ctypes.util
 import os
+import random
 import re
+import select
 import shutil
 import subprocess
+import tempfile
 import time
 
 
@@ -18,17 +21,23 @@ def available() -> bool:
 
 class Display:
     def __init__(self):
-        read, write = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                                        "-nolisten", "tcp"], pass_fds=(write,), stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as numbers:
-            self.name = ":" + numbers.readline().strip()
+        # A display number that an Xvfb has just given up can be taken by a new
+        # one before the old one has removed its socket and lock, leaving the
+        # new server unreachable; with -displayfd alone the lowest free number
+        # is taken, the one most often just freed. So each server gets a number
+        # drawn from a wide range, and one that cannot be reached is replaced.
         self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
         self.x11.XOpenDisplay.restype = ctypes.c_void_p
         self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        failures = []
+        for _ in range(5):
+            failure = self.start(random.randrange(100, 30000))
+            if not failure:
+                break
+            failures.append(failure)
+        else:
+            raise AssertionError("Xvfb could not start: " + "; ".join(failures))
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
         self.x11.XStringToKeysym.restype = ctypes.c_ulong
         self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
         self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
@@ -36,8 +45,32 @@ class Display:
         self.x11.XFlush.argtypes = [ctypes.c_void_p]
         self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
         self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-        self.connection = self.x11.XOpenDisplay(self.name.encode())
-        assert self.connection, f"cannot open the display {self.name}"
+
+    def start(self, number) -> str:
+        """Starts a server for display `number` and connects to it: "" when
+        that worked, else what went wrong (the server is stopped then)."""
+        read, write = os.pipe()
+        with tempfile.TemporaryFile() as errors:
+            try:
+                self.server = subprocess.Popen(["Xvfb", f":{number}", "-displayfd", str(write), "-screen", "0",
+                                                "1024x768x24", "-nolisten", "tcp"], pass_fds=(write,),
+                                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors)
+            finally:
+                os.close(write)
+            # The server writes its display's number once it accepts clients; one
+            # that cannot start writes nothing and ends, closing the pipe.
+            ready, _, _ = select.select([read], [], [], 60)
+            written = os.read(read, 64).decode().strip() if ready else ""
+            os.close(read)
+            self.name = f":{number}"
+            self.connection = self.x11.XOpenDisplay(self.name.encode()) if written else None
+            if self.connection:
+                return ""
+            self.server.kill()
+            self.server.wait()
+            errors.seek(0)
+            said = errors.read().decode(errors="replace").strip()
+        return f"display {self.name}: " + (said[-300:] if said else "no connection")
 
     def close(self):
         self.x11.XCloseDisplay(self.connection)
