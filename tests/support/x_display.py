@@ -5,7 +5,6 @@ X libraries), and screenshots (ImageMagick's import)."""
 import ctypes
 import ctypes.util
 import os
-import random
 import re
 import select
 import shutil
@@ -21,22 +20,35 @@ def available() -> bool:
 
 class Display:
     def __init__(self):
-        # A display number that an Xvfb has just given up can be taken by a new
-        # one before the old one has removed its socket and lock, leaving the
-        # new server unreachable; with -displayfd alone the lowest free number
-        # is taken, the one most often just freed. So each server gets a number
-        # drawn from a wide range, and one that cannot be reached is replaced.
         self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
         self.x11.XOpenDisplay.restype = ctypes.c_void_p
         self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        failures = []
-        for _ in range(5):
-            failure = self.start(random.randrange(100, 30000))
-            if not failure:
-                break
-            failures.append(failure)
-        else:
-            raise AssertionError("Xvfb could not start: " + "; ".join(failures))
+        read, write = os.pipe()
+        with tempfile.TemporaryFile() as errors:
+            try:
+                self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
+                                                "-nolisten", "tcp"], pass_fds=(write,), stdin=subprocess.DEVNULL,
+                                               stdout=subprocess.DEVNULL, stderr=errors)
+            finally:
+                os.close(write)
+            # The server writes its display's number once it accepts clients,
+            # and again as it resets; a server that finds the pipe closed then
+            # ends ("Cannot write display number"), so the pipe stays open as
+            # long as the server runs. One that cannot start writes nothing and
+            # ends, closing the pipe.
+            self.numbers = read
+            ready, _, _ = select.select([read], [], [], 60)
+            number = os.read(read, 64).decode().strip() if ready else ""
+            self.name = f":{number}"
+            self.connection = self.x11.XOpenDisplay(self.name.encode()) if number else None
+            if not self.connection:
+                self.server.kill()
+                self.server.wait()
+                os.close(read)
+                errors.seek(0)
+                said = errors.read().decode(errors="replace").strip()
+                raise AssertionError(f"Xvfb could not start ({'display ' + self.name if number else 'no display'}): "
+                                     + (said[-300:] if said else "no connection"))
         self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
         self.x11.XStringToKeysym.restype = ctypes.c_ulong
         self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
@@ -46,36 +58,11 @@ class Display:
         self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
         self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
-    def start(self, number) -> str:
-        """Starts a server for display `number` and connects to it: "" when
-        that worked, else what went wrong (the server is stopped then)."""
-        read, write = os.pipe()
-        with tempfile.TemporaryFile() as errors:
-            try:
-                self.server = subprocess.Popen(["Xvfb", f":{number}", "-displayfd", str(write), "-screen", "0",
-                                                "1024x768x24", "-nolisten", "tcp"], pass_fds=(write,),
-                                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors)
-            finally:
-                os.close(write)
-            # The server writes its display's number once it accepts clients; one
-            # that cannot start writes nothing and ends, closing the pipe.
-            ready, _, _ = select.select([read], [], [], 60)
-            written = os.read(read, 64).decode().strip() if ready else ""
-            os.close(read)
-            self.name = f":{number}"
-            self.connection = self.x11.XOpenDisplay(self.name.encode()) if written else None
-            if self.connection:
-                return ""
-            self.server.kill()
-            self.server.wait()
-            errors.seek(0)
-            said = errors.read().decode(errors="replace").strip()
-        return f"display {self.name}: " + (said[-300:] if said else "no connection")
-
     def close(self):
         self.x11.XCloseDisplay(self.connection)
         self.server.terminate()
         self.server.wait(timeout=30)
+        os.close(self.numbers)
 
     def window_names(self) -> list:
         """The names of the display's windows, as xwininfo lists them."""

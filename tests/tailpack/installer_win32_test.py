@@ -184,13 +184,25 @@ def version_strings(exe: Path) -> dict:
     return strings
 
 
-def wait_until(condition, what, seconds=120):
-    """Polls for a condition that a process outliving the program started brings about."""
+def wait_until(condition, what, seconds=120, state=None):
+    """Polls for a condition that a process outliving the program started brings about; `state`
+    tells, when it never came, what was there instead."""
     deadline = time.monotonic() + seconds
     while not condition():
         if time.monotonic() > deadline:
-            raise AssertionError(f"gave up waiting: {what}")
+            raise AssertionError(f"gave up waiting: {what}" + (f" ({state()})" if state else ""))
         time.sleep(0.1)
+
+
+def process_states(name: str) -> str:
+    """This prefix's Wine processes whose command line holds `name`, with their state as Linux shows it."""
+    states = []
+    for pid in prefix_processes(name):
+        try:
+            states.append(f"{pid} {Path(f'/proc/{pid}/stat').read_text().split(') ', 1)[1].split()[0]}")
+        except (OSError, IndexError):
+            states.append(f"{pid} gone")
+    return ", ".join(states) or "none"
 
 
 @unittest.skipUnless(shutil.which("makensis"), "makensis is not installed (scripts/setup installs nsis)")
@@ -347,7 +359,10 @@ class Installer(Fixture):
         # NSIS's uninstaller runs a copy of itself (Au_.exe) in the temporary folder and ends at once;
         # the copy does the work and removes the uninstaller, then the install folder.
         wait_until(lambda: not unix_path(program).exists() and not prefix_processes("\\Au_.exe"),
-                   f"{program} removes itself and its copy ends")
+                   f"{program} removes itself and its copy ends",
+                   state=lambda: f"uninstaller {'still there' if unix_path(program).exists() else 'removed'}; "
+                                 f"copies running: {process_states('Au_.exe')}; windows: "
+                                 f"{self.desktop.display.window_names() if self.desktop else 'no display'}")
         # Its last step removes the install folder once it is empty; a process
         # list read a moment late can miss the copy at that step.
         folder = unix_path(program).parent
