@@ -351,6 +351,16 @@ class Installer(Fixture):
             **dict(zip(["VersionMajor", "VersionMinor", "VersionBuild", "VersionRevision"], numbers))})
         return entry
 
+    def uninstall_state(self, program):
+        """What an uninstall that never ended left: its copies, the windows, and what the uninstaller
+        says when it is run again where it stands (waiting, with its exit code)."""
+        state = (f"copies running: {process_states('Au_.exe')}; launchers running: {process_states('Demo.exe')}; "
+                 f"windows: {self.desktop.display.window_names() if self.desktop else 'no display'}")
+        if not unix_path(program).exists():
+            return "uninstaller removed; " + state
+        again = wine(program, ["/S", "_?=" + program.rsplit("\\", 1)[0]])
+        return f"uninstaller still there; {state}; run again in place it ends with {again.code}"
+
     def uninstall(self, entry):
         command = entry["QuietUninstallString"]
         program, _, rest = command[1:].partition('" ')
@@ -360,9 +370,7 @@ class Installer(Fixture):
         # the copy does the work and removes the uninstaller, then the install folder.
         wait_until(lambda: not unix_path(program).exists() and not prefix_processes("\\Au_.exe"),
                    f"{program} removes itself and its copy ends",
-                   state=lambda: f"uninstaller {'still there' if unix_path(program).exists() else 'removed'}; "
-                                 f"copies running: {process_states('Au_.exe')}; windows: "
-                                 f"{self.desktop.display.window_names() if self.desktop else 'no display'}")
+                   state=lambda: self.uninstall_state(program))
         # Its last step removes the install folder once it is empty; a process
         # list read a moment late can miss the copy at that step.
         folder = unix_path(program).parent
@@ -738,6 +746,9 @@ class Windows(Installer):
                 self.assertFalse(unix_path("C:\\Wiz;ard").exists())
                 self.assertEqual(any("[TestVM] main called with 0 arguments" in line for line in lines), flow == "finish",
                                  lines)
+                # The application that the finish page started runs on after the wizard; the uninstall
+                # below would find it running.
+                wait_until(lambda: not prefix_processes("Demo.exe"), "the application the wizard started ends")
         self.assertTrue((self.start_menu() / "Wizard Group" / "Wizard Demo.lnk").is_file())
         entry = registry_entry("HKCU", upgrade_id("Wizard Works", "Wizard Demo"))
         self.uninstall(entry)
