@@ -34,7 +34,9 @@ class WindowsLauncher(LaunchSequenceCases, WindowsLauncherRuns, Fixture):
         found = list(prefix.glob(f"drive_c/users/*/AppData/Local/{name}/logs/run.log"))
         self.assertEqual(len(found), 1, found)
         self.addCleanup(shutil.rmtree, found[0].parent.parent, True)
-        logged = found[0].read_bytes().decode("latin-1").split("\n")
+        # Each line ends in CR LF, as on the launcher's standard output.
+        logged = found[0].read_bytes().decode("latin-1").split("\r\n")
+        self.assertFalse([line for line in logged if "\n" in line], logged)
         self.assertEqual(sum(line.endswith("----- Starting Launcher -----") for line in logged), 2)
         self.assertTrue(logged[-2].endswith(f"No JRE runtime found in {self.native(self.dir / 'Tool')}"), logged)
 
