@@ -47,6 +47,9 @@ std::string replaceMasterFolderToken(const std::string& text, const std::string&
         result.append(text, at, found - at);
         result += folder;
         at = found + tokenLength;
+        // A root ("X:\\", "/") already ends in the separator that follows the token.
+        const bool rootFolder = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+        if (rootFolder && at < text.size() && (text[at] == '\\' || text[at] == '/')) ++at;
     }
     result.append(text, at, std::string::npos);
     return result;

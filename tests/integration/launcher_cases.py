@@ -83,6 +83,13 @@ class LaunchSequenceCases:
         logged = strip_prefixes(log_file.read_bytes().replace(b"\r\n", b"\n"))
         self.assertEqual(logged.count("----- Starting Launcher -----"), 2, "appended launch after launch")
         self.assertEqual(logged[-1], last)
+        # An absolute file written with forward slashes is taken where it is
+        # (Windows: "Z:/..." as the system takes it), not below the master folder.
+        elsewhere = self.dir / "elsewhere" / "run.log"
+        self.write("Tool/BrindleApps/LogTarget", self.native(elsewhere).replace("\\", "/").encode())
+        result = self.run_launcher(exe, ["Main"])
+        self.assertEqual((result.code, result.stdout), (1, b""), result)
+        self.assertEqual(strip_prefixes(elsewhere.read_bytes().replace(b"\r\n", b"\n"))[-1], last)
         # An unwritable target never stops the launch: it goes on without a log.
         self.write("Tool/BrindleApps/LogTarget", b"logs")
         result = self.run_launcher(exe, ["Main"])

@@ -40,6 +40,46 @@ class WindowsLauncher(LaunchSequenceCases, WindowsLauncherRuns, Fixture):
         self.assertEqual(sum(line.endswith("----- Starting Launcher -----") for line in logged), 2)
         self.assertTrue(logged[-2].endswith(f"No JRE runtime found in {self.native(self.dir / 'Tool')}"), logged)
 
+    def map_drive(self, folder):
+        """A drive letter of the tests' prefix that names `folder`, removed
+        when the test ends."""
+        prefix = Path(os.environ.get("LAUNCHER_WINEPREFIX", ROOT / "build" / "wineprefix"))
+        for letter in "mnopqrstuvwxy":
+            link = prefix / "dosdevices" / f"{letter}:"
+            try:
+                os.symlink(folder, link)
+            except FileExistsError:
+                continue
+            self.addCleanup(os.unlink, link)
+            return f"{letter.upper()}:"
+        self.fail("no free drive letter in the prefix")
+
+    def test_master_folder_at_a_drive_root(self):
+        """A launcher in X:\\launch, or in the bin folder of a runtime at
+        X:\\jdk: the master folder is the drive's root X:\\, never the
+        drive-relative X:, which names that drive's current folder."""
+        drive = self.map_drive(self.dir)
+        self.place("launch/run.exe", tail_bytes())
+        self.place("jdk/bin/run.exe", tail_bytes())
+        self.mkdir("rt-std-17-full")
+        self.write("BrindleApps/JreNameOverride", b"std")
+        cases = [
+            (f"{drive}\\launch\\run.exe", [
+                "[Launcher] Located existing JRE runtime = rt-std-17-full",
+                f"[Launcher] JRE path is {drive}\\rt-std-17-full"]),
+            (f"{drive}\\jdk\\bin\\run.exe", [
+                f"[Launcher] Located existing bin JRE runtime = {drive}\\jdk",
+                f"[Launcher] JRE path is {drive}\\jdk"]),
+        ]
+        for exe, runtime_lines in cases:
+            with self.subTest(exe):
+                result = run_wine(SPAWN, ["run", exe, "run.exe"])
+                self.assertEqual(result.code, 1, result)
+                self.assertIn(f"[Launcher] ExePath is {exe}", result.lines)
+                self.assertIn(f"[Launcher] Master dir from exe path is {drive}\\", result.lines)
+                self.assertIn(f"[Launcher] Master folder is {drive}\\", result.lines)
+                self.assertEqual(result.lines[-3:], [*runtime_lines, NO_CLASS])
+
     def test_start_forms_all_read_the_launchers_own_file(self):
         """However the launcher is started, it reads its own file and derives
         the master folder from where that file really lies; argument 0 is only
