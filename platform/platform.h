@@ -174,8 +174,8 @@ struct PlatformApi {
     // Whether a program that reads `path` through the narrow (ANSI)
     // interfaces into a MAX_PATH buffer gets it whole, as the VM library's
     // own module path is read: on Windows, every character is in the system
-    // code page and the path, terminator included, fits MAX_PATH; always
-    // elsewhere.
+    // code page and the path's bytes in that code page (WideCharToMultiByte's
+    // length), terminator included, fit MAX_PATH; always elsewhere.
     bool (*pathFitsNarrowInterfaces)(const std::string& path);
 
     // The system's short (8.3) form of an existing path (GetShortPathNameW),

@@ -295,13 +295,16 @@ bool pathExists(const char* path) {
     return wideFromUtf8(path, &widePath) && GetFileAttributesW(widePath.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// HotSpot finds its own home from GetModuleFileNameA into a MAX_PATH buffer.
+// HotSpot finds its own home from GetModuleFileNameA into a MAX_PATH buffer,
+// which counts the code page's bytes: a character of a double-byte code page
+// (932, 936, 949, 950) takes two, so a path of fewer than MAX_PATH UTF-16
+// units can still be cut there.
 bool pathFitsNarrowInterfaces(const std::string& path) {
     std::wstring widePath;
-    if (!wideFromUtf8(path.c_str(), &widePath) || widePath.size() >= MAX_PATH) return false;
+    if (!wideFromUtf8(path.c_str(), &widePath)) return false;
     bool lost = false;
-    ansiFromUtf8(path, IllFormedBytes::questionMark, &lost);
-    return !lost;
+    const std::string narrow = ansiFromUtf8(path, IllFormedBytes::questionMark, &lost);
+    return !lost && narrow.size() < MAX_PATH;
 }
 
 bool shortPath(const char* path, std::string* out) {
