@@ -68,6 +68,11 @@ void noticeLaunchFailure(LaunchOutcome outcome) {
     // An uncaught exception is the application's own end, after a launch that
     // worked; the VM has described it on the application's error stream.
     if (outcome == LaunchOutcome::mainThrew) return;
-    if (platform().standardOutputConnected()) return;
+    // The log's own target decides, not standard output alone: no notice
+    // while its lines reach a file, a pipe or a console; one when they go
+    // nowhere (LogTarget none, a file that could not be opened, or a standard
+    // stream the launcher was started without).
+    FILE* out = logState().out;
+    if (out != nullptr && platform().streamReachesReader(out)) return;
     platform().showFailureMessage(failureTitle(), failureNoticeText(outcome));
 }

@@ -160,8 +160,11 @@ void waitThread(ThreadHandle handle) {
     pthread_join(thread, nullptr);
 }
 
-// Descriptor 1 closed, as a parent may start a program.
-bool standardOutputConnected() { return fcntl(STDOUT_FILENO, F_GETFD) != -1; }
+// A descriptor closed, as a parent may start a program.
+bool streamReachesReader(FILE* stream) {
+    int descriptor = fileno(stream);
+    return descriptor >= 0 && fcntl(descriptor, F_GETFD) != -1;
+}
 
 // A Linux launcher has no message of its own to show: its starters read the log.
 void showFailureMessage(const std::string&, const std::string&) {}
@@ -385,7 +388,7 @@ PlatformApi systemPlatform() {
     api.removeFromLoadedCRuntimes = removeFromLoadedCRuntimes;
     api.loadLibrary = loadLibrary;
     api.findSymbol = findSymbol;
-    api.standardOutputConnected = standardOutputConnected;
+    api.streamReachesReader = streamReachesReader;
     api.showFailureMessage = showFailureMessage;
     api.writeLogText = writeLogText;
     api.vmOptionText = vmOptionText;

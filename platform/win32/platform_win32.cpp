@@ -400,7 +400,7 @@ PlatformApi systemPlatform() {
     api.removeFromLoadedCRuntimes = win32RemoveFromLoadedCRuntimes;
     api.loadLibrary = win32LoadLibrary;
     api.findSymbol = findSymbol;
-    api.standardOutputConnected = win32StandardOutputConnected;
+    api.streamReachesReader = win32StreamReachesReader;
     api.showFailureMessage = win32ShowFailureMessage;
     api.writeLogText = writeLogText;
     api.vmOptionText = vmOptionText;

@@ -629,7 +629,7 @@ TEST_P(FailureNotice, WithoutOutputOneMessageNamesTheApplicationTheStepAndTheLas
         ScopedPlatform scoped;
         fakeExits();
         outputConnected() = connected;
-        platform().standardOutputConnected = [] { return outputConnected(); };
+        platform().streamReachesReader = [](FILE*) { return outputConnected(); };
         platform().showFailureMessage = recordNotice;
         shownNotices().clear();
         TempDir dir;
@@ -659,6 +659,40 @@ TEST_P(FailureNotice, WithoutOutputOneMessageNamesTheApplicationTheStepAndTheLas
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailureNotice, testing::ValuesIn(noticeCases()),
                          [](const testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
+
+// The log's own target decides whether anyone sees the failure: a launcher
+// with a standard output whose log goes to a standard error it lacks, or
+// nowhere, still shows the notice; one whose log reaches its reader shows none.
+TEST(FailureNotice, TheLogsOwnTargetDecidesNotStandardOutputAlone) {
+    struct Case {
+        const char* name;
+        FILE* target;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"standard output, which has a reader", stdout, false},
+        {"standard error, which the launcher was started without", stderr, true},
+        {"no log (LogTarget none, or a file that could not be opened)", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        ScopedPlatform scoped;
+        CapturedLog log;
+        platform().streamReachesReader = [](FILE* stream) { return stream == stdout; };
+        platform().showFailureMessage = recordNotice;
+        shownNotices().clear();
+        logState().out = c.target;
+        noticeLaunchFailure(LaunchOutcome::noRuntimeFolder);
+        EXPECT_EQ(shownNotices().size(), c.shown ? 1u : 0u) << c.name;
+    }
+    // An uncaught exception is the application's own end: never a notice.
+    ScopedPlatform scoped;
+    platform().showFailureMessage = recordNotice;
+    shownNotices().clear();
+    CapturedLog log;
+    logState().out = nullptr;
+    noticeLaunchFailure(LaunchOutcome::mainThrew);
+    EXPECT_TRUE(shownNotices().empty());
+}
 
 TEST(FailureNoticeText, KeepsTheLastLinesOfTheLog) {
     CapturedLog log;
