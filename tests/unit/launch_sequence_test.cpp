@@ -660,30 +660,46 @@ TEST_P(FailureNotice, WithoutOutputOneMessageNamesTheApplicationTheStepAndTheLas
 INSTANTIATE_TEST_SUITE_P(Cases, FailureNotice, testing::ValuesIn(noticeCases()),
                          [](const testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
 
-// The log's own target decides whether anyone sees the failure: a launcher
-// with a standard output whose log goes to a standard error it lacks, or
-// nowhere, still shows the notice; one whose log reaches its reader shows none.
+// The streams a fake streamReachesReader takes for connected.
+std::set<FILE*>& connectedStreams() {
+    static std::set<FILE*> streams;
+    return streams;
+}
+
+// The log's own target decides whether anyone sees the failure, not standard
+// output alone: a log sent to a standard error the launcher lacks, or nowhere,
+// still shows the notice; a log file shows it only to a launcher started
+// without standard output (a double click), which nobody watches now.
 TEST(FailureNotice, TheLogsOwnTargetDecidesNotStandardOutputAlone) {
+    FILE* logFile = openScratchFile();
+    ASSERT_NE(logFile, nullptr);
     struct Case {
         const char* name;
         FILE* target;
+        std::set<FILE*> connected;
         bool shown;
     };
     const Case cases[] = {
-        {"standard output, which has a reader", stdout, false},
-        {"standard error, which the launcher was started without", stderr, true},
-        {"no log (LogTarget none, or a file that could not be opened)", nullptr, true},
+        {"standard output, connected", stdout, {stdout}, false},
+        {"standard output, started without it", stdout, {stderr}, true},
+        {"standard error, started without it but with standard output", stderr, {stdout}, true},
+        {"standard error, connected", stderr, {stderr}, false},
+        {"no log (LogTarget none, or a file that could not be opened)", nullptr, {stdout, stderr}, true},
+        {"a log file, started with standard output", logFile, {stdout, logFile}, false},
+        {"a log file, started without standard streams", logFile, {logFile}, true},
     };
     for (const Case& c : cases) {
         ScopedPlatform scoped;
         CapturedLog log;
-        platform().streamReachesReader = [](FILE* stream) { return stream == stdout; };
+        connectedStreams() = c.connected;
+        platform().streamReachesReader = [](FILE* stream) { return connectedStreams().count(stream) != 0; };
         platform().showFailureMessage = recordNotice;
         shownNotices().clear();
         logState().out = c.target;
         noticeLaunchFailure(LaunchOutcome::noRuntimeFolder);
         EXPECT_EQ(shownNotices().size(), c.shown ? 1u : 0u) << c.name;
     }
+    std::fclose(logFile);
     // An uncaught exception is the application's own end: never a notice.
     ScopedPlatform scoped;
     platform().showFailureMessage = recordNotice;
