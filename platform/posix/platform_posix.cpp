@@ -297,7 +297,12 @@ void* findSymbol(void* library, const char* name) { return dlsym(library, name);
 void writeLogText(FILE* out, const std::string& text) {
     std::fflush(out);
     int descriptor = fileno(out);
-    if (descriptor < 0) return;
+    if (descriptor < 0) {
+        // A stream without a descriptor of its own (a memory stream) takes
+        // the text through the C library; no other process shares it.
+        std::fwrite(text.data(), 1, text.size(), out);
+        return;
+    }
     const char* next = text.data();
     size_t left = text.size();
     while (left > 0) {
