@@ -237,7 +237,8 @@ def report(args, tail, pick, linux, wine, wine64, machine):
       f"**{linux['start_file_ms_median']:.0f} ms**, at most {linux['start_file_ms_max']:.0f} ms in "
       f"{linux['start_file_runs']} runs (goal < 1000 ms: {verdict(linux['start_file_ms_max'] < 1000)}). The "
       "launcher keeps the file's arguments by address, so finding which options came from the file is linear "
-      "(it searched every file argument for each option before: 22 s for this file); what is left is the log, "
+      "(it searched every file argument for each option before, tens of seconds for this file); what is left "
+      "is the log, "
       f"{linux['start_file_log_lines']:,} lines here (each argument, each option and the warning for a bare "
       "`-D`), each written and flushed on its own.\n")
     w("Where the time goes: nearly all of a launch is the VM's own start (creating the VM, loading the class "

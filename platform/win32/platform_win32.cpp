@@ -236,8 +236,10 @@ constexpr DWORD kWriterLockLow = 0xFFFFFFF0;
 // append-only handle lands each write at the end on Windows, but Wine finds
 // the end and then writes there, so that two launches at once write over
 // one another. The lock is on a byte no log reaches, so readers and the
-// writes themselves are never held up by it; where the file cannot be
-// locked, the line is written all the same.
+// writes themselves are never held up by it. Where the handle cannot be
+// locked (Windows may ask for read or write access to the data, which an
+// append-only handle lacks, and needs no lock for it), the line is written
+// all the same.
 void writeWhole(HANDLE handle, const std::string& bytes, bool oneWriterAtATime) {
     OVERLAPPED region{};
     region.Offset = kWriterLockLow;
