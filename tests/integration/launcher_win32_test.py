@@ -57,28 +57,41 @@ class WindowsLauncher(LaunchSequenceCases, WindowsLauncherRuns, Fixture):
     def test_master_folder_at_a_drive_root(self):
         """A launcher in X:\\launch, or in the bin folder of a runtime at
         X:\\jdk: the master folder is the drive's root X:\\, never the
-        drive-relative X:, which names that drive's current folder."""
+        drive-relative X:, which names that drive's current folder; <APPDIR>
+        reaches the VM as X:\\, and a class-path entry written with forward
+        slashes is absolute, not joined under the master folder."""
         drive = self.map_drive(self.dir)
         self.place("launch/run.exe", tail_bytes())
         self.place("jdk/bin/run.exe", tail_bytes())
         self.mkdir("rt-std-17-full")
         self.write("BrindleApps/JreNameOverride", b"std")
-        cases = [
-            (f"{drive}\\launch\\run.exe", [
-                "[Launcher] Located existing JRE runtime = rt-std-17-full",
-                f"[Launcher] JRE path is {drive}\\rt-std-17-full"]),
-            (f"{drive}\\jdk\\bin\\run.exe", [
-                f"[Launcher] Located existing bin JRE runtime = {drive}\\jdk",
-                f"[Launcher] JRE path is {drive}\\jdk"]),
-        ]
-        for exe, runtime_lines in cases:
-            with self.subTest(exe):
-                result = run_wine(SPAWN, ["run", exe, "run.exe"])
-                self.assertEqual(result.code, 1, result)
-                self.assertIn(f"[Launcher] ExePath is {exe}", result.lines)
-                self.assertIn(f"[Launcher] Master dir from exe path is {drive}\\", result.lines)
-                self.assertIn(f"[Launcher] Master folder is {drive}\\", result.lines)
-                self.assertEqual(result.lines[-3:], [*runtime_lines, NO_CLASS])
+        exe = f"{drive}\\launch\\run.exe"
+        result = run_wine(SPAWN, ["run", exe, "run.exe"])
+        self.assertEqual(result.code, 1, result)
+        self.assertIn(f"[Launcher] ExePath is {exe}", result.lines)
+        self.assertIn(f"[Launcher] Master dir from exe path is {drive}\\", result.lines)
+        self.assertIn(f"[Launcher] Master folder is {drive}\\", result.lines)
+        self.assertEqual(result.lines[-3:], ["[Launcher] Located existing JRE runtime = rt-std-17-full",
+                                             f"[Launcher] JRE path is {drive}\\rt-std-17-full", NO_CLASS])
+
+        # In a runtime's bin folder at X:\jdk, with the test VM and a start file.
+        shutil.copyfile(win32_build() / "testvm" / "jvm.dll", self.dir / "jdk" / "bin" / "server" / "jvm.dll")
+        self.write("lib/a.jar", b"PK\5\6" + b"\0" * 18)
+        app = self.write("elsewhere/app.jar", b"PK\5\6" + b"\0" * 18)
+        slashed = to_windows_path(app).replace("\\", "/")
+        start = ["-Dapp.home=<APPDIR>", "-Dtestvm.classpath=check", "-cp", f"{slashed};lib/a.jar", "demo.Main"]
+        self.write("BrindleApps/StartArguments", "\n".join(start).encode())
+        exe = f"{drive}\\jdk\\bin\\run.exe"
+        result = run_wine(SPAWN, ["run", exe, "run.exe"])
+        self.assertEqual(result.code, 0, result)
+        self.assertIn(f"[Launcher] Master folder is {drive}\\", result.lines)
+        self.assertIn(f"[Launcher] Located existing bin JRE runtime = {drive}\\jdk", result.lines)
+        self.assertIn(f"[Launcher] JRE path is {drive}\\jdk", result.lines)
+        options = [line for line in result.lines if line.startswith("[TestVM] option ")]
+        self.assertIn(f"-Djava.class.path={slashed};{drive}\\lib\\a.jar (extraInfo null)", "\n".join(options))
+        self.assertIn(f"-Dapp.home={drive}\\ (extraInfo null)", "\n".join(options))
+        self.assertIn("[TestVM] class path entry 0 is a file", result.lines)
+        self.assertIn("[TestVM] class path entry 1 is a file", result.lines)
 
     def test_start_forms_all_read_the_launchers_own_file(self):
         """However the launcher is started, it reads its own file and derives
