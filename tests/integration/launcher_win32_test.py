@@ -4,6 +4,7 @@ import os
 import shutil
 import unittest
 import uuid
+from unittest import mock
 from pathlib import Path
 
 from harness import NO_CLASS, ROOT, Fixture, WindowsLauncherRuns, run_wine, tail_bytes, to_windows_path, win32_build
@@ -13,6 +14,18 @@ SPAWN = win32_build() / "spawn.exe"
 
 
 class WindowsLauncher(LaunchSequenceCases, WindowsLauncherRuns, Fixture):
+    def setUp(self):
+        super().setUp()
+        # A failing launch whose log reaches nobody (LogTarget none, a file
+        # that cannot be opened) shows its message box, which on a screen
+        # would wait for a click: these launches get none (the box has its
+        # own suite, on a screen of its own).
+        environment = mock.patch.dict(os.environ)
+        environment.start()
+        self.addCleanup(environment.stop)
+        os.environ.pop("DISPLAY", None)
+        os.environ.pop("WAYLAND_DISPLAY", None)
+
     def spawn(self, exe, command_line, cwd=None):
         return run_wine(SPAWN, ["run", to_windows_path(exe), command_line], cwd=cwd)
 
