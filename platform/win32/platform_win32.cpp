@@ -216,7 +216,7 @@ std::string withCrLf(const std::string& text) {
     return out;
 }
 
-void writeEachByteOnce(int descriptor, const std::string& narrow) {
+void writeThroughCRuntime(int descriptor, const std::string& narrow) {
     const char* next = narrow.data();
     size_t left = narrow.size();
     while (left > 0) {
@@ -250,7 +250,7 @@ void writeWhole(HANDLE handle, const std::string& bytes, bool oneWriterAtATime) 
     while (left > 0) {
         DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
         DWORD written = 0;
-        if (!WriteFile(handle, next, chunk, &written, nullptr) || written == 0) return;
+        if (!WriteFile(handle, next, chunk, &written, nullptr) || written == 0) break;  // nobody to read it
         next += written;
         left -= written;
     }
@@ -280,7 +280,7 @@ void writeLogText(FILE* out, const std::string& text) {
     if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return;
     DWORD type = GetFileType(handle);
     if (type == FILE_TYPE_CHAR) {
-        writeEachByteOnce(descriptor, narrow);
+        writeThroughCRuntime(descriptor, narrow);
         return;
     }
     writeWhole(handle, inTextMode(descriptor) ? withCrLf(narrow) : narrow, type == FILE_TYPE_DISK);
