@@ -48,13 +48,19 @@ CASES = [
     Case("missing class", "app.Missing", code=1),
     Case("missing main", "app.NoMain", code=1),
     Case("non-daemon thread outlives main", "app.Lingers"),
+    # main's thread leaves the VM before the VM's end, as with the java command.
+    Case("a thread joins main", "app.JoinsMain"),
+    Case("a shutdown hook waits for main", "app.GracefulHook"),
+    Case("uncaught exception to the default handler", "app.ThrowsToHandler", code=1),
+    Case("class that does not load", "app.Unloadable", code=1),
 ]
 
 
 def ending(case):
     """How the launch ends: what main did, or which step failed."""
     return {"app.Exit42": "exits", "app.Exit43FromThread": "exits", "app.Throws": "throws",
-            "app.Missing": "missing", "app.NoMain": "no main"}.get(case.main, "returns")
+            "app.ThrowsToHandler": "throws", "app.Missing": "missing", "app.Unloadable": "missing",
+            "app.NoMain": "no main"}.get(case.main, "returns")
 
 
 LAST_LINES = {
@@ -210,14 +216,25 @@ class TestVmJavaLaunch(JavaLaunchCases, Fixture):
     def assert_ending(self, case, how, result):
         vm = self.vm_lines(result)
         described = [line for line in vm if line.startswith("[TestVM] ExceptionDescribe")]
-        if how in ("throws", "no main"):
-            self.assertEqual(described, ["[TestVM] ExceptionDescribe: java.lang.IllegalStateException from the test VM"])
+        if how == "no main":
+            self.assertEqual(described, ["[TestVM] ExceptionDescribe: java.lang.NoSuchMethodError: main"])
         else:
             self.assertEqual(described, [])
         if how == "exits":
             self.assertEqual(vm[-1], f"[TestVM] System.exit({case.code})")
-        # main ran to its end, normally or with an exception: the VM is destroyed.
-        self.assertEqual("[TestVM] DestroyJavaVM" in vm, how in ("returns", "throws"))
+        # main ran to its end, normally or with an exception: its thread
+        # leaves the VM, which hands an exception to the thread's handler,
+        # and the VM is destroyed.
+        ran = how in ("returns", "throws")
+        handed = ("[TestVM] DetachCurrentThread: the uncaught-exception handler of thread main gets "
+                  "java.lang.IllegalStateException from the test VM")
+        detached = [line for line in vm if line.startswith("[TestVM] DetachCurrentThread")]
+        self.assertEqual(detached, [handed if how == "throws" else "[TestVM] DetachCurrentThread"] if ran else [])
+        self.assertEqual(vm[-1] == "[TestVM] DestroyJavaVM", ran)
+        if how == "missing":
+            # The reason is read for the message box; the log keeps its line.
+            self.assertIn("[TestVM] toString of the exception", vm)
+            self.assertIn("[TestVM] ReleaseStringUTFChars", vm)
 
     def assert_variant(self, result, variant):
         self.assertIn("[TestVM] created", result.lines)
@@ -266,10 +283,20 @@ class HotSpotJavaLaunch(JavaLaunchCases, Fixture):
     def assert_ending(self, case, how, result):
         app = self.app_lines(result)
         stderr = result.stderr.decode("utf-8", "replace")
-        if how == "throws":
+        if case.main == "app.Throws":
             self.assertIn('Exception in thread "main" java.lang.IllegalStateException: thrown by the fixture', stderr)
             self.assertIn("\tat app.Throws.main(Throws.java:", stderr)
             self.assertLess(result.lines.index("app: about to throw"), result.lines.index("[JNILauncher] Run complete."))
+            # Printed by the thread's handler, which the detach calls.
+            self.assertLess(result.lines.index("[JNILauncher] Run complete."),
+                            result.lines.index("[JNILauncher] Destroying runtime."))
+        elif case.main == "app.ThrowsToHandler":
+            self.assertEqual(app, ["app: handler got java.lang.IllegalStateException: thrown to the handler on "
+                                   "thread main"])
+            self.assertNotIn("Exception in thread", stderr)
+        elif case.main in ("app.JoinsMain", "app.GracefulHook"):
+            seen = "joiner" if case.main == "app.JoinsMain" else "hook"
+            self.assertEqual(app, ["app: main returns", f"app: {seen} saw main TERMINATED"])
         elif how == "no main":
             self.assertIn("java.lang.NoSuchMethodError", stderr)
         elif how == "exits":

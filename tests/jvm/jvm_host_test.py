@@ -2,13 +2,17 @@
 compiled with its javac at test time, and the launcher runs them in its own
 process through JNI."""
 
+import os
 import shutil
+import subprocess
 import tempfile
 import unittest
 from pathlib import Path
 
+import x_display
 from harness import VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, run_native, tail_bytes
-from java_fixtures import compile_application
+from java_fixtures import (JAVAFX_APPLICATION, MAIN_FORMS, compile_application, compile_jars, find_jdk25,
+                           javafx_jars)
 from jvm_cases import END_LINES, after, invocation_lines, launcher_lines, load_lines
 
 LAUNCHER = host_build() / "launcher"
@@ -25,11 +29,11 @@ class LinuxJavaLaunch(Fixture):
     def tearDownClass(cls):
         shutil.rmtree(cls.build, True)
 
-    def jdk_runtime(self, folder="jdk"):
-        """A runtime folder that is the JDK, with the launcher in its bin folder;
-        the JDK's other entries are links to its own."""
+    def jdk_runtime(self, folder="jdk", jdk=None):
+        """A runtime folder that is the JDK (the machine's, or `jdk`), with the
+        launcher in its bin folder; the JDK's other entries are links to its own."""
         runtime = self.mkdir(folder)
-        for entry in self.jdk.iterdir():
+        for entry in (jdk or self.jdk).iterdir():
             if entry.name != "bin":
                 (runtime / entry.name).symlink_to(entry)
         return self.place_launcher(LAUNCHER, f"{folder}/bin/launcher", tail_bytes(["Demo", "1.0"]))
@@ -43,6 +47,94 @@ class LinuxJavaLaunch(Fixture):
 
     def launch(self, exe, args, env=None):
         return run_native(exe, args, cwd=self.work(), env={**VM_SANITIZER_OPTIONS, **(env or {})})
+
+    def java(self, args, jdk=None, env=None):
+        """The java command of the same JDK, from the same folder: what the launch is compared with."""
+        self.work()
+        proc = subprocess.run([str((jdk or self.jdk) / "bin" / "java"), *args], cwd=self.dir / "work",
+                              env={**os.environ, **(env or {})}, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=120)
+        return proc
+
+    @staticmethod
+    def app_lines(text: bytes):
+        return [line for line in text.decode("utf-8", "replace").replace("\r", "").split("\n")
+                if line.startswith("app: ")]
+
+    def assert_as_java(self, result, args, jdk=None, env=None):
+        """The same exit code, the same lines of the application and, past
+        the launcher's own lines, the same standard error as java's."""
+        java = self.java(args, jdk, env)
+        self.assertEqual(result.code, java.returncode, (result, java.stderr))
+        self.assertEqual(self.app_lines(result.stdout), self.app_lines(java.stdout), result)
+        self.assertEqual(result.stderr.decode("utf-8", "replace"), java.stderr.decode("utf-8", "replace"))
+
+    def test_main_thread_leaves_the_vm_before_it_ends_as_with_java(self):
+        """main's thread is detached before the VM's end: a thread joining it
+        and a shutdown hook waiting for it see it ended, and an exception
+        from main reaches the default handler; each ends as java does."""
+        cases = [
+            ("app.JoinsMain", 0, ["app: main returns", "app: joiner saw main TERMINATED"]),
+            ("app.GracefulHook", 0, ["app: main returns", "app: hook saw main TERMINATED"]),
+            ("app.ThrowsToHandler", 1,
+             ["app: handler got java.lang.IllegalStateException: thrown to the handler on thread main"]),
+            ("app.Throws", 1, ["app: about to throw"]),
+        ]
+        exe = self.jdk_runtime()
+        for main_class, code, app in cases:
+            with self.subTest(main_class):
+                result = self.launch(exe, ["-cp", "jars/app.jar", main_class])
+                self.assertEqual(result.code, code, result)
+                self.assertEqual(self.app_lines(result.stdout), app, result)
+                self.assertEqual(launcher_lines(result.stdout)[-3:], END_LINES)
+                self.assert_as_java(result, ["-cp", "jars/app.jar", main_class])
+
+    def test_main_forms_of_java_25_as_with_java(self):
+        jdk25 = find_jdk25()
+        if jdk25 is None:
+            self.skipTest("no JDK 25 on this machine")
+        forms = Path(tempfile.mkdtemp(prefix="launcher-forms-", dir=self.dir))
+        classes = compile_jars(MAIN_FORMS, forms, {}, jdk=jdk25, release="25")
+        exe = self.jdk_runtime("jdk25", jdk25)
+        cases = [
+            ("app.InstanceMain", ["one", "two"], "app: instance main with 2 arguments"),
+            ("app.StaticWithoutArguments", ["one"], "app: static main without arguments"),
+            ("Compact", [], "app: compact source file"),
+        ]
+        for main_class, args, line in cases:
+            with self.subTest(main_class):
+                result = self.launch(exe, ["-cp", str(classes), main_class, *args])
+                self.assertEqual(result.code, 0, result)
+                self.assertEqual(self.app_lines(result.stdout), [line], result)
+                self.assertEqual(launcher_lines(result.stdout)[-3:], END_LINES)
+                self.assert_as_java(result, ["-cp", str(classes), main_class, *args], jdk25)
+        # On Java 17 these class files are too new: the class is there but
+        # does not load, and java fails as well.
+        result = self.launch(self.jdk_runtime("jdk17"), ["-cp", str(classes), "app.InstanceMain"])
+        self.assertEqual(result.code, 1, result)
+        self.assertEqual(launcher_lines(result.stdout)[-1], "[JNILauncher] Searching for clazz failed!")
+        self.assertEqual(self.java(["-cp", str(classes), "app.InstanceMain"]).returncode, 1)
+
+    def test_javafx_application_without_main_as_with_java(self):
+        jars = javafx_jars()
+        if not jars or not x_display.available():
+            self.skipTest("no JavaFX or no virtual display on this machine")
+        fx = Path(tempfile.mkdtemp(prefix="launcher-fx-", dir=self.dir))
+        compile_jars(JAVAFX_APPLICATION, fx, {"fx.jar": "fx"}, class_path=jars)
+        # JavaFX as its modules, as java wants it (on the class path java
+        # refuses to start an Application without main).
+        args = [f"--module-path={jars[0].parent}", "--add-modules=javafx.graphics", "-cp", str(fx / "fx.jar"),
+                "fx.Window", "one", "two"]
+        display = x_display.Display()
+        self.addCleanup(display.close)
+        env = {"DISPLAY": display.name}
+        result = self.launch(self.jdk_runtime(), args, env=env)
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(self.app_lines(result.stdout), ["app: JavaFX started with [one, two]"], result)
+        self.assertEqual(launcher_lines(result.stdout)[-3:], END_LINES)
+        java = self.java(args, env=env)
+        self.assertEqual(java.returncode, 0, java.stderr)
+        self.assertEqual(self.app_lines(java.stdout), self.app_lines(result.stdout))
 
     def test_runs_main_with_arguments_options_and_class_path(self):
         exe = self.jdk_runtime()
@@ -124,6 +216,8 @@ class LinuxJavaLaunch(Fixture):
             ("app.Exit42", 42, ["[Utils] Closing logging file."]),
             ("app.Absent", 1, ["[JNILauncher] Searching for clazz failed!"]),
             ("app.NoMain", 1, ["[JNILauncher] Searching for main method failed!"]),
+            # There, but its static initializer throws.
+            ("app.Unloadable", 1, ["[JNILauncher] Searching for clazz failed!"]),
         ]
         exe = self.jdk_runtime()
         for main_class, code, last_lines in cases:
@@ -144,6 +238,9 @@ class LinuxJavaLaunch(Fixture):
                     self.assertNotIn("[JNILauncher] About to execute static void method.", lines)
                 elif main_class == "app.Exit42":
                     self.assertEqual(result.lines[-1], "app: exiting with 42")
+                elif main_class == "app.Unloadable":
+                    self.assertNotIn("[JNILauncher] Searching for main method app/Unloadable", lines)
+                    self.assertNotIn("app: never here", result.stdout.decode("utf-8", "replace"))
                 else:
                     self.assertNotIn("[JNILauncher] Searching for main method app/Absent", lines)
 

@@ -109,6 +109,7 @@ class WindowsJavaLaunch(Fixture):
             "[TestVM] main returns",
             "[JNILauncher] Run complete.",
             "[TestVM] ExceptionOccurred: none",
+            "[TestVM] DetachCurrentThread",
             "[JNILauncher] Destroying runtime.",
             "[TestVM] DestroyJavaVM",
             "[JNILauncher] Done!",

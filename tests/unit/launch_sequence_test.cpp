@@ -714,7 +714,8 @@ TEST(ProcessEndOf, EveryOutcomeHasItsCode) {
         {LaunchOutcome::noCreateVmEntry, {1, false}},        {LaunchOutcome::vmNotCreated, {1, false}},
         {LaunchOutcome::mainClassNotFound, {1, false}},      {LaunchOutcome::mainMethodNotFound, {1, false}},
         {LaunchOutcome::argumentArrayFailed, {1, false}},    {LaunchOutcome::mainThrew, {1, false}},
-        {LaunchOutcome::startArgumentsUnusable, {1, false}},
+        {LaunchOutcome::startArgumentsUnusable, {1, false}}, {LaunchOutcome::mainClassNotLoaded, {1, false}},
+        {LaunchOutcome::mainThreadNotDetached, {1, false}},
     };
     for (const auto& end : ends) {
         ScopedPlatform scoped;
