@@ -133,6 +133,24 @@ class JavaLaunchCases:
                 self.assert_ending(case, how, result)
                 self.assert_clean(result)
 
+    def test_start_file_leaves_the_whole_command_line_to_main(self):
+        """The start file names the main class: what the user types after the
+        launcher, a class-path option included, is the application's."""
+        exe = self.runtime()
+        work = self.mkdir("work/jars")
+        for jar in ("app.jar", "lib.jar"):
+            shutil.copyfile(self.jars / jar, work / jar)
+        start = ["-cp", "work\\jars\\app.jar;work\\jars\\lib.jar", "app.Report"]
+        self.write("BrindleApps/StartArguments", "\r\n".join(start).encode())
+        result = run_wine_to_files(exe, ["one", "-cp", "X"], cwd=self.dir / "work")
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(self.main_arguments(result), ["one", "-cp", "X"], result)
+        class_path = self.vm_property(result, "java.class.path")
+        # Windows paths for the test VM, Unix paths for HotSpot through the bridge.
+        entries = class_path.split(";") if "\\" in class_path else class_path.split(":")
+        self.assertEqual([Path(entry.replace("\\", "/")).name for entry in entries], ["app.jar", "lib.jar"], result)
+        self.assert_clean(result)
+
     def test_runtime_variants(self):
         for variant in ("server", "client"):
             with self.subTest(variant):

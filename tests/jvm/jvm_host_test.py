@@ -140,7 +140,7 @@ class LinuxJavaLaunch(Fixture):
         exe = self.jdk_runtime()
         options = ["-Dx=from the command line", "-Xmx64m"]
         class_path = ["jars/app.jar", "jars/lib.jar"]
-        args = options + ["-cp", ";".join(class_path), "app.Main", "one", "two words", ""]
+        args = options + ["-cp", ":".join(class_path), "app.Main", "one", "two words", ""]
         result = self.launch(exe, args)
         self.assertEqual(result.code, 0, result)
         library_folder = str(self.dir / "jdk" / "lib")
@@ -172,7 +172,7 @@ class LinuxJavaLaunch(Fixture):
         (self.mkdir("Tool") / "rt-std-17-full").symlink_to(self.jdk)
         self.write("Tool/BrindleApps/JreNameOverride", b"std")
         exe = self.place_launcher(LAUNCHER, "Tool/launch/launcher", tail_bytes(["Demo", "1.0"]))
-        result = self.launch(exe, ["-cp", "jars/app.jar;jars/lib.jar", "app.Main", "via the master folder"])
+        result = self.launch(exe, ["-cp", "jars/app.jar:jars/lib.jar", "app.Main", "via the master folder"])
         self.assertEqual(result.code, 0, result)
         runtime = self.dir / "Tool" / "rt-std-17-full"
         self.assertIn("[Launcher] Located existing JRE runtime = rt-std-17-full", result.lines)
@@ -193,7 +193,7 @@ class LinuxJavaLaunch(Fixture):
                 self.mkdir(f"{name}/Tool/jars")
                 for jar in ("app.jar", "lib.jar"):
                     shutil.copyfile(self.build / jar, tool / "jars" / jar)
-                start = ["-Dx=<APPDIR>/conf", "-cp", "jars/app.jar;<APPDIR>/jars/lib.jar", "app.Report"]
+                start = ["-Dx=<APPDIR>/conf", "-cp", "jars/app.jar:<APPDIR>/jars/lib.jar", "app.Report"]
                 self.write(f"{name}/Tool/BrindleApps/StartArguments", "\n".join(start).encode() + b"\n")
                 exe = self.place_launcher(LAUNCHER, f"{name}/Tool/launch/launcher", tail_bytes(["Demo", "1.0"]))
                 caller = self.mkdir(f"caller-{len(name)}")
@@ -208,6 +208,28 @@ class LinuxJavaLaunch(Fixture):
                 self.assertIn("app: argument count = 2", printed)
                 self.assertIn(f"app: argument 0 = {argument}", printed)
                 self.assertIn("app: argument 1 = -Dy=<APPDIR>", printed)
+
+    def test_start_file_leaves_the_whole_command_line_to_main_as_java_does(self):
+        """The start file names the main class: everything typed after the
+        launcher is the application's, as java passes on everything after
+        the main class, a class-path option included."""
+        tool = self.mkdir("Tool")
+        (tool / "rt-std-17-full").symlink_to(self.jdk)
+        self.write("Tool/BrindleApps/JreNameOverride", b"std")
+        self.mkdir("Tool/jars")
+        for jar in ("app.jar", "lib.jar"):
+            shutil.copyfile(self.build / jar, tool / "jars" / jar)
+        self.write("Tool/BrindleApps/StartArguments", b"-cp\njars/app.jar:jars/lib.jar\napp.Report\n")
+        exe = self.place_launcher(LAUNCHER, "Tool/launch/launcher", tail_bytes(["Demo", "1.0"]))
+        typed = ["one", "-cp", "X", "-Dx=1"]
+        result = self.launch(exe, typed)
+        self.assertEqual(result.code, 0, result)
+        expected = [f"app: argument count = {len(typed)}"] + [f"app: argument {i} = {a}" for i, a in enumerate(typed)]
+        self.assertEqual(self.app_lines(result.stdout)[:len(expected)], expected, result)
+        self.assertIn(f"app: property java.class.path = {tool}/jars/app.jar:{tool}/jars/lib.jar", result.lines)
+        self.assertIn("app: property x = null", result.lines)
+        java = self.java(["-cp", f"{tool}/jars/app.jar:{tool}/jars/lib.jar", "app.Report", *typed])
+        self.assertEqual(self.app_lines(java.stdout)[:len(expected)], expected)
 
     def test_endings_and_exit_codes(self):
         cases = [
@@ -268,14 +290,18 @@ class LinuxJavaLaunch(Fixture):
 
     def test_class_path_wildcard_reaches_the_vm_expanded(self):
         exe = self.jdk_runtime()
-        for spelling in (["--class-path", "jars/*"], ["--class-path=jars/*"], ["-cp", "missing/*;jars/*"]):
+        jars = ["jars/app.jar", "jars/lib.jar"]
+        # Linux's separator is java's there: ":" (a ";" would be part of a name).
+        for spelling, plain in ((["--class-path", "jars/*"], []), (["--class-path=jars/*"], []),
+                                (["-cp", "missing/*:jars/*"], []), (["-cp", "classes:jars/*"], ["classes"])):
             with self.subTest(spelling=spelling):
                 result = self.launch(exe, spelling + ["app.Main"])
                 self.assertEqual(result.code, 0, result)
                 lines = launcher_lines(result.stdout)
                 entries = [line.split(" = ", 1)[1] for line in lines if line.startswith("[JNILaunch] CP Argument ")]
+                self.assertEqual(entries[:len(plain)], plain)
                 # The folder's own order, which the file system decides.
-                self.assertEqual(sorted(entries), ["jars/app.jar", "jars/lib.jar"])
+                self.assertEqual(sorted(entries[len(plain):]), jars)
                 self.assertIn(f"[JNILaunch] JNI Option 0=-Djava.class.path={':'.join(entries)}", lines)
                 self.assertIn(f"app: class path = {':'.join(entries)}", result.lines)
                 self.assertIn("app: helper from the second jar", result.lines)
@@ -294,7 +320,7 @@ class LinuxJavaLaunch(Fixture):
     def test_environment_options_have_no_effect(self):
         exe = self.jdk_runtime()
         env = {"_JAVA_OPTIONS": "-Dinjected=yes", "JAVA_TOOL_OPTIONS": "-Dtool=yes"}
-        result = self.launch(exe, ["-cp", "jars/app.jar;jars/lib.jar", "app.Main"], env=env)
+        result = self.launch(exe, ["-cp", "jars/app.jar:jars/lib.jar", "app.Main"], env=env)
         self.assertEqual(result.code, 0, result)
         for line in ["app: injected = null", "app: tool = null", "app: _JAVA_OPTIONS = null",
                      "app: JAVA_TOOL_OPTIONS = null"]:
@@ -312,7 +338,7 @@ class LinuxJavaLaunch(Fixture):
         ]
         for options, code, outcome in cases:
             with self.subTest(options=options):
-                result = self.launch(exe, options + ["-cp", "jars/app.jar;jars/lib.jar", "app.Main"])
+                result = self.launch(exe, options + ["-cp", "jars/app.jar:jars/lib.jar", "app.Main"])
                 self.assertEqual(result.code, code, result)
                 lines = launcher_lines(result.stdout)
                 index = len(options)  # after the class-path option
