@@ -120,7 +120,8 @@ class WindowsJavaLaunch(Fixture):
         not_a_library = b"This is a text file, not a library.\r\n"
         cases = [
             ("server only", ("server",), TEST_VM, "server", "server", [], 0),
-            ("client only", ("client",), TEST_VM, "client", "client", [], 0),
+            # The server library is tried first all the same, its failure reported once.
+            ("client only", ("client",), TEST_VM, "client", "client", [MODULE_NOT_FOUND], 0),
             ("neither", (), TEST_VM, None, None, [MODULE_NOT_FOUND, MODULE_NOT_FOUND], 1),
             ("not a library", ("server",), not_a_library, "server", None, [BAD_FORMAT, MODULE_NOT_FOUND], 1),
             # A runtime of the other width: the system's own "bad format" and
