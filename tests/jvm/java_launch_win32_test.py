@@ -15,7 +15,7 @@ from pathlib import Path
 
 from harness import Fixture, tail_bytes, to_windows_path, win32_build, windows_build
 from hotspot_runtime import has_own_variant, make_runtime_folder, run_wine_to_files
-from java_fixtures import compile_application
+from java_fixtures import MAIN_FORMS, compile_application, compile_jars, find_jdk25
 from jvm_cases import END_LINES, launcher_lines
 
 LAUNCHER = win32_build() / "launcher.exe"
@@ -365,6 +365,29 @@ class HotSpotJavaLaunch(JavaLaunchCases, Fixture):
                                  str(real / "jars" / "app.jar"))
                 self.assertIn("app: helper from the second jar", self.app_lines(result))
                 self.assertEqual(os.path.realpath(self.vm_property(result, "user.dir")), str(caller.resolve()))
+                self.assert_clean(result)
+
+    def test_main_forms_of_java_25(self):
+        """On a 64-bit JDK 25 (the 32-bit port ended before it): an instance
+        main, a static main without arguments and a compact source file's
+        class run as they do with java."""
+        jdk25 = find_jdk25()
+        if windows_build().bits != 64 or jdk25 is None:
+            self.skipTest("no 64-bit JDK 25 for this launcher on this machine")
+        classes = compile_jars(MAIN_FORMS, self.dir / "forms", {}, jdk=jdk25, release="25")
+        make_runtime_folder(self.dir / "rt", runtime=jdk25)
+        exe = self.place_launcher(LAUNCHER, "rt/bin/run.exe", tail_bytes(["Demo", "1.0"]))
+        cases = [
+            ("app.InstanceMain", ["one", "two"], "app: instance main with 2 arguments"),
+            ("app.StaticWithoutArguments", ["one"], "app: static main without arguments"),
+            ("Compact", [], "app: compact source file"),
+        ]
+        for main_class, args, line in cases:
+            with self.subTest(main_class):
+                result = run_wine_to_files(exe, ["-cp", to_windows_path(classes), main_class, *args], cwd=self.dir)
+                self.assertEqual(result.code, 0, result)
+                self.assertEqual(self.app_lines(result), [line], result)
+                self.assertEqual(launcher_lines(result.stdout)[-3:], END_LINES)
                 self.assert_clean(result)
 
     def assert_variant(self, result, variant):
