@@ -4,6 +4,7 @@ process through JNI."""
 
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -88,6 +89,31 @@ class LinuxJavaLaunch(Fixture):
                 self.assertEqual(self.app_lines(result.stdout), app, result)
                 self.assertEqual(launcher_lines(result.stdout)[-3:], END_LINES)
                 self.assert_as_java(result, ["-cp", "jars/app.jar", main_class])
+
+    def stopped_by_a_signal(self, command, env=None):
+        """Runs a command until it says it serves, then sends it SIGTERM:
+        its exit code and its application's lines."""
+        proc = subprocess.Popen(command, cwd=self.work(), env={**os.environ, **(env or {})},
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(proc.kill)
+        seen = b""
+        for line in proc.stdout:
+            seen += line
+            if line.rstrip(b"\r\n") == b"app: serving":
+                break
+        proc.send_signal(signal.SIGTERM)
+        rest, _ = proc.communicate(timeout=120)
+        return proc.returncode, self.app_lines(seen + rest)
+
+    def test_a_shutdown_hook_that_waits_for_main_after_a_signal_as_with_java(self):
+        """SIGTERM: the hook stops main's loop and joins main's thread, which
+        has left the VM once main returned, as it does under java."""
+        args = ["-cp", "jars/app.jar", "app.ServesUntilStopped"]
+        code, app = self.stopped_by_a_signal([str(self.jdk_runtime()), *args], VM_SANITIZER_OPTIONS)
+        java_code, java_app = self.stopped_by_a_signal([str(self.jdk / "bin" / "java"), *args])
+        self.assertEqual(app, ["app: serving", "app: main stopped", "app: hook saw main TERMINATED"])
+        self.assertEqual((code, app), (java_code, java_app))
+        self.assertEqual(code, 128 + signal.SIGTERM)
 
     def test_main_forms_of_java_25_as_with_java(self):
         jdk25 = find_jdk25()

@@ -170,6 +170,28 @@ public class GracefulHook {
     }
 }
 """,
+    # A service stopped by a signal: its shutdown hook ends main's loop and
+    # waits for main's thread before the VM halts.
+    "app/ServesUntilStopped.java": """
+package app;
+public class ServesUntilStopped {
+    static volatile boolean running = true;
+    public static void main(String[] args) throws InterruptedException {
+        Thread main = Thread.currentThread();
+        Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+            running = false;
+            try { main.join(60000); } catch (InterruptedException e) { return; }
+            System.out.println("app: hook saw main " + main.getState());
+            System.out.flush();
+        }));
+        System.out.println("app: serving");
+        System.out.flush();
+        while (running) Thread.sleep(10);
+        System.out.println("app: main stopped");
+        System.out.flush();
+    }
+}
+""",
     # A class that is there but does not load: its static initializer throws.
     "app/Unloadable.java": """
 package app;
