@@ -15,7 +15,9 @@ from pathlib import Path
 
 from harness import Fixture, tail_bytes, to_windows_path, win32_build, windows_build
 from hotspot_runtime import has_own_variant, make_runtime_folder, run_wine_to_files
-from java_fixtures import MAIN_FORMS, compile_application, compile_jars, find_jdk25
+import x_display
+from java_fixtures import (JAVAFX_APPLICATION, MAIN_FORMS, compile_application, compile_jars, find_jdk25,
+                           javafx_jars, javafx_natives_present)
 from jvm_cases import END_LINES, launcher_lines
 
 LAUNCHER = win32_build() / "launcher.exe"
@@ -389,6 +391,23 @@ class HotSpotJavaLaunch(JavaLaunchCases, Fixture):
                 self.assertEqual(self.app_lines(result), [line], result)
                 self.assertEqual(launcher_lines(result.stdout)[-3:], END_LINES)
                 self.assert_clean(result)
+
+    def test_javafx_application_without_main(self):
+        """A JavaFX Application subclass without main, on a virtual display:
+        launched through Application.launch with the arguments."""
+        jars = javafx_jars()
+        if not jars or not javafx_natives_present(windows_build().bits) or not x_display.available():
+            self.skipTest("no JavaFX of this width or no virtual display on this machine")
+        compile_jars(JAVAFX_APPLICATION, self.dir / "fx", {"fx.jar": "fx"}, class_path=jars)
+        display = x_display.Display()
+        self.addCleanup(display.close)
+        # The bridge's VM is Linux's: the module path is its Unix path.
+        args = [f"--module-path={jars[0].parent}", "--add-modules=javafx.graphics",
+                "-cp", to_windows_path(self.dir / "fx" / "fx.jar"), "fx.Window", "one", "two"]
+        result = run_wine_to_files(self.runtime(), args, cwd=self.dir, env={"DISPLAY": display.name})
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(self.app_lines(result), ["app: JavaFX started with [one, two]"], result)
+        self.assertEqual(launcher_lines(result.stdout)[-3:], END_LINES)
 
     def assert_variant(self, result, variant):
         # "OpenJDK Client VM", "OpenJDK 64-Bit Server VM": the launcher's width is the VM's.

@@ -305,6 +305,12 @@ JDK25_CANDIDATES = ("/usr/lib/jvm/temurin-25-jdk-amd64",)
 JAVAFX_LIB = Path("/usr/share/openjfx/lib")
 
 
+def javafx_natives_present(bits: int) -> bool:
+    """Whether Debian's JavaFX has its native libraries for a VM of that width."""
+    triplet = "x86_64-linux-gnu" if bits == 64 else "i386-linux-gnu"
+    return (Path("/usr/lib") / triplet / "jni" / "libglass.so").is_file()
+
+
 def find_jdk25():
     """A JDK 25 of the machine, or None."""
     for candidate in JDK25_CANDIDATES:
