@@ -160,9 +160,9 @@ struct MainEntry {
 constexpr const char* kWithArguments = "([Ljava/lang/String;)V";
 constexpr const char* kWithout = "()V";
 
-// Java 25 made the instance and argument-less mains final (JEP 512); older
-// VMs' java refuses them, so they are looked for only where the class that
-// came with them, java.lang.IO, is there.
+// Java 25 made the instance and argument-less mains final (JEP 512); the
+// java command of older VMs refuses them (without preview features), so they
+// are looked for only where the class that came with them, java.lang.IO, is.
 bool takesNewMainForms(jni::JNIEnv* env) {
     jni::jclass marker = env->functions->FindClass(env, "java/lang/IO");
     clearPendingException(env);
