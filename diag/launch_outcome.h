@@ -13,13 +13,15 @@ enum class LaunchOutcome {
     noRuntimeFolder,         // no runtime folder beside the launcher
     workerNotCreated,        // the worker thread cannot be created
     // The worker thread.
-    noMainClassGiven,     // the command line names no main class
-    vmLibraryNotLoaded,   // the runtime's VM library does not load
-    noCreateVmEntry,      // the library exports no JNI_CreateJavaVM
-    vmNotCreated,         // JNI_CreateJavaVM failed
-    mainClassNotFound,    // the VM finds no main class
-    mainMethodNotFound,   // the main class has no static main(String[])
-    argumentArrayFailed,  // the VM cannot make main's String[]
-    mainReturned,         // main returned and the VM was destroyed
-    mainThrew,            // main ended with an uncaught exception; the VM was destroyed
+    noMainClassGiven,       // the command line names no main class
+    vmLibraryNotLoaded,     // the runtime's VM library does not load
+    noCreateVmEntry,        // the library exports no JNI_CreateJavaVM
+    vmNotCreated,           // JNI_CreateJavaVM failed
+    mainClassNotFound,      // the VM finds no main class
+    mainClassNotLoaded,     // the main class is there but fails to load (its initializer threw, a newer class file)
+    mainMethodNotFound,     // the main class has no main the java command would run
+    argumentArrayFailed,    // the VM cannot make main's String[]
+    mainReturned,           // main returned and the VM was destroyed
+    mainThrew,              // main ended with an uncaught exception; the VM was destroyed
+    mainThreadNotDetached,  // main returned but its thread could not leave the VM; the VM was destroyed
 };

@@ -21,9 +21,11 @@ ProcessEnd processEndOf(LaunchOutcome outcome) {
         case LaunchOutcome::noCreateVmEntry:
         case LaunchOutcome::vmNotCreated:
         case LaunchOutcome::mainClassNotFound:
+        case LaunchOutcome::mainClassNotLoaded:
         case LaunchOutcome::mainMethodNotFound:
         case LaunchOutcome::argumentArrayFailed:
         case LaunchOutcome::mainThrew:  // as the java command ends
+        case LaunchOutcome::mainThreadNotDetached:
             break;
     }
     return {1, false};
