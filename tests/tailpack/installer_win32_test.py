@@ -234,16 +234,16 @@ class Installer(Fixture):
         if cls.desktop is not None:
             cls.desktop.close()
 
-    def bundle(self, name, app_name, version, jars, jvm_options=()):
+    def bundle(self, name, app_name, version, jars, jvm_options=(), main_class="demo.Main"):
         self.assertTrue(TEST_VM.exists(), f"the test VM {TEST_VM} is not built")
         runtime = self.dir / "runtime"
         if not runtime.exists():
             (runtime / "bin" / "server").mkdir(parents=True)
             shutil.copy(TEST_VM, runtime / "bin" / "server" / "jvm.dll")
         args = ["--runtime", runtime, "--runtime-version", "17", "--runtime-name", "std", "--main-class",
-                "demo.Main", "--app-name", app_name, "--app-version", version, "--launcher-name", "Demo.exe"]
+                main_class, "--app-name", app_name, "--app-version", version, "--launcher-name", "Demo.exe"]
         for jar in jars:
-            args += ["--jar", self.write(f"{name}-jars/{jar}", jar_bytes())]
+            args += ["--jar", self.write(f"{name}-jars/{jar}", jar_bytes([main_class.replace(".", "/")]))]
         for option in jvm_options:
             args += ["--jvm-option", option]
         dist = self.dir / name
@@ -390,26 +390,25 @@ class Installer(Fixture):
         self.assertEqual(proc.returncode, 0, proc.stdout)
         self.verify_signature(signed, cert)
 
-    def start_held(self, program: str, args):
-        """Starts a program of the prefix and stops it (SIGSTOP) once its image is mapped, so that it
-        stays running, as far as Windows can tell, until it is killed."""
-        proc = subprocess.Popen([str(WINE_RUN), program, *args], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, env=dict(os.environ, **WINE_ENV))
+    def start_running(self, program: str, args):
+        """Starts a launcher of the prefix whose application runs until it is killed (the test VM's
+        main class "Waits..."), and waits until its main runs: (process, its Wine process's id)."""
+        output = self.dir / "running.txt"
+        with open(output, "wb") as out:
+            proc = subprocess.Popen([str(WINE_RUN), program, *args], stdin=subprocess.DEVNULL, stdout=out,
+                                    stderr=subprocess.STDOUT, env=dict(os.environ, **WINE_ENV))
         name = program.rsplit("\\", 1)[-1]
-        deadline = time.monotonic() + 60
-        while time.monotonic() < deadline:
-            for pid in prefix_processes(name):
-                os.kill(pid, signal.SIGSTOP)
-                try:
-                    mapped = name.lower() in Path(f"/proc/{pid}/maps").read_text().lower()
-                except OSError:
-                    mapped = False
-                if mapped:
-                    return proc, pid
-                os.kill(pid, signal.SIGCONT)
-            time.sleep(0.001)
-        proc.kill()
-        raise AssertionError(f"{program} was never seen running")
+
+        def running():
+            return b"[TestVM] main waits" in output.read_bytes() and prefix_processes(name)
+
+        try:
+            wait_until(running, f"{program} runs its application",
+                       state=lambda: output.read_bytes().decode("latin-1")[-2000:])
+        except AssertionError:
+            proc.kill()
+            raise
+        return proc, prefix_processes(name)[0]
 
 
 
@@ -473,8 +472,8 @@ class Lifecycle(Installer):
         self.assertEqual(neighbour.read_text(), "the user's own")
 
     def test_a_running_application_is_neither_replaced_nor_removed(self):
-        first = self.build_installer(self.bundle("run10", "Runner", "1.0", ["app.jar"]), "runner-1.0.exe",
-                                     "--publisher", "P")
+        first = self.build_installer(self.bundle("run10", "Runner", "1.0", ["app.jar"], main_class="demo.WaitsMain"),
+                                     "runner-1.0.exe", "--publisher", "P")
         key = self.printed_id
         second = self.build_installer(self.bundle("run11", "Runner", "1.1", ["app.jar"]), "runner-1.1.exe",
                                       "--publisher", "P")
@@ -482,7 +481,7 @@ class Lifecycle(Installer):
         self.install(first, f"/D={folder}")
         link = read_shell_link((self.start_menu() / "Runner.lnk").read_bytes())
         uninstaller = folder + "\\Uninstall.exe"
-        proc, pid = self.start_held(link["target"], split_command_line(link["arguments"]))
+        proc, pid = self.start_running(link["target"], split_command_line(link["arguments"]))
         try:
             for what, program, args in [("an upgrade", second, ["/S"]),
                                         ("an uninstall", uninstaller, ["/S", f"_?={folder}"])]:
@@ -494,7 +493,7 @@ class Lifecycle(Installer):
         finally:
             os.kill(pid, signal.SIGKILL)
             proc.wait(timeout=60)
-        wait_until(lambda: not prefix_processes("Demo.exe"), "the held launcher ends")
+        wait_until(lambda: not prefix_processes("Demo.exe"), "the running launcher ends")
 
         # The recorded uninstaller's failure stops the upgrade before anything is written.
         saved = self.dir / "Uninstall.exe"

@@ -12,6 +12,7 @@
 //   Missing...  FindClass does not find the class (NoClassDefFoundError)
 //   Unloadable... FindClass finds it, but its static initializer throws
 //   NoMain...   the class has no main method
+//   Waits...    main does not return: the application runs until it is ended
 //   NoArray...  NewObjectArray fails
 //   Instance... a Java 25 VM's class with only an instance "void main()"
 //   FxApp...    a JavaFX Application subclass without main
@@ -86,7 +87,7 @@ struct Vm {
     const void* const* functions;
 };
 
-enum class Behaviour { returns, throws, exits, missing, unloadable, noMain, noArray, instance, fxApp };
+enum class Behaviour { returns, throws, exits, waits, missing, unloadable, noMain, noArray, instance, fxApp };
 
 // Everything the VM knows; there is one VM per process.
 struct VmState {
@@ -267,6 +268,8 @@ void chooseBehaviour(const std::string& className) {
         s.behaviour = Behaviour::noMain;
     } else if (startsWith(name, "NoArray")) {
         s.behaviour = Behaviour::noArray;
+    } else if (startsWith(name, "Waits")) {
+        s.behaviour = Behaviour::waits;
     }
 }
 
@@ -458,6 +461,10 @@ void callStaticVoidMethod(Env* env, void* clazz, void* method, ...) {
         say("main throws");
         raise("java.lang.IllegalStateException from the test VM");
         return;
+    }
+    if (s.behaviour == Behaviour::waits) {
+        say("main waits");
+        for (;;) Sleep(INFINITE);
     }
     say("main returns");
 }
