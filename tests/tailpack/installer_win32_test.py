@@ -29,6 +29,8 @@ TEST_VM = win32_build() / "testvm" / "jvm.dll"
 # The prefix of the part that runs (Installer.setUpClass) and the environment of its programs.
 PREFIX = None
 WINE_ENV = {}
+# The copy of itself that NSIS's uninstaller starts from the temporary folder (~nsuN.tmp).
+UNINSTALLER_COPY = "\\Un.exe"
 UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
 LINK_CLSID = bytes.fromhex("0114020000000000C000000000000046")
 # The namespace of the upgrade ids that tailpack makes from a publisher's and an application's names.
@@ -354,7 +356,7 @@ class Installer(Fixture):
     def uninstall_state(self, program):
         """What an uninstall that never ended left: its copies, the windows, and what the uninstaller
         says when it is run again where it stands (waiting, with its exit code)."""
-        state = (f"copies running: {process_states('Au_.exe')}; launchers running: {process_states('Demo.exe')}; "
+        state = (f"copies running: {process_states(UNINSTALLER_COPY)}; launchers running: {process_states('Demo.exe')}; "
                  f"windows: {self.desktop.display.window_names() if self.desktop else 'no display'}")
         if not unix_path(program).exists():
             return "uninstaller removed; " + state
@@ -366,9 +368,9 @@ class Installer(Fixture):
         program, _, rest = command[1:].partition('" ')
         result = wine(program, split_command_line(rest))
         self.assertEqual(result.code, 0, result)
-        # NSIS's uninstaller runs a copy of itself (Au_.exe) in the temporary folder and ends at once;
+        # NSIS's uninstaller runs a copy of itself (~nsuN.tmp\Un.exe) in the temporary folder and ends at once;
         # the copy does the work and removes the uninstaller, then the install folder.
-        wait_until(lambda: not unix_path(program).exists() and not prefix_processes("\\Au_.exe"),
+        wait_until(lambda: not unix_path(program).exists() and not prefix_processes(UNINSTALLER_COPY),
                    f"{program} removes itself and its copy ends",
                    state=lambda: self.uninstall_state(program))
         # Its last step removes the install folder once it is empty; a process
