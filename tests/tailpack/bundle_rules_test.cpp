@@ -9,12 +9,14 @@
 #include "runtime/pick_folder.h"
 #include "tests/tailpack/image_fixture.h"
 #include "tests/tailpack/refusal.h"
-#include "tools/tailpack/arguments.h"
-#include "tools/tailpack/bundle_plan.h"
-#include "tools/tailpack/jlink_runtime.h"
-#include "tools/tailpack/runtime_folder_name.h"
-#include "tools/tailpack/start_script.h"
-#include "tools/tailpack/windows_names.h"
+#include "tools/tailpack/bundle/bundle_plan.h"
+#include "tools/tailpack/bundle/jlink_runtime.h"
+#include "tools/tailpack/bundle/runtime_folder_name.h"
+#include "tools/tailpack/bundle/start_script.h"
+#include "tools/tailpack/cli/arguments.h"
+#include "tools/tailpack/dist/runtime_layout.h"
+#include "tools/tailpack/files/entry_name.h"
+#include "tools/tailpack/files/windows_names.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The command table is the tool's one list of its commands: dispatch, the
 // tool's help and each command's help come from its rows and their option
 // tables, so that a new command is a file and a row.
-#include "tools/tailpack/command_table.h"
+#include "tools/tailpack/commands/command_table.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <set>
 #include <sstream>
 
-#include "tools/tailpack/help_text.h"
-#include "tools/tailpack/tool.h"
+#include "tools/tailpack/cli/help_text.h"
+#include "tools/tailpack/cli/tool.h"
 
 namespace {
 

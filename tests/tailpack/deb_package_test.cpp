@@ -1,8 +1,10 @@
 // The Debian package's names and texts: what dpkg, the menu and man accept,
 // and the escapes that keep a value from being read as markup.
-#include "tools/tailpack/deb_package.h"
+#include "tools/tailpack/deb/deb_package.h"
 
 #include <gtest/gtest.h>
+
+#include "formats/ico/png_header.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/tailpack/installer_script.h"
+#include "tools/tailpack/installer/installer_script.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 
 #include "formats/byte_fields.h"
 #include "formats/pe/pe_resources.h"
+#include "formats/pe/pe_version_block.h"
 #include "text/utf16_text.h"
-#include "tools/tailpack/installer_limits.h"
-#include "tools/tailpack/name_uuid.h"
-#include "tools/tailpack/start_command.h"
-#include "tools/tailpack/version_resource.h"
+#include "tools/tailpack/dist/start_record.h"
+#include "tools/tailpack/installer/installer_limits.h"
+#include "tools/tailpack/installer/upgrade_id.h"
 
 namespace {
 

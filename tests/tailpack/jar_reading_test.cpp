@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/zip/inflate.h"
+#include "formats/zip/zip_entries.h"
 #include "tests/tailpack/refusal.h"
-#include "tools/tailpack/inflate.h"
-#include "tools/tailpack/jar_entries.h"
-#include "tools/tailpack/main_class.h"
+#include "tools/tailpack/bundle/main_class.h"
 
 namespace {
 

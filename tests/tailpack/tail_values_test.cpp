@@ -1,10 +1,9 @@
-#include "tools/tailpack/tail_values.h"
-
 #include <gtest/gtest.h>
 
 #include "tail/tail_marker.h"
 #include "tail/tail_record.h"
 #include "tests/tailpack/refusal.h"
+#include "tools/tailpack/wrapper/wrapper_values.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The temporaries' guard: what an interruption leaves (nothing but a finished
 // OUT), how the tool ends (by the signal), and which leftovers the next run
 // removes. Each interruption runs in a death test's child process.
-#include "tools/tailpack/temporary_output.h"
+#include "tools/tailpack/files/temporary_output.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/tailpack/write_plan.h"
+#include "tools/tailpack/wrapper/write_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include "formats/pe_image.h"
 #include "tail/tail_marker.h"
 #include "tests/tailpack/image_fixture.h"
-#include "tools/tailpack/input_layout.h"
-#include "tools/tailpack/tail_values.h"
+#include "tools/tailpack/wrapper/input_layout.h"
+#include "tools/tailpack/wrapper/wrapper_values.h"
 
 namespace {
 

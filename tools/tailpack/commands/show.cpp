@@ -1,9 +1,9 @@
 // `tailpack show`: the wrapper tail of a file, as the launcher reads it.
 #include <cstdio>
 
-#include "tools/tailpack/command.h"
-#include "tools/tailpack/file_io.h"
-#include "tools/tailpack/tail_view.h"
+#include "tools/tailpack/cli/command.h"
+#include "tools/tailpack/files/file_io.h"
+#include "tools/tailpack/wrapper/wrapper_view.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tools/tailpack/command.h"
-#include "tools/tailpack/file_io.h"
-#include "tools/tailpack/stamp_options.h"
+#include "tools/tailpack/cli/command.h"
+#include "tools/tailpack/files/file_io.h"
+#include "tools/tailpack/stamp/stamp_options.h"
 
 namespace {
 
