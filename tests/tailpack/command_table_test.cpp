@@ -43,19 +43,31 @@ bool showsWords(const std::string& text, const std::string& part) {
 }
 
 // A command of this test only, defined as a file in commands/ defines one.
-CommandHelp probeHelp() {
+struct ProbeArguments {
+    std::string thing;
+    std::string depth;
+    bool quiet = false;
+};
+
+CommandHelp describeProbe(ProbeArguments* args) {
     return {"Probes the command table.\n",
-            {{"Probe:", {valueOption("depth", "N", "how deep to probe"), flagOption("quiet", "say nothing")}, ""}},
-            "Probes end with exit code 7.\n"};
+            {{"Probe:",
+              {textOption("depth", "N", &args->depth, "how deep to probe"),
+               flagOption("quiet", &args->quiet, "say nothing")},
+              ""}},
+            "Probes end with exit code 7.\n",
+            {{"THING", &args->thing}}};
 }
 
-int runProbe(const Command& command, const std::vector<std::string>& args) {
-    ParsedArguments parsed;
-    std::string error;
-    if (!parseCommandArguments(command, args, &parsed, &error)) return reportFailure(command.name, error, kExitUsage);
-    if (parsed.help) return printCommandHelp(command);
-    std::printf("probe %s at depth %s\n", parsed.positionals.at(0).c_str(), optionValue(parsed, "depth").c_str());
+int probe(const ProbeArguments& args) {
+    std::printf("probe %s at depth %s\n", args.thing.c_str(), args.depth.c_str());
     return 7;
+}
+
+CommandHelp probeHelp() { return describedHelp(describeProbe); }
+
+int runProbe(const Command& command, const std::vector<std::string>& args) {
+    return runCommand(command, args, describeProbe, probe);
 }
 
 std::vector<Command> tableWithProbe() {
@@ -92,9 +104,9 @@ TEST(CommandTable, EveryOptionIsDescribedInItsCommandsHelp) {
             SCOPED_TRACE(std::string(command.name) + " --" + rule.name);
             EXPECT_TRUE(options.insert(rule.name).second) << "the second rule of a name is never used";
             EXPECT_NE(rule.help, "");
-            EXPECT_EQ(rule.valueName.empty(), !rule.takesValue);
+            EXPECT_EQ(rule.valueName.empty(), !takesValue(rule));
             EXPECT_TRUE(
-                showsWords(help, "--" + rule.name + (rule.takesValue ? " " + rule.valueName : "") + " " + rule.help))
+                showsWords(help, "--" + rule.name + (takesValue(rule) ? " " + rule.valueName : "") + " " + rule.help))
                 << help;
         }
     }
@@ -123,9 +135,18 @@ TEST(CommandTable, ARowIsAllANewCommandNeeds) {
     const Captured bad = runCaptured(commands, {"probe", "table", "--deep"});
     EXPECT_EQ(bad.code, kExitUsage);
     EXPECT_EQ(bad.err, "tailpack probe: unknown option --deep\n");
+    const Captured slip = runCaptured(commands, {"probe", "table", "--depht", "3"});
+    EXPECT_EQ(slip.code, kExitUsage);
+    EXPECT_EQ(slip.err, "tailpack probe: unknown option --depht (did you mean --depth?)\n");
+    const Captured count = runCaptured(commands, {"probe", "table", "chair"});
+    EXPECT_EQ(count.code, kExitUsage);
+    EXPECT_EQ(count.err, "tailpack probe: expected THING (see tailpack probe --help)\n");
     const Captured absent = runCaptured(toolCommands(), {"probe", "table"});
     EXPECT_EQ(absent.code, kExitUsage);
     EXPECT_EQ(absent.err, "tailpack: unknown command probe (see tailpack --help)\n");
+    const Captured misspelt = runCaptured(toolCommands(), {"instaler", "dist", "out.exe"});
+    EXPECT_EQ(misspelt.code, kExitUsage);
+    EXPECT_EQ(misspelt.err, "tailpack: unknown command instaler (did you mean installer?)\n");
 }
 
 TEST(HelpEntry, WrapsTheTextInItsColumn) {

@@ -1,11 +1,14 @@
 #include "tools/tailpack/cli/arguments.h"
 
+#include <algorithm>
+#include <set>
+
 #include "formats/failure.h"
 #include "tools/tailpack/files/file_io.h"
 
 namespace {
 
-const OptionRule* findSpec(const std::vector<OptionRule>& rules, const std::string& name) {
+const OptionRule* findRule(const std::vector<OptionRule>& rules, const std::string& name) {
     for (const OptionRule& rule : rules) {
         if (rule.name == name) return &rule;
     }
@@ -16,7 +19,7 @@ bool isOwnOption(const std::vector<OptionRule>& rules, const std::string& arg) {
     if (arg == "--" || arg == "--help" || arg == "-h") return true;
     if (arg.compare(0, 2, "--") != 0) return false;
     const size_t equals = arg.find('=');
-    return findSpec(rules, arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2)) != nullptr;
+    return findRule(rules, arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2)) != nullptr;
 }
 
 // Whether the argument after an option that takes a value reads as an option
@@ -26,19 +29,72 @@ bool looksLikeOption(const std::vector<OptionRule>& rules, const OptionRule& rul
     return !rule.dashedValues && next.compare(0, 2, "--") == 0;
 }
 
+// Levenshtein's distance: the fewest insertions, deletions and replacements
+// that make one text the other.
+size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string unknownOption(const std::vector<OptionRule>& rules, const std::string& name) {
+    std::vector<std::string> names;
+    for (const OptionRule& rule : rules) names.push_back(rule.name);
+    const std::string nearest = nearestName(name, names);
+    return "unknown option --" + name + (nearest.empty() ? "" : " (did you mean --" + nearest + "?)");
+}
+
+void store(const OptionRule& rule, const std::string& value) {
+    if (rule.text != nullptr) *rule.text = value;
+    if (rule.maybe != nullptr) *rule.maybe = value;
+    if (rule.list != nullptr) rule.list->push_back(value);
+    if (rule.flag != nullptr) *rule.flag = true;
+}
+
 }  // namespace
 
-OptionRule valueOption(const std::string& name, const std::string& valueName, const std::string& help) {
-    return {name, true, false, false, valueName, help};
+OptionRule textOption(const std::string& name, const std::string& valueName, std::string* field,
+                      const std::string& help) {
+    OptionRule rule{name, valueName, help};
+    rule.text = field;
+    return rule;
 }
 
-OptionRule listOption(const std::string& name, const std::string& valueName, const std::string& help) {
-    return {name, true, true, false, valueName, help};
+OptionRule maybeOption(const std::string& name, const std::string& valueName, std::optional<std::string>* field,
+                       const std::string& help) {
+    OptionRule rule{name, valueName, help};
+    rule.maybe = field;
+    return rule;
 }
 
-OptionRule flagOption(const std::string& name, const std::string& help) {
-    return {name, false, false, false, "", help};
+OptionRule listOption(const std::string& name, const std::string& valueName, std::vector<std::string>* field,
+                      const std::string& help) {
+    OptionRule rule{name, valueName, help};
+    rule.list = field;
+    return rule;
 }
+
+OptionRule flagOption(const std::string& name, bool* field, const std::string& help) {
+    OptionRule rule{name, "", help};
+    rule.flag = field;
+    return rule;
+}
+
+OptionRule withDashedValues(OptionRule rule) {
+    rule.dashedValues = true;
+    return rule;
+}
+
+bool takesValue(const OptionRule& rule) { return rule.flag == nullptr; }
 
 std::vector<OptionRule> groupRules(const std::vector<OptionGroup>& groups) {
     std::vector<OptionRule> rules;
@@ -46,9 +102,26 @@ std::vector<OptionRule> groupRules(const std::vector<OptionGroup>& groups) {
     return rules;
 }
 
+std::string nearestName(const std::string& given, const std::vector<std::string>& candidates) {
+    // Ninja's rule for its tools: at most three edits, and fewer for a short
+    // name, where three edits make any name another.
+    const size_t allowed = std::min<size_t>(3, (given.size() + 2) / 3);
+    std::string nearest;
+    size_t best = allowed + 1;
+    for (const std::string& candidate : candidates) {
+        const size_t distance = editDistance(given, candidate);
+        if (distance < best) {
+            best = distance;
+            nearest = candidate;
+        }
+    }
+    return nearest;
+}
+
 bool parseArguments(const std::vector<std::string>& args, const std::vector<OptionRule>& rules, ParsedArguments* parsed,
                     std::string* error) {
     *parsed = ParsedArguments{};
+    std::set<std::string> given;
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -67,11 +140,11 @@ bool parseArguments(const std::vector<std::string>& args, const std::vector<Opti
         if (arg.compare(0, 2, "--") != 0) return fail(error, "unknown option " + arg);
         size_t equals = arg.find('=');
         std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-        const OptionRule* rule = findSpec(rules, name);
-        if (rule == nullptr) return fail(error, "unknown option --" + name);
-        if (!rule->repeatable && parsed->options.count(name) > 0) return fail(error, "--" + name + " given twice");
+        const OptionRule* rule = findRule(rules, name);
+        if (rule == nullptr) return fail(error, unknownOption(rules, name));
+        if (rule->list == nullptr && !given.insert(name).second) return fail(error, "--" + name + " given twice");
         std::string value;
-        if (rule->takesValue) {
+        if (takesValue(*rule)) {
             if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
             } else if (i + 1 < args.size()) {
@@ -86,7 +159,7 @@ bool parseArguments(const std::vector<std::string>& args, const std::vector<Opti
         } else if (equals != std::string::npos) {
             return fail(error, "--" + name + " takes no value");
         }
-        parsed->options[name].push_back(value);
+        store(*rule, value);
     }
     return true;
 }
@@ -124,16 +197,4 @@ bool expandArgumentFiles(const std::vector<std::string>& args, std::vector<std::
         }
     }
     return true;
-}
-
-bool hasOption(const ParsedArguments& parsed, const std::string& name) { return parsed.options.count(name) > 0; }
-
-std::string optionValue(const ParsedArguments& parsed, const std::string& name, const std::string& fallback) {
-    auto found = parsed.options.find(name);
-    return found == parsed.options.end() ? fallback : found->second.back();
-}
-
-std::vector<std::string> optionValues(const ParsedArguments& parsed, const std::string& name) {
-    auto found = parsed.options.find(name);
-    return found == parsed.options.end() ? std::vector<std::string>() : found->second;
 }

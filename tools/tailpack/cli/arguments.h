@@ -3,20 +3,38 @@
 // dash; and the argument files ("@FILE") that may stand for arguments.
 #pragma once
 
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+// One option, declared once with its help and the field its value goes to:
+// the command's own arguments record holds what was given, so that every
+// option a command reads is one it declared.
 struct OptionRule {
-    std::string name;  // without the leading dashes
-    bool takesValue = false;
-    bool repeatable = false;
+    std::string name;       // without the leading dashes
+    std::string valueName;  // "DIR" in "--runtime DIR"; empty for a flag
+    std::string help;       // the option's text in the command's --help, one paragraph
     // A value may itself begin with "--" (a JVM option such as --add-opens=...)
     // as long as it is not one of the command's own options.
     bool dashedValues = false;
-    std::string valueName = "";  // "DIR" in "--runtime DIR"; empty for a flag
-    std::string help = "";       // the option's text in the command's --help, one paragraph
+    // Where the option goes; one of them is set, by the functions below.
+    std::string* text = nullptr;                  // a value given at most once
+    std::optional<std::string>* maybe = nullptr;  // the same, where "not given" differs from every value
+    std::vector<std::string>* list = nullptr;     // a value that may be given more than once, each kept
+    bool* flag = nullptr;                         // a flag: true once given
 };
+
+OptionRule textOption(const std::string& name, const std::string& valueName, std::string* field,
+                      const std::string& help);
+OptionRule maybeOption(const std::string& name, const std::string& valueName, std::optional<std::string>* field,
+                       const std::string& help);
+OptionRule listOption(const std::string& name, const std::string& valueName, std::vector<std::string>* field,
+                      const std::string& help);
+OptionRule flagOption(const std::string& name, bool* field, const std::string& help);
+// The rule, with values that may begin with "--".
+OptionRule withDashedValues(OptionRule rule);
+
+bool takesValue(const OptionRule& rule);
 
 // A command's options under one heading of its help, as in "Distribution:",
 // and the lines that follow them there.
@@ -26,27 +44,26 @@ struct OptionGroup {
     std::string note;  // whole lines, each ending in a line break; may be empty
 };
 
-OptionRule valueOption(const std::string& name, const std::string& valueName, const std::string& help);
-// An option that may be given more than once, each value kept.
-OptionRule listOption(const std::string& name, const std::string& valueName, const std::string& help);
-OptionRule flagOption(const std::string& name, const std::string& help);
-
 // The rules of every group, in order.
 std::vector<OptionRule> groupRules(const std::vector<OptionGroup>& groups);
 
 struct ParsedArguments {
     std::vector<std::string> positionals;
-    std::map<std::string, std::vector<std::string>> options;  // a flag holds one empty value
-    bool help = false;                                        // "--help" or "-h" anywhere before "--"
+    bool help = false;  // "--help" or "-h" anywhere before "--"
 };
 
-// False with a usage error for an unknown option, a missing value, a value
-// given to a flag, or an option that is not repeatable given twice. A value
-// given as the next argument may not look like an option ("--app-name
-// --app-version 1.0" is a mistake, not a name): "--NAME=VALUE" gives such a
-// value.
+// Stores each option in its rule's field. False with a usage error for an
+// unknown option (naming the nearest one, when one is near), a missing
+// value, a value given to a flag, or an option that is not repeatable given
+// twice. A value given as the next argument may not look like an option
+// ("--app-name --app-version 1.0" is a mistake, not a name): "--NAME=VALUE"
+// gives such a value.
 bool parseArguments(const std::vector<std::string>& args, const std::vector<OptionRule>& rules, ParsedArguments* parsed,
                     std::string* error);
+
+// The candidate nearest to `given` by edit distance, when it is near enough
+// to be a slip of the keyboard; empty otherwise.
+std::string nearestName(const std::string& given, const std::vector<std::string>& candidates);
 
 // The arguments of an argument file: one per line, as written (blanks
 // included), without the line break (LF or CR LF); empty lines are skipped,
@@ -57,11 +74,3 @@ std::vector<std::string> argumentFileLines(const std::string& text);
 // from a file are taken as they are. "@@TEXT" stands for the argument "@TEXT".
 // False with a reason when a file cannot be read.
 bool expandArgumentFiles(const std::vector<std::string>& args, std::vector<std::string>* expanded, std::string* error);
-
-bool hasOption(const ParsedArguments& parsed, const std::string& name);
-
-// The option's (last) value, or `fallback` when it was not given.
-std::string optionValue(const ParsedArguments& parsed, const std::string& name, const std::string& fallback = "");
-
-// Every value given for a repeatable option, in order.
-std::vector<std::string> optionValues(const ParsedArguments& parsed, const std::string& name);

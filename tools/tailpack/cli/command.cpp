@@ -5,11 +5,6 @@
 #include "tools/tailpack/cli/help_text.h"
 #include "tools/tailpack/files/temporary_output.h"
 
-bool parseCommandArguments(const Command& command, const std::vector<std::string>& args, ParsedArguments* parsed,
-                           std::string* error) {
-    return parseArguments(args, groupRules(command.help().groups), parsed, error);
-}
-
 std::string commandHelpText(const Command& command) {
     const CommandHelp help = command.help();
     std::string text =
@@ -19,10 +14,32 @@ std::string commandHelpText(const Command& command) {
     return text;
 }
 
-int printCommandHelp(const Command& command) {
-    const std::string text = commandHelpText(command);
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return kExitDone;
+bool readCommandLine(const Command& command, const CommandHelp& declared, const std::vector<std::string>& args,
+                     int* exitCode) {
+    ParsedArguments parsed;
+    std::string error;
+    if (!parseArguments(args, groupRules(declared.groups), &parsed, &error)) {
+        *exitCode = reportFailure(command.name, error, kExitUsage);
+        return false;
+    }
+    if (parsed.help) {
+        const std::string text = commandHelpText(command);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        *exitCode = kExitDone;
+        return false;
+    }
+    if (parsed.positionals.size() != declared.positionals.size()) {
+        std::string expected;
+        for (size_t i = 0; i < declared.positionals.size(); ++i) {
+            const bool last = i + 1 == declared.positionals.size();
+            expected += std::string(i == 0 ? "" : last ? " and " : ", ") + declared.positionals[i].first;
+        }
+        *exitCode = reportFailure(command.name, "expected " + expected + " (see tailpack " + command.name + " --help)",
+                                  kExitUsage);
+        return false;
+    }
+    for (size_t i = 0; i < parsed.positionals.size(); ++i) *declared.positionals[i].second = parsed.positionals[i];
+    return true;
 }
 
 int reportFailure(const char* command, const std::string& message, int code) {

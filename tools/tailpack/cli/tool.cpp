@@ -67,7 +67,11 @@ int runTool(const std::vector<Command>& commands, const std::vector<std::string>
     }
     const Command* command = findCommand(commands, name);
     if (command == nullptr) {
-        std::fprintf(stderr, "tailpack: unknown command %s (see tailpack --help)\n", name.c_str());
+        std::vector<std::string> names;
+        for (const Command& known : commands) names.push_back(known.name);
+        const std::string nearest = nearestName(name, names);
+        const std::string suggestion = nearest.empty() ? "see tailpack --help" : "did you mean " + nearest + "?";
+        std::fprintf(stderr, "tailpack: unknown command %s (%s)\n", name.c_str(), suggestion.c_str());
         return kExitUsage;
     }
     args.erase(args.begin());

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "formats/elf/elf_image.h"
@@ -107,19 +108,57 @@ bool readTextFile(const std::string& path, std::string* text, std::string* error
     return true;
 }
 
-// Plan: the package's names and texts, from the options or else from the launcher's tail.
-bool planPackage(const ParsedArguments& parsed, const TailView& tail, const std::string& elfArchitecture,
-                 DebInputs* inputs, CommandFailure* failure) {
+// What the command line gives.
+struct DebArguments {
+    std::string dist;
+    std::string out;
+    std::optional<std::string> maintainer;
+    std::optional<std::string> package;
+    std::optional<std::string> appName;
+    std::optional<std::string> appVersion;
+    std::optional<std::string> summary;
+    std::optional<std::string> description;
+    std::optional<std::string> copyright;
+    std::optional<std::string> licenseFile;
+    std::string homepage;
+    std::string section = "misc";
+    std::vector<std::string> depends;
+    std::optional<std::string> architecture;
+    std::optional<std::string> icon;
+    std::optional<std::string> iconPng;
+    std::string categories = "Utility;";
+    std::string compressor = "xz";
+    std::string dpkgDeb = "dpkg-deb";
+};
+
+// Read: the date the package's texts carry, a reproducible build's or else now.
+int64_t packageDate() {
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    return epoch != nullptr && *epoch != '\0' ? std::strtoll(epoch, nullptr, 10)
+                                              : static_cast<int64_t>(std::time(nullptr));
+}
+
+// Read: the license's text, for the copyright file.
+bool readLicense(const DebArguments& args, DebInputs* inputs, CommandFailure* failure) {
+    std::string error;
+    return !args.licenseFile || readTextFile(*args.licenseFile, &inputs->plan.license, &error) ||
+           runFailure(failure, error);
+}
+
+// Plan: the package's names and texts, from the options or else from the
+// launcher's tail and the date read before.
+bool planPackage(const DebArguments& args, const TailView& tail, const std::string& elfArchitecture, DebInputs* inputs,
+                 CommandFailure* failure) {
     DebPlan& plan = inputs->plan;
-    plan.appName = optionValue(parsed, "app-name", tail.record.values[0]);
-    plan.version = optionValue(parsed, "app-version", tail.record.values[1]);
-    plan.package = optionValue(parsed, "package", debPackageNameFor(plan.appName));
-    plan.architecture = optionValue(parsed, "architecture", elfArchitecture);
-    plan.maintainer = optionValue(parsed, "maintainer");
-    plan.summary = optionValue(parsed, "summary", "Java application " + plan.appName);
-    plan.section = optionValue(parsed, "section", "misc");
-    plan.homepage = optionValue(parsed, "homepage");
-    plan.categories = optionValue(parsed, "categories", "Utility;");
+    plan.appName = args.appName.value_or(tail.record.values[0]);
+    plan.version = args.appVersion.value_or(tail.record.values[1]);
+    plan.package = args.package ? *args.package : debPackageNameFor(plan.appName);
+    plan.architecture = args.architecture.value_or(elfArchitecture);
+    plan.maintainer = args.maintainer.value_or("");
+    plan.summary = args.summary ? *args.summary : "Java application " + plan.appName;
+    plan.section = args.section;
+    plan.homepage = args.homepage;
+    plan.categories = args.categories;
     if (!plan.categories.empty() && plan.categories.back() != ';') plan.categories += ";";
     std::string error;
     if (!checkDebLine("application's name (the tail's App Name, or --app-name)", plan.appName, &error) ||
@@ -143,47 +182,40 @@ bool planPackage(const ParsedArguments& parsed, const TailView& tail, const std:
         return usageFailure(failure, "the architecture \"" + plan.architecture + "\" is not a Debian architecture");
     }
     if (plan.summary.size() > 80) return usageFailure(failure, "the summary is longer than 80 characters");
-    for (const std::string& depends : optionValues(parsed, "depends")) {
+    for (const std::string& depends : args.depends) {
         if (!checkDebLine("--depends value", depends, &error)) return usageFailure(failure, error);
         inputs->extraDepends.push_back(depends);
     }
-    plan.description = optionValue(parsed, "description",
-                                   plan.appName + " " + plan.version + ", installed in /opt/" + plan.package +
-                                       " with the Java runtime it runs on. Start it from the menu or with the "
-                                       "command " +
-                                       plan.package + ".");
+    plan.description = args.description ? *args.description
+                                        : plan.appName + " " + plan.version + ", installed in /opt/" + plan.package +
+                                              " with the Java runtime it runs on. Start it from the menu or with the "
+                                              "command " +
+                                              plan.package + ".";
     if (plan.description.find_first_not_of(" \t\n") == std::string::npos) {
         return usageFailure(failure, "the description is empty");
     }
-    inputs->compressor = optionValue(parsed, "compressor", "xz");
+    inputs->compressor = args.compressor;
     if (inputs->compressor != "xz" && inputs->compressor != "gzip" && inputs->compressor != "zstd") {
         return usageFailure(failure, "--compressor must be xz, gzip or zstd");
     }
-    if (hasOption(parsed, "license-file") &&
-        !readTextFile(optionValue(parsed, "license-file"), &plan.license, &error)) {
-        return runFailure(failure, error);
-    }
-    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");  // a reproducible build's date
-    inputs->date = epoch != nullptr && *epoch != '\0' ? std::strtoll(epoch, nullptr, 10)
-                                                      : static_cast<int64_t>(std::time(nullptr));
     const std::string date = debChangelogDate(inputs->date);
-    plan.copyright = optionValue(parsed, "copyright", date.substr(12, 4) + " " + maintainerName(plan.maintainer));
+    plan.copyright = args.copyright ? *args.copyright : date.substr(12, 4) + " " + maintainerName(plan.maintainer);
     plan.startScript = startScriptName(false);
     return true;
 }
 
 // Plan: the icon, a PNG file or the largest PNG image of an .ico file.
-bool planIcon(const ParsedArguments& parsed, DebInputs* inputs, CommandFailure* failure) {
-    if (hasOption(parsed, "icon") == hasOption(parsed, "icon-png")) {
+bool planIcon(const DebArguments& args, DebInputs* inputs, CommandFailure* failure) {
+    if (args.icon.has_value() == args.iconPng.has_value()) {
         return usageFailure(failure, "give the menu entry's icon with either --icon FILE.ico or --icon-png FILE.png");
     }
     std::string error;
     std::vector<unsigned char> bytes;
-    if (hasOption(parsed, "icon-png")) {
-        if (!readFileBytes(optionValue(parsed, "icon-png"), &bytes, &error)) return runFailure(failure, error);
+    if (args.iconPng) {
+        if (!readFileBytes(*args.iconPng, &bytes, &error)) return runFailure(failure, error);
         inputs->icon = bytes;
     } else {
-        const std::string path = optionValue(parsed, "icon");
+        const std::string path = *args.icon;
         std::error_code code;
         const uintmax_t size = fs::file_size(path, code);
         std::vector<IconImage> images;
@@ -458,82 +490,83 @@ bool writePackage(DebInputs* inputs, const Listing& listing, const std::string& 
     return syncParent(inputs->out, error);
 }
 
-}  // namespace
-
-CommandHelp debCommandHelp() {
+CommandHelp describeDeb(DebArguments* args) {
     return {
         kDescription,
         {{"Package:",
           {
-              valueOption("maintainer", "\"NAME <ADDRESS>\"", "the package's maintainer (required)"),
-              valueOption("package", "NAME",
+              maybeOption("maintainer", "\"NAME <ADDRESS>\"", &args->maintainer, "the package's maintainer (required)"),
+              maybeOption("package", "NAME", &args->package,
                           "the package's name, also the command's and the folder's under /opt (default: the "
                           "application's name in lower case, other characters than a-z 0-9 + . made -)"),
-              valueOption("app-name", "NAME", "the name in the menu (default: the launcher's App Name tail field)"),
-              valueOption("app-version", "V",
+              maybeOption("app-name", "NAME", &args->appName,
+                          "the name in the menu (default: the launcher's App Name tail field)"),
+              maybeOption("app-version", "V", &args->appVersion,
                           "the package's version, a Debian version (default: the launcher's App Version tail "
                           "field)"),
-              valueOption("summary", "TEXT",
+              maybeOption("summary", "TEXT", &args->summary,
                           "the description's first line and the menu entry's comment, at most 80 characters "
                           "(default: Java application NAME)"),
-              valueOption("description", "TEXT",
+              maybeOption("description", "TEXT", &args->description,
                           "the longer description, paragraphs separated by empty lines; it is wrapped (default: "
                           "a sentence naming the application, its version and its command)"),
-              valueOption("copyright", "TEXT",
+              maybeOption("copyright", "TEXT", &args->copyright,
                           "the copyright notice after \"Copyright\" (default: the year and the maintainer's "
                           "name)"),
-              valueOption("license-file", "FILE", "the license's text, for the copyright file"),
-              valueOption("homepage", "URL", "the package's home page"),
-              valueOption("section", "NAME", "the archive section (default: misc)"),
-              listOption("depends", "DEP", "a dependency beyond the libraries' (repeatable), as \"libfoo1 (>= 1.2)\""),
-              valueOption("architecture", "ARCH",
+              maybeOption("license-file", "FILE", &args->licenseFile, "the license's text, for the copyright file"),
+              textOption("homepage", "URL", &args->homepage, "the package's home page"),
+              textOption("section", "NAME", &args->section, "the archive section (default: misc)"),
+              listOption("depends", "DEP", &args->depends,
+                         "a dependency beyond the libraries' (repeatable), as \"libfoo1 (>= 1.2)\""),
+              maybeOption("architecture", "ARCH", &args->architecture,
                           "the Debian architecture (default: the launcher's processor: amd64, i386, arm64...)"),
           },
           ""},
          {"Menu entry:",
           {
-              valueOption("icon", "FILE.ico", "the icon file; its largest PNG image becomes the menu's icon"),
-              valueOption("icon-png", "FILE.png", "the menu's icon, a square PNG image (instead of --icon)"),
-              valueOption("categories", "LIST", "the menu's categories, as \"Development;Java;\" (default: Utility;)"),
+              maybeOption("icon", "FILE.ico", &args->icon,
+                          "the icon file; its largest PNG image becomes the menu's icon"),
+              maybeOption("icon-png", "FILE.png", &args->iconPng,
+                          "the menu's icon, a square PNG image (instead of --icon)"),
+              textOption("categories", "LIST", &args->categories,
+                         "the menu's categories, as \"Development;Java;\" (default: Utility;)"),
           },
           ""},
          {"Building:",
           {
-              valueOption("compressor", "NAME", "xz (the default), gzip or zstd"),
-              valueOption("dpkg-deb", "PROGRAM", "the program that packs the package (default: dpkg-deb on PATH)"),
+              textOption("compressor", "NAME", &args->compressor, "xz (the default), gzip or zstd"),
+              textOption("dpkg-deb", "PROGRAM", &args->dpkgDeb,
+                         "the program that packs the package (default: dpkg-deb on PATH)"),
           },
           ""}},
-        kClosing};
+        kClosing,
+        {{"DIST", &args->dist}, {"OUT.deb", &args->out}}};
 }
 
-int runDebCommand(const Command& command, const std::vector<std::string>& args) {
-    ParsedArguments parsed;
+int runDeb(const DebArguments& args) {
     std::string error;
-    if (!parseCommandArguments(command, args, &parsed, &error)) return reportFailure("deb", error, kExitUsage);
-    if (parsed.help) return printCommandHelp(command);
-    if (parsed.positionals.size() != 2) {
-        return reportFailure("deb", "expected DIST and OUT.deb (see tailpack deb --help)", kExitUsage);
-    }
     DebInputs inputs;
-    inputs.dist = parsed.positionals[0];
-    inputs.out = parsed.positionals[1];
+    inputs.date = packageDate();
+    inputs.dist = args.dist;
+    inputs.out = args.out;
     const std::string outName = inputs.out.filename().string();
     if (outName.size() <= 4 || outName.compare(outName.size() - 4, 4, ".deb") != 0) {
         return reportFailure("deb", "OUT must be a file name ending in .deb", kExitUsage);
     }
-    if (!hasOption(parsed, "maintainer")) return reportFailure("deb", "--maintainer is required", kExitUsage);
+    if (!args.maintainer) return reportFailure("deb", "--maintainer is required", kExitUsage);
     TailView tail;
     std::string architecture;
     CommandFailure failure;
     if (!readLinuxStartCommand(inputs.dist, &inputs.command, &failure) ||
         !readLauncher(inputs, &tail, &architecture, &failure) ||
-        !planPackage(parsed, tail, architecture, &inputs, &failure) || !planIcon(parsed, &inputs, &failure)) {
+        !planPackage(args, tail, architecture, &inputs, &failure) || !readLicense(args, &inputs, &failure) ||
+        !planIcon(args, &inputs, &failure)) {
         return reportFailure("deb", failure.message, failure.code);
     }
     Listing listing;
     if (!listDistribution(inputs.dist, &listing, &error)) return reportFailure("deb", error, kExitFailed);
     removeLeftovers("deb", inputs.out);
-    if (!writePackage(&inputs, listing, optionValue(parsed, "dpkg-deb", "dpkg-deb"), &error)) {
+    if (!writePackage(&inputs, listing, args.dpkgDeb, &error)) {
         return reportFailure("deb", error, kExitFailed);
     }
     // apt takes a path for a package file, not a name it would look up.
@@ -542,4 +575,12 @@ int runDebCommand(const Command& command, const std::vector<std::string>& args) 
                 inputs.out.string().c_str(), inputs.plan.package.c_str(), inputs.plan.version.c_str(),
                 inputs.plan.architecture.c_str(), installPath.c_str());
     return kExitDone;
+}
+
+}  // namespace
+
+CommandHelp debCommandHelp() { return describedHelp(describeDeb); }
+
+int runDebCommand(const Command& command, const std::vector<std::string>& args) {
+    return runCommand(command, args, describeDeb, runDeb);
 }

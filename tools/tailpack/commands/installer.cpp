@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -69,6 +70,28 @@ const char kClosing[] =
     "refused: Windows loads compatibility shims into a program of that name (other names are safe:\n"
     "the installer's manifest states its execution level, so Windows does not guess from a name\n"
     "with setup or install in it).\n";
+
+// What the command line gives.
+struct InstallerArguments {
+    std::string dist;
+    std::string out;
+    std::optional<std::string> appName;
+    std::optional<std::string> appVersion;
+    std::optional<std::string> publisher;
+    std::optional<std::string> copyright;
+    std::optional<std::string> folderName;
+    bool allUsers = false;
+    bool desktopShortcut = false;
+    std::string menuGroup;
+    std::optional<std::string> licenseFile;
+    std::vector<std::string> fileAssociations;
+    std::optional<std::string> upgradeId;
+    bool allowDowngrade = false;
+    std::optional<std::string> signCommand;
+    std::string compressor = kCompressors[0];
+    std::string makensis = "makensis";
+    std::optional<std::string> script;
+};
 
 // The folders and files of the distribution, as paths under it, parents
 // before children; the start-command record stays out.
@@ -279,10 +302,10 @@ bool compileInstaller(const InstallerPlan& plan, const std::string& script, cons
 
 // Read: the license shown before the folder page, as makensis reads one:
 // RTF as it is, text as UTF-8 with its byte order mark.
-bool readLicense(const ParsedArguments& parsed, InstallerPlan* plan, StagingExtras* extras, CommandFailure* failure) {
-    if (!hasOption(parsed, "license-file")) return true;
+bool readLicense(const InstallerArguments& args, InstallerPlan* plan, StagingExtras* extras, CommandFailure* failure) {
+    if (!args.licenseFile) return true;
     std::string error;
-    if (!readFileBytes(optionValue(parsed, "license-file"), &extras->license, &error)) {
+    if (!readFileBytes(*args.licenseFile, &extras->license, &error)) {
         return runFailure(failure, "the license: " + error);
     }
     const std::string text(extras->license.begin(), extras->license.end());
@@ -294,8 +317,7 @@ bool readLicense(const ParsedArguments& parsed, InstallerPlan* plan, StagingExtr
     std::u16string ignored;
     const std::string body = text.rfind(bom, 0) == 0 ? text.substr(bom.size()) : text;
     if (!utf16FromUtf8(body, &ignored)) {
-        return runFailure(failure,
-                          "the license " + optionValue(parsed, "license-file") + " is neither RTF nor UTF-8 text");
+        return runFailure(failure, "the license " + *args.licenseFile + " is neither RTF nor UTF-8 text");
     }
     const std::string withBom = bom + body;
     extras->license.assign(withBom.begin(), withBom.end());
@@ -368,12 +390,12 @@ const std::array<uint8_t, 16> kUpgradeIdSpace = {0x6b, 0x1e, 0x3a, 0x52, 0x0c, 0
 
 // Plan: the names and the version the installer shows, from the options or
 // else from the launcher's tail and version block.
-bool planNames(const ParsedArguments& parsed, const std::vector<unsigned char>& launcher, const TailView& tail,
+bool planNames(const InstallerArguments& args, const std::vector<unsigned char>& launcher, const TailView& tail,
                InstallerPlan* plan, CommandFailure* failure) {
-    plan->appName = optionValue(parsed, "app-name", tail.record.values[0]);
-    plan->appVersion = optionValue(parsed, "app-version", tail.record.values[1]);
-    plan->publisher = optionValue(parsed, "publisher", stampedString(launcher, "CompanyName"));
-    plan->copyright = optionValue(parsed, "copyright", stampedString(launcher, "LegalCopyright"));
+    plan->appName = args.appName.value_or(tail.record.values[0]);
+    plan->appVersion = args.appVersion.value_or(tail.record.values[1]);
+    plan->publisher = args.publisher ? *args.publisher : stampedString(launcher, "CompanyName");
+    plan->copyright = args.copyright ? *args.copyright : stampedString(launcher, "LegalCopyright");
     if (plan->appName.empty())
         return usageFailure(failure, "the launcher's tail names no application; give --app-name");
     if (plan->appVersion.empty()) {
@@ -387,19 +409,19 @@ bool planNames(const ParsedArguments& parsed, const std::vector<unsigned char>& 
                                          "\" does not begin with a number (of at most 65535) for the version block; "
                                          "give --app-version");
     }
-    plan->folderName = optionValue(parsed, "folder-name", folderNameFor(plan->appName));
+    plan->folderName = args.folderName ? *args.folderName : folderNameFor(plan->appName);
     if (plan->folderName.empty()) {
         return usageFailure(failure, "the application's name makes no folder name; give --folder-name");
     }
-    plan->allUsers = hasOption(parsed, "all-users");
-    plan->desktopShortcut = hasOption(parsed, "desktop-shortcut");
-    plan->allowDowngrade = hasOption(parsed, "allow-downgrade");
-    plan->menuGroup = optionValue(parsed, "menu-group");
-    plan->compressor = optionValue(parsed, "compressor", kCompressors[0]);
+    plan->allUsers = args.allUsers;
+    plan->desktopShortcut = args.desktopShortcut;
+    plan->allowDowngrade = args.allowDowngrade;
+    plan->menuGroup = args.menuGroup;
+    plan->compressor = args.compressor;
     if (std::find(std::begin(kCompressors), std::end(kCompressors), plan->compressor) == std::end(kCompressors)) {
         return usageFailure(failure, "--compressor must be lzma, zlib or bzip2");
     }
-    for (const std::string& value : optionValues(parsed, "file-association")) {
+    for (const std::string& value : args.fileAssociations) {
         const size_t equals = value.find('=');
         FileAssociation association{value.substr(0, equals), ""};
         if (!association.extension.empty() && association.extension[0] == '.') association.extension.erase(0, 1);
@@ -407,8 +429,8 @@ bool planNames(const ParsedArguments& parsed, const std::vector<unsigned char>& 
                                                               : value.substr(equals + 1);
         plan->associations.push_back(association);
     }
-    if (hasOption(parsed, "upgrade-id")) {
-        if (!parseBracedUuid(optionValue(parsed, "upgrade-id"), &plan->upgradeId)) {
+    if (args.upgradeId) {
+        if (!parseBracedUuid(*args.upgradeId, &plan->upgradeId)) {
             return usageFailure(failure,
                                 "--upgrade-id must be a GUID in braces, {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
         }
@@ -438,71 +460,70 @@ bool planFiles(const fs::path& dist, InstallerPlan* plan, std::string* error) {
 }
 
 // Write: the script, when asked for, and OUT.
-bool writeOutputs(const ParsedArguments& parsed, const std::string& script, const fs::path& out,
+bool writeOutputs(const InstallerArguments& args, const std::string& script, const fs::path& out,
                   const std::vector<unsigned char>& installer, std::string* error) {
-    if (hasOption(parsed, "script") &&
-        !writeFileAtomically(optionValue(parsed, "script"), std::vector<unsigned char>(script.begin(), script.end()),
-                             kReadablePermissions, error)) {
+    if (args.script && !writeFileAtomically(*args.script, std::vector<unsigned char>(script.begin(), script.end()),
+                                            kReadablePermissions, error)) {
         return false;
     }
     return writeFileAtomically(out, installer, kProgramPermissions, error);
 }
 
-}  // namespace
-
-CommandHelp installerCommandHelp() {
+CommandHelp describeInstaller(InstallerArguments* args) {
     return {kDescription,
             {{"Options:",
               {
-                  valueOption("app-name", "NAME", "the name shown (default: the launcher's App Name tail field)"),
-                  valueOption("app-version", "V",
+                  maybeOption("app-name", "NAME", &args->appName,
+                              "the name shown (default: the launcher's App Name tail field)"),
+                  maybeOption("app-version", "V", &args->appVersion,
                               "the version shown (default: the launcher's App Version tail field); it must begin "
                               "with a number, for the version block"),
-                  valueOption("publisher", "NAME", "the publisher (default: the launcher's CompanyName, once stamped)"),
-                  valueOption("copyright", "TEXT",
+                  maybeOption("publisher", "NAME", &args->publisher,
+                              "the publisher (default: the launcher's CompanyName, once stamped)"),
+                  maybeOption("copyright", "TEXT", &args->copyright,
                               "the installer's LegalCopyright (default: the launcher's, once stamped)"),
-                  valueOption("folder-name", "NAME",
+                  maybeOption("folder-name", "NAME", &args->folderName,
                               "the install folder's and the shortcut's name (default: the application's name "
                               "without the characters file names cannot hold and without \";\", which the class "
                               "path cannot hold)"),
-                  flagOption("all-users", "install for every user into Program Files (needs an administrator)"),
-                  flagOption("desktop-shortcut", "a desktop shortcut as well"),
-                  valueOption("menu-group", "NAME", "put the Start-menu shortcut in a folder NAME of the Start menu"),
-                  valueOption("license-file", "FILE",
+                  flagOption("all-users", &args->allUsers,
+                             "install for every user into Program Files (needs an administrator)"),
+                  flagOption("desktop-shortcut", &args->desktopShortcut, "a desktop shortcut as well"),
+                  textOption("menu-group", "NAME", &args->menuGroup,
+                             "put the Start-menu shortcut in a folder NAME of the Start menu"),
+                  maybeOption("license-file", "FILE", &args->licenseFile,
                               "show FILE (RTF, or UTF-8 text) on a license page that the user must accept"),
-                  listOption("file-association", "EXT[=DESCRIPTION]",
+                  listOption("file-association", "EXT[=DESCRIPTION]", &args->fileAssociations,
                              "open files ending in .EXT with the application (the file its first argument), "
                              "for the user or all users as installed, with the launcher's icon; DESCRIPTION "
                              "names the file type (default: \"NAME file (.EXT)\"); may be repeated"),
-                  valueOption("upgrade-id", "GUID",
+                  maybeOption("upgrade-id", "GUID", &args->upgradeId,
                               "the id, {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}, by which every version finds the "
                               "installed one (default: made from the publisher and the application's name, and "
                               "printed: give it to later versions if either changes)"),
-                  flagOption("allow-downgrade", "install over a newer installed version instead of refusing"),
-                  valueOption("sign-command", "CMD",
+                  flagOption("allow-downgrade", &args->allowDowngrade,
+                             "install over a newer installed version instead of refusing"),
+                  maybeOption("sign-command", "CMD", &args->signCommand,
                               "sign the uninstaller while makensis builds it and the installer at the end: CMD "
                               "runs in a shell in the current folder with %1 standing for the file, which it "
                               "signs in place and ends with exit code 0"),
-                  valueOption("compressor", "NAME", "lzma (the default), zlib or bzip2; solid in each case"),
-                  valueOption("makensis", "PROGRAM", "the NSIS compiler to run (default: makensis on PATH)"),
-                  valueOption("script", "FILE",
+                  textOption("compressor", "NAME", &args->compressor,
+                             "lzma (the default), zlib or bzip2; solid in each case"),
+                  textOption("makensis", "PROGRAM", &args->makensis,
+                             "the NSIS compiler to run (default: makensis on PATH)"),
+                  maybeOption("script", "FILE", &args->script,
                               "also save the generated NSIS script as FILE, to read (it names the distribution's "
                               "files by the numbered links of a folder since removed)"),
               },
               ""}},
-            kClosing};
+            kClosing,
+            {{"DIST", &args->dist}, {"OUT.exe", &args->out}}};
 }
 
-int runInstallerCommand(const Command& command, const std::vector<std::string>& args) {
-    ParsedArguments parsed;
+int runInstaller(const InstallerArguments& args) {
     std::string error;
-    if (!parseCommandArguments(command, args, &parsed, &error)) return reportFailure("installer", error, kExitUsage);
-    if (parsed.help) return printCommandHelp(command);
-    if (parsed.positionals.size() != 2) {
-        return reportFailure("installer", "expected DIST and OUT.exe (see tailpack installer --help)", kExitUsage);
-    }
-    const fs::path dist = parsed.positionals[0];
-    const fs::path out = parsed.positionals[1];
+    const fs::path dist = args.dist;
+    const fs::path out = args.out;
     const std::string outName = out.filename().string();
     InstallerPlan plan;
     std::vector<unsigned char> launcher;
@@ -510,14 +531,13 @@ int runInstallerCommand(const Command& command, const std::vector<std::string>& 
     CommandFailure failure;
     if (!checkOutName(outName, &failure) || !readStartCommand(dist, &plan.command, &failure) ||
         !readLauncher(dist, plan.command.launcher, &launcher, &tail, &failure) ||
-        !planNames(parsed, launcher, tail, &plan, &failure)) {
+        !planNames(args, launcher, tail, &plan, &failure)) {
         return reportFailure("installer", failure.message, failure.code);
     }
     StagingExtras extras;
-    if (!readLicense(parsed, &plan, &extras, &failure))
-        return reportFailure("installer", failure.message, failure.code);
-    if (hasOption(parsed, "sign-command")) {
-        extras.signCommand = optionValue(parsed, "sign-command");
+    if (!readLicense(args, &plan, &extras, &failure)) return reportFailure("installer", failure.message, failure.code);
+    if (args.signCommand) {
+        extras.signCommand = *args.signCommand;
         if (extras.signCommand.find("%1") == std::string::npos) {
             return reportFailure("installer", "--sign-command must name the file to sign as %1", kExitUsage);
         }
@@ -538,12 +558,19 @@ int runInstallerCommand(const Command& command, const std::vector<std::string>& 
         plan.files.size(), static_cast<double>(plan.installedBytes) / 1e6, plan.compressor.c_str(),
         plan.signScript.empty() ? "" : ", signing the uninstaller and the installer");
     std::fflush(stdout);
-    if (!compileInstaller(plan, script, icon, extras, dist, optionValue(parsed, "makensis", "makensis"), &installer,
-                          &error) ||
-        !writeOutputs(parsed, script, out, installer, &error)) {
+    if (!compileInstaller(plan, script, icon, extras, dist, args.makensis, &installer, &error) ||
+        !writeOutputs(args, script, out, installer, &error)) {
         return reportFailure("installer", error, kExitFailed);
     }
     std::printf("tailpack installer: %s is ready (%zu files); install it silently with: %s /S\n", out.string().c_str(),
                 plan.files.size(), outName.c_str());
     return kExitDone;
+}
+
+}  // namespace
+
+CommandHelp installerCommandHelp() { return describedHelp(describeInstaller); }
+
+int runInstallerCommand(const Command& command, const std::vector<std::string>& args) {
+    return runCommand(command, args, describeInstaller, runInstaller);
 }

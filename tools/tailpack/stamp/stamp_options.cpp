@@ -1,5 +1,6 @@
 #include "tools/tailpack/stamp/stamp_options.h"
 
+#include <iterator>
 #include <system_error>
 
 #include "formats/failure.h"
@@ -25,11 +26,9 @@ const StampOption kStampOptions[] = {
     {"internal-name", "InternalName", "InternalName, at most 40 characters"},
 };
 
-const char kIconOption[] = "icon";
-
 }  // namespace
 
-OptionGroup stampOptionGroup() {
+OptionGroup stampOptionGroup(StampOptions* options) {
     OptionGroup group{"Identity of the Windows launcher (its version block and icon):",
                       {},
                       "Each value replaces the blanks the launcher's build left for it and may be as long as that "
@@ -38,30 +37,32 @@ OptionGroup stampOptionGroup() {
                       "most\n"
                       "65535 (3.1.4.1592), also sets the binary version that Explorer's Details tab shows; any other\n"
                       "text sets only the string, and a line says so.\n"};
-    for (const StampOption& option : kStampOptions) group.rules.push_back(valueOption(option.option, "V", option.help));
-    group.rules.push_back(valueOption(kIconOption, "APP.ico",
+    options->values.resize(std::size(kStampOptions));
+    for (size_t i = 0; i < std::size(kStampOptions); ++i) {
+        group.rules.push_back(maybeOption(kStampOptions[i].option, "V", &options->values[i], kStampOptions[i].help));
+    }
+    group.rules.push_back(maybeOption("icon", "APP.ico", &options->icon,
                                       "the icon Explorer shows: replaces icon group 1000 and its images with every "
                                       "image of APP.ico (any sizes and depths, PNG images included)"));
     return group;
 }
 
-bool hasStampOptions(const ParsedArguments& parsed) {
-    for (const StampOption& option : kStampOptions) {
-        if (hasOption(parsed, option.option)) return true;
+bool hasStampOptions(const StampOptions& options) {
+    for (const std::optional<std::string>& value : options.values) {
+        if (value) return true;
     }
-    return hasOption(parsed, kIconOption);
+    return options.icon.has_value();
 }
 
-bool stampRequest(const ParsedArguments& parsed, StampRequest* request, std::string* error) {
+bool stampRequest(const StampOptions& options, StampRequest* request, std::string* error) {
     *request = StampRequest{};
-    for (const StampOption& option : kStampOptions) {
-        if (hasOption(parsed, option.option))
-            request->values.push_back({option.key, optionValue(parsed, option.option)});
+    for (size_t i = 0; i < options.values.size() && i < std::size(kStampOptions); ++i) {
+        if (options.values[i]) request->values.push_back({kStampOptions[i].key, *options.values[i]});
     }
-    request->replaceIcon = hasOption(parsed, kIconOption);
+    request->replaceIcon = options.icon.has_value();
     if (!request->replaceIcon) return true;
     // A file far beyond any icon is refused from its size, before it is read.
-    const std::string path = optionValue(parsed, kIconOption);
+    const std::string& path = *options.icon;
     std::error_code code;
     const uintmax_t size = std::filesystem::file_size(path, code);
     std::string reason;

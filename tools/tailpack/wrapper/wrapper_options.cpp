@@ -6,34 +6,27 @@
 #include "tools/tailpack/wrapper/input_layout.h"
 #include "tools/tailpack/wrapper/wrapper_values.h"
 
-std::vector<OptionGroup> tailOptionGroups() {
+std::vector<OptionGroup> tailOptionGroups(WriteRequest* request) {
     OptionGroup fields{
         "Tail fields (absent ones are written empty; the limit is the longest value read whole):", {}, ""};
     for (size_t i = 0; i < kTailFieldCount; ++i) {
-        fields.rules.push_back(valueOption(
-            fieldOptionName(i), "V",
+        fields.rules.push_back(textOption(
+            fieldOptionName(i), "V", &request->record.values[i],
             std::string(kTailFields[i].name) + ", at most " + std::to_string(longestFieldValue(i)) + " bytes"));
     }
-    fields.rules.push_back(listOption("extra", "V", "a further string after the ten fields (repeatable)"));
+    fields.rules.push_back(
+        listOption("extra", "V", &request->extras, "a further string after the ten fields (repeatable)"));
     const OptionGroup checks{
         "Input checks:",
         {
-            flagOption("replace", "cut off a tail the input already carries and write the new one"),
-            flagOption("strip-signature", "remove the input's Authenticode signature first (sign again afterwards)"),
-            flagOption("force", "accept an input of an unexpected kind or with unknown data after its image"),
+            flagOption("replace", &request->replace, "cut off a tail the input already carries and write the new one"),
+            flagOption("strip-signature", &request->stripSignature,
+                       "remove the input's Authenticode signature first (sign again afterwards)"),
+            flagOption("force", &request->force,
+                       "accept an input of an unexpected kind or with unknown data after its image"),
         },
         ""};
     return {fields, checks};
-}
-
-WriteRequest tailRequest(const ParsedArguments& parsed) {
-    WriteRequest request;
-    for (size_t i = 0; i < kTailFieldCount; ++i) request.record.values[i] = optionValue(parsed, fieldOptionName(i));
-    request.extras = optionValues(parsed, "extra");
-    request.replace = hasOption(parsed, "replace");
-    request.stripSignature = hasOption(parsed, "strip-signature");
-    request.force = hasOption(parsed, "force");
-    return request;
 }
 
 void warnAboutWindowsFieldBytes(const char* command, const WriteRequest& request, bool windows) {

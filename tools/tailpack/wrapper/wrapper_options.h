@@ -8,12 +8,9 @@
 #include "tools/tailpack/cli/arguments.h"
 #include "tools/tailpack/wrapper/write_plan.h"
 
-// The shared options under their two headings: the tail fields with the
-// further strings, and the input checks.
-std::vector<OptionGroup> tailOptionGroups();
-
-// The request the shared options describe.
-WriteRequest tailRequest(const ParsedArguments& parsed);
+// The shared options under their two headings, bound to the request they
+// describe: the tail fields with the further strings, and the input checks.
+std::vector<OptionGroup> tailOptionGroups(WriteRequest* request);
 
 // One warning line on standard error for each field that holds non-ASCII
 // bytes, when the launcher is a Windows one.
