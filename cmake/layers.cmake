@@ -46,18 +46,18 @@ launcher_layer(launcher LAUNCHER launcher_core launcher USES diag jvm platform r
 # The packaging tool's rooms, lowest first: files and the command line under
 # everything; one room per subsystem above them; the commands over all of
 # them; and the executable's entry.
-launcher_layer(tools/tailpack/files TOOL tailpack_files USES formats platform)
-launcher_layer(tools/tailpack/cli TOOL tailpack_cli USES formats tools/tailpack/files)
+launcher_layer(tools/tailpack/files TOOL tailpack_files USES formats platform text)
+launcher_layer(tools/tailpack/cli TOOL tailpack_cli USES formats text tools/tailpack/files)
 launcher_layer(tools/tailpack/wrapper TOOL tailpack_wrapper
                USES formats formats/elf formats/pe tail text tools/tailpack/cli tools/tailpack/files)
 launcher_layer(tools/tailpack/stamp TOOL tailpack_stamp
                USES formats formats/ico formats/pe tools/tailpack/cli tools/tailpack/files)
 launcher_layer(tools/tailpack/bundle TOOL tailpack_bundle
-               USES diag formats formats/zip platform runtime target tools/tailpack/files)
-launcher_layer(tools/tailpack/dist TOOL tailpack_dist USES diag formats runtime tools/tailpack/bundle)
+               USES diag formats formats/zip platform runtime target text tools/tailpack/files)
+launcher_layer(tools/tailpack/dist TOOL tailpack_dist USES diag formats runtime text tools/tailpack/bundle)
 launcher_layer(tools/tailpack/installer TOOL tailpack_installer
                USES formats target text tools/tailpack/bundle tools/tailpack/files)
-launcher_layer(tools/tailpack/deb TOOL tailpack_deb USES formats)
+launcher_layer(tools/tailpack/deb TOOL tailpack_deb USES formats text)
 launcher_layer(tools/tailpack/commands TOOL tailpack_commands
                USES diag formats formats/elf formats/ico formats/pe platform runtime tail target text
                     tools/tailpack/bundle tools/tailpack/cli tools/tailpack/deb tools/tailpack/dist

@@ -6,7 +6,8 @@
 #include <system_error>
 
 #include "formats/failure.h"
-#include "platform/tool_system.h"
+#include "text/text_lines.h"
+#include "tools/tailpack/files/program_run.h"
 #include "tools/tailpack/files/temporary_output.h"
 
 namespace fs = std::filesystem;
@@ -29,38 +30,11 @@ std::string trimmed(const std::string& text) {
     return text.substr(from, text.find_last_not_of(blanks) - from + 1);
 }
 
-// The first line of what a program wrote that says something.
-std::string firstLine(const ProgramResult& result) {
-    for (const std::string* text : {&result.errors, &result.output}) {
-        size_t at = 0;
-        while (at < text->size()) {
-            size_t end = text->find('\n', at);
-            if (end == std::string::npos) end = text->size();
-            const std::string line = trimmed(text->substr(at, end - at));
-            if (!line.empty()) return line;
-            at = end + 1;
-        }
-    }
-    return std::string();
-}
-
-std::string outcome(const std::string& program, const ProgramResult& result) {
-    std::string text = result.exited ? program + " failed with exit code " + std::to_string(result.code)
-                                     : program + " was ended by signal " + std::to_string(result.code);
-    const std::string line = firstLine(result);
-    return line.empty() ? text : text + ": " + line;
-}
-
 // The last line of standard output that is not empty: jdeps prints the list last.
 std::string lastOutputLine(const std::string& output) {
     std::string last;
-    size_t at = 0;
-    while (at < output.size()) {
-        size_t end = output.find('\n', at);
-        if (end == std::string::npos) end = output.size();
-        const std::string line = trimmed(output.substr(at, end - at));
-        if (!line.empty()) last = line;
-        at = end + 1;
+    for (const std::string& line : textLines(output)) {
+        if (!trimmed(line).empty()) last = trimmed(line);
     }
     return last;
 }
@@ -167,8 +141,7 @@ bool modulesFromJdeps(const JlinkPlan& plan, const std::vector<fs::path>& jars, 
                                      version};
     for (const fs::path& jar : jars) args.push_back(jar.string());
     ProgramResult result;
-    if (!runProgram(args, &result, error)) return false;
-    if (!result.exited || result.code != 0) return fail(error, outcome("jdeps", result));
+    if (!runToSuccess({"jdeps", nullptr, firstLineSaid, {}}, args, &result, error)) return false;
     std::string reason;
     if (!parseModuleList(lastOutputLine(result.output), modules, &reason)) {
         return fail(error, "jdeps printed no module list (" + reason + ")");
@@ -203,10 +176,7 @@ std::vector<std::string> jlinkArguments(const JlinkPlan& plan, const fs::path& o
 
 bool runJlink(const JlinkPlan& plan, const fs::path& output, std::string* error) {
     ProgramResult result;
-    if (!runProgram(jlinkArguments(plan, output), &result, error)) return false;
-    stopIfInterrupted();
-    if (!result.exited || result.code != 0) return fail(error, outcome("jlink", result));
-    return true;
+    return runToSuccess({"jlink", nullptr, firstLineSaid, {}}, jlinkArguments(plan, output), &result, error);
 }
 
 std::vector<std::string> serviceModulesLeftOut(const std::vector<std::string>& modules) {

@@ -6,6 +6,7 @@
 #include "formats/failure.h"
 #include "runtime/pick_folder.h"
 #include "target/target_conventions.h"
+#include "text/text_lines.h"
 #include "tools/tailpack/files/entry_name.h"
 
 namespace {
@@ -56,12 +57,7 @@ bool checkRuntimeFolderParts(const RuntimeFolderParts& parts, bool windowsNames,
 
 bool versionFromRelease(const std::string& releaseText, std::string* version) {
     const char kKey[] = "JAVA_VERSION=";
-    size_t at = 0;
-    while (at < releaseText.size()) {
-        size_t end = releaseText.find('\n', at);
-        if (end == std::string::npos) end = releaseText.size();
-        std::string line = releaseText.substr(at, end - at);
-        at = end + 1;
+    for (const std::string& line : textLines(releaseText)) {
         if (line.compare(0, std::strlen(kKey), kKey) != 0) continue;
         std::string value = line.substr(std::strlen(kKey));
         if (!value.empty() && value[0] == '"') value.erase(0, 1);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "formats/failure.h"
+#include "text/text_lines.h"
 #include "tools/tailpack/files/file_io.h"
 
 namespace {
@@ -166,14 +167,9 @@ bool parseArguments(const std::vector<std::string>& args, const std::vector<Opti
 
 std::vector<std::string> argumentFileLines(const std::string& text) {
     std::vector<std::string> lines;
-    size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) lines.push_back(line);
-        at = end + 1;
+    for (std::string& line : textLines(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text)) {
+        line = withoutCarriageReturn(std::move(line));
+        if (!line.empty()) lines.push_back(std::move(line));
     }
     return lines;
 }

@@ -17,6 +17,7 @@
 #include "tools/tailpack/cli/command.h"
 #include "tools/tailpack/dist/runtime_layout.h"
 #include "tools/tailpack/dist/start_record.h"
+#include "tools/tailpack/files/build_beside.h"
 #include "tools/tailpack/files/copy_tree.h"
 #include "tools/tailpack/files/file_io.h"
 #include "tools/tailpack/files/temporary_output.h"
@@ -125,12 +126,6 @@ bool createFolders(const fs::path& path, std::string* error) {
 fs::path withoutTrailingSeparator(const std::string& text) {
     fs::path path = fs::path(text).lexically_normal();
     return path.has_filename() || !path.has_relative_path() ? path : path.parent_path();
-}
-
-std::string megabytes(uint64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
-    return text;
 }
 
 std::string moduleList(const std::vector<std::string>& modules) {
@@ -390,28 +385,11 @@ bool assemble(const BundleInputs& inputs, const fs::path& root, std::vector<fs::
 // Write: the distribution assembled in a folder of its own beside OUT, synced
 // and renamed into place; a failure or an interruption leaves neither.
 bool writeDistribution(const BundleInputs& inputs, std::vector<fs::path>* skipped, std::string* error) {
-    // A folder of our own: one that happens to exist already is never written into.
-    std::error_code code;
-    TemporaryGuard guard;
-    fs::path temporary;
-    for (int attempt = 0;; ++attempt) {
-        temporary = temporarySibling(fs::absolute(inputs.out, code));
-        guard.track(temporary);
-        if (fs::create_directory(temporary, code)) break;
-        if (code || attempt == 16) {
-            return fail(error, "cannot create a folder beside " + inputs.out.string() + ": " +
-                                   (code ? reasonText(code) : std::string("every name tried exists")));
-        }
-    }
-    if (!assemble(inputs, temporary, skipped, error) || !syncTree(temporary, error)) return false;
-    stopIfInterrupted();
-    fs::rename(temporary, inputs.out, code);
-    if (code) {
-        return fail(error,
-                    "cannot rename " + temporary.string() + " to " + inputs.out.string() + ": " + reasonText(code));
-    }
-    guard.keep();
-    return syncParent(inputs.out, error);
+    const auto build = [&](const fs::path& folder, fs::path* result, std::string* reason) {
+        *result = folder;
+        return assemble(inputs, folder, skipped, reason) && syncTree(folder, reason);
+    };
+    return buildBesideOut(inputs.out, build, error);
 }
 
 // The lines of a bundle in place: the stamp's, jlink's sizes, the links left

@@ -13,15 +13,17 @@
 #include "formats/failure.h"
 #include "formats/ico/ico_file.h"
 #include "formats/ico/png_header.h"
-#include "platform/tool_system.h"
 #include "tools/tailpack/bundle/bundle_plan.h"
 #include "tools/tailpack/cli/command.h"
 #include "tools/tailpack/deb/deb_package.h"
 #include "tools/tailpack/dist/runtime_layout.h"
 #include "tools/tailpack/dist/start_record.h"
+#include "tools/tailpack/files/build_beside.h"
 #include "tools/tailpack/files/copy_tree.h"
 #include "tools/tailpack/files/file_io.h"
+#include "tools/tailpack/files/program_run.h"
 #include "tools/tailpack/files/temporary_output.h"
+#include "tools/tailpack/files/tree_size.h"
 #include "tools/tailpack/wrapper/wrapper_view.h"
 
 namespace fs = std::filesystem;
@@ -288,28 +290,9 @@ bool writeText(const fs::path& path, const std::string& text, fs::perms permissi
            writeNewFile(path, std::vector<unsigned char>(text.begin(), text.end()), permissions, error);
 }
 
-// The last lines a program wrote on standard error, for a failure's message.
-std::string lastLine(const ProgramResult& result) {
-    std::string text = result.errors.empty() ? result.output : result.errors;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    const size_t start = text.rfind('\n');
-    return start == std::string::npos ? text : text.substr(start + 1);
-}
-
 // Runs a program to its successful end; false with what it said otherwise.
 bool runToEnd(const std::vector<std::string>& args, const char* package, ProgramResult* result, std::string* error) {
-    if (!runProgram(args, result, error)) {
-        *error += std::string(" (scripts/setup installs ") + package + ")";
-        return false;
-    }
-    stopIfInterrupted();
-    if (!result->exited) return fail(error, args[0] + " was ended by signal " + std::to_string(result->code));
-    if (result->code != 0) {
-        const std::string line = lastLine(*result);
-        return fail(error, args[0] + " failed with exit code " + std::to_string(result->code) +
-                               (line.empty() ? "" : ": " + line));
-    }
-    return true;
+    return runToSuccess({args[0], package, lastLineSaid, {}}, args, result, error);
 }
 
 // The file compressed as Debian wants its documentation: gzip -9, no name or time inside.
@@ -455,39 +438,23 @@ bool assemble(DebInputs* inputs, const Listing& listing, const fs::path& staging
            writeText(root / "DEBIAN" / "control", debControlText(plan), kReadablePermissions, error);
 }
 
-std::string megabytes(uint64_t kibibytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(kibibytes) * 1024 / 1e6);
-    return text;
-}
-
 // Write: the package assembled and packed in a folder beside OUT, then the
 // package renamed into place; a failure or an interruption leaves neither.
 bool writePackage(DebInputs* inputs, const Listing& listing, const std::string& dpkgDeb, std::string* error) {
-    std::error_code code;
-    TemporaryGuard guard;
-    const fs::path staging = temporarySibling(fs::absolute(inputs->out, code));
-    guard.track(staging);
-    if (!fs::create_directory(staging, code)) {
-        return fail(error, "cannot create " + staging.string() + (code ? ": " + code.message() : ""));
-    }
-    const fs::path root = staging / "root";
-    if (!makeFolder(root, error) || !assemble(inputs, listing, staging, root, error)) return false;
-    std::printf("tailpack deb: packing %s with %s (dpkg-deb)\n", megabytes(inputs->plan.installedKibibytes).c_str(),
-                inputs->compressor.c_str());
-    std::fflush(stdout);
-    const fs::path packed = staging / "package.deb";
-    ProgramResult result;
-    if (!runToEnd({dpkgDeb, "--root-owner-group", "-Z" + inputs->compressor, "--build", root.string(), packed.string()},
-                  "dpkg", &result, error) ||
-        !syncPath(packed.string(), error)) {
-        return false;
-    }
-    stopIfInterrupted();
-    fs::rename(packed, inputs->out, code);
-    if (code)
-        return fail(error, "cannot rename " + packed.string() + " to " + inputs->out.string() + ": " + code.message());
-    return syncParent(inputs->out, error);
+    const auto build = [&](const fs::path& staging, fs::path* packed, std::string* reason) {
+        const fs::path root = staging / "root";
+        if (!makeFolder(root, reason) || !assemble(inputs, listing, staging, root, reason)) return false;
+        std::printf("tailpack deb: packing %s with %s (dpkg-deb)\n",
+                    megabytes(inputs->plan.installedKibibytes * 1024).c_str(), inputs->compressor.c_str());
+        std::fflush(stdout);
+        *packed = staging / "package.deb";
+        ProgramResult result;
+        return runToEnd({dpkgDeb, "--root-owner-group", "-Z" + inputs->compressor, "--build", root.string(),
+                         packed->string()},
+                        "dpkg", &result, reason) &&
+               syncPath(packed->string(), reason);
+    };
+    return buildBesideOut(inputs->out, build, error);
 }
 
 CommandHelp describeDeb(DebArguments* args) {

@@ -16,15 +16,17 @@
 #include "formats/pe/pe_resources.h"
 #include "formats/pe/pe_version_block.h"
 #include "formats/pe_image.h"
-#include "platform/tool_system.h"
 #include "runtime/runtime_name_override.h"
 #include "tail/tail_marker.h"
+#include "text/text_lines.h"
 #include "text/utf16_text.h"
 #include "tools/tailpack/cli/command.h"
 #include "tools/tailpack/dist/start_record.h"
 #include "tools/tailpack/files/entry_name.h"
 #include "tools/tailpack/files/file_io.h"
+#include "tools/tailpack/files/program_run.h"
 #include "tools/tailpack/files/temporary_output.h"
+#include "tools/tailpack/files/tree_size.h"
 #include "tools/tailpack/files/windows_names.h"
 #include "tools/tailpack/installer/installer_script.h"
 #include "tools/tailpack/installer/upgrade_id.h"
@@ -167,16 +169,11 @@ std::string failureLine(const ProgramResult& result) {
     std::string first;
     std::string last;
     for (const std::string* text : {&result.output, &result.errors}) {
-        size_t at = 0;
-        while (at < text->size()) {
-            size_t end = text->find('\n', at);
-            if (end == std::string::npos) end = text->size();
-            std::string line = text->substr(at, end - at);
+        for (std::string line : textLines(*text)) {
             while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
             if (line.find("Finalize command returned") != std::string::npos) return line;
             if (first.empty() && (line.rfind("Error", 0) == 0 || line.rfind("warning", 0) == 0)) first = line;
             if (!line.empty()) last = line;
-            at = end + 1;
         }
     }
     return first.empty() ? last : first;
@@ -285,17 +282,10 @@ bool compileInstaller(const InstallerPlan& plan, const std::string& script, cons
         std::printf("tailpack installer: makensis: %s\n", progress.c_str());
         std::fflush(stdout);
     };
-    if (!runProgramWatchingOutput({makensis, "-V4", "-WX", "-NOCONFIG", "-INPUTCHARSET", "UTF8", scriptPath.string()},
-                                  show, &result, error)) {
-        *error += " (scripts/setup installs nsis)";
+    if (!runToSuccess({makensis, "nsis", failureLine, show},
+                      {makensis, "-V4", "-WX", "-NOCONFIG", "-INPUTCHARSET", "UTF8", scriptPath.string()}, &result,
+                      error)) {
         return false;
-    }
-    stopIfInterrupted();
-    if (!result.exited) return fail(error, makensis + " was ended by signal " + std::to_string(result.code));
-    if (result.code != 0) {
-        const std::string line = failureLine(result);
-        return fail(error, makensis + " failed with exit code " + std::to_string(result.code) +
-                               (line.empty() ? "" : ": " + line));
     }
     return readFileBytes(staging / plan.outFile, installer, error);
 }
@@ -553,9 +543,9 @@ int runInstaller(const InstallerArguments& args) {
     std::printf("tailpack installer: upgrade id %s; later versions find this one by it (--upgrade-id %s)\n",
                 plan.upgradeId.c_str(), plan.upgradeId.c_str());
     std::printf(
-        "tailpack installer: compressing %zu files, %.1f MB, with %s (solid)%s; this takes a while for a "
+        "tailpack installer: compressing %zu files, %s, with %s (solid)%s; this takes a while for a "
         "large distribution\n",
-        plan.files.size(), static_cast<double>(plan.installedBytes) / 1e6, plan.compressor.c_str(),
+        plan.files.size(), megabytes(plan.installedBytes).c_str(), plan.compressor.c_str(),
         plan.signScript.empty() ? "" : ", signing the uninstaller and the installer");
     std::fflush(stdout);
     if (!compileInstaller(plan, script, icon, extras, dist, args.makensis, &installer, &error) ||

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "formats/failure.h"
+#include "text/text_lines.h"
 
 namespace {
 
@@ -38,18 +39,13 @@ std::vector<std::string> wordsOf(const std::string& text) {
 std::vector<std::string> paragraphsOf(const std::string& text) {
     std::vector<std::string> paragraphs;
     std::string paragraph;
-    size_t at = 0;
-    while (at <= text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(at, end - at);
+    for (const std::string& line : textLines(text)) {
         if (line.find_first_not_of(" \t") == std::string::npos) {
             if (!paragraph.empty()) paragraphs.push_back(paragraph);
             paragraph.clear();
         } else {
             paragraph += line + "\n";
         }
-        at = end + 1;
     }
     if (!paragraph.empty()) paragraphs.push_back(paragraph);
     return paragraphs;

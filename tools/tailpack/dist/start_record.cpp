@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "formats/failure.h"
+#include "text/text_lines.h"
 
 namespace {
 
@@ -61,11 +62,7 @@ bool parseStartCommand(const std::string& text, StartScriptPlan* plan, std::stri
     bool seenLauncher = false;
     bool seenMainClass = false;
     size_t lineNumber = 0;
-    for (size_t start = 0; start < text.size();) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
+    for (const std::string& line : textLines(text)) {
         ++lineNumber;
         const std::string where = "line " + std::to_string(lineNumber);
         if (line.empty() || line[0] == '#') continue;

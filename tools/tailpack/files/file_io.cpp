@@ -7,6 +7,7 @@
 
 #include "formats/failure.h"
 #include "platform/tool_system.h"
+#include "tools/tailpack/files/build_beside.h"
 #include "tools/tailpack/files/temporary_output.h"
 
 namespace fs = std::filesystem;
@@ -99,17 +100,11 @@ bool writeFileAtomically(const fs::path& target, const std::vector<unsigned char
     if (fs::is_directory(target, code)) return fail(error, target.string() + " is a folder");
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     if (!fs::is_directory(folder, code)) return fail(error, "the folder " + folder.string() + " does not exist");
-    TemporaryGuard guard;
-    const fs::path temporary = temporarySibling(target);
-    guard.track(temporary);
-    if (!writeNewFile(temporary, bytes, permissions, error)) return false;
-    stopIfInterrupted();
-    fs::rename(temporary, target, code);
-    if (code) {
-        return fail(error, "cannot rename " + temporary.string() + " to " + target.string() + ": " + code.message());
-    }
-    guard.keep();
-    return syncParent(target, error);
+    const auto write = [&](const fs::path& folder, fs::path* result, std::string* reason) {
+        *result = folder / target.filename();
+        return writeNewFile(*result, bytes, permissions, reason);
+    };
+    return buildBesideOut(target, write, error);
 }
 
 bool syncTree(const fs::path& root, std::string* error) {

@@ -1,5 +1,6 @@
 #include "tools/tailpack/files/tree_size.h"
 
+#include <cstdio>
 #include <system_error>
 #include <vector>
 
@@ -43,3 +44,9 @@ TreeSize measureTree(const fs::path& root) {
 }
 
 uint64_t treeSize(const fs::path& root) { return measureTree(root).bytes; }
+
+std::string megabytes(uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return text;
+}

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 struct TreeSize {
     uint64_t bytes = 0;
@@ -13,3 +14,6 @@ struct TreeSize {
 // follows them: what a copy of it holds.
 TreeSize measureTree(const std::filesystem::path& root);
 uint64_t treeSize(const std::filesystem::path& root);
+
+// A size in bytes as the tool's lines show it: "12.3 MB", in millions of bytes.
+std::string megabytes(uint64_t bytes);
