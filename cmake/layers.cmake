@@ -54,7 +54,7 @@ launcher_layer(tools/tailpack/stamp TOOL tailpack_stamp
                USES formats formats/ico formats/pe tools/tailpack/cli tools/tailpack/files)
 launcher_layer(tools/tailpack/bundle TOOL tailpack_bundle
                USES diag formats formats/zip platform runtime target text tools/tailpack/files)
-launcher_layer(tools/tailpack/dist TOOL tailpack_dist USES diag formats runtime text tools/tailpack/bundle)
+launcher_layer(tools/tailpack/dist TOOL tailpack_dist USES diag formats runtime text tools/tailpack/bundle tools/tailpack/files)
 launcher_layer(tools/tailpack/installer TOOL tailpack_installer
                USES formats target text tools/tailpack/bundle tools/tailpack/files)
 launcher_layer(tools/tailpack/deb TOOL tailpack_deb USES formats text)

@@ -16,6 +16,7 @@
 #include "tools/tailpack/bundle/bundle_plan.h"
 #include "tools/tailpack/cli/command.h"
 #include "tools/tailpack/deb/deb_package.h"
+#include "tools/tailpack/dist/distribution.h"
 #include "tools/tailpack/dist/runtime_layout.h"
 #include "tools/tailpack/dist/start_record.h"
 #include "tools/tailpack/files/build_beside.h"
@@ -50,12 +51,6 @@ const char kDescription[] =
 
 const char kClosing[] = "Check the package with: lintian OUT.deb; install it with: sudo apt install ./OUT.deb\n";
 
-// The distribution's folders and files, as paths under it; the start-command record stays out.
-struct Listing {
-    std::vector<std::string> folders;
-    std::vector<std::string> files;
-};
-
 struct DebInputs {
     fs::path dist;
     fs::path out;
@@ -66,22 +61,6 @@ struct DebInputs {
     int64_t date = 0;  // the changelog's, in seconds since 1970
     DebPlan plan;
 };
-
-bool readLinuxStartCommand(const fs::path& dist, StartScriptPlan* command, CommandFailure* failure) {
-    std::error_code code;
-    if (!fs::is_directory(dist, code)) return runFailure(failure, dist.string() + " is not a folder");
-    std::string error;
-    std::vector<unsigned char> bytes;
-    if (!readFileBytes(dist / kStartCommandFileName, &bytes, &error)) {
-        return runFailure(failure, error + "; DIST must be a distribution made by tailpack bundle");
-    }
-    if (!parseStartCommand(std::string(bytes.begin(), bytes.end()), command, &error) ||
-        !checkStartScriptPlan(*command, &error)) {
-        return runFailure(failure, (dist / kStartCommandFileName).string() + ": " + error);
-    }
-    if (command->windows) return runFailure(failure, dist.string() + " is a distribution for Windows, not for Linux");
-    return true;
-}
 
 // The launcher: a Linux program with its tail, whose machine gives the package's architecture.
 bool readLauncher(const DebInputs& inputs, TailView* tail, std::string* architecture, CommandFailure* failure) {
@@ -246,31 +225,10 @@ bool planIcon(const DebArguments& args, DebInputs* inputs, CommandFailure* failu
     return true;
 }
 
-// Check: the distribution holds only folders and regular files, under names a package can carry.
-bool listDistribution(const fs::path& dist, Listing* listing, std::string* error) {
-    std::error_code code;
-    fs::recursive_directory_iterator entries(dist, code);
-    for (; !code && entries != fs::recursive_directory_iterator(); entries.increment(code)) {
-        const fs::directory_entry& entry = *entries;
-        const std::string relative = entry.path().lexically_relative(dist).generic_string();
-        // md5sums and dpkg's own lists hold one path a line.
-        if (relative.find_first_of("\n\r\\") != std::string::npos) {
-            return fail(error, "the distribution's entry \"" + relative + "\" holds a line break or a backslash");
-        }
-        const fs::file_status status = entry.symlink_status(code);
-        if (fs::is_symlink(status)) {
-            return fail(error, relative + " is a link; bundle copies what links lead to, and so must the package");
-        }
-        if (fs::is_directory(status)) {
-            listing->folders.push_back(relative);
-        } else if (fs::is_regular_file(status)) {
-            if (relative != kStartCommandFileName) listing->files.push_back(relative);
-        } else {
-            return fail(error, relative + " is neither a file nor a folder");
-        }
-    }
-    if (code) return fail(error, "cannot list " + dist.string() + ": " + code.message());
-    return true;
+// md5sums and dpkg's own lists hold one path a line.
+bool checkDebEntry(const std::string& relative, std::string* error) {
+    return relative.find_first_of("\n\r\\") == std::string::npos ||
+           fail(error, "the distribution's entry \"" + relative + "\" holds a line break or a backslash");
 }
 
 constexpr fs::perms kFolderPermissions = kProgramPermissions;
@@ -308,7 +266,8 @@ bool writeCompressed(const fs::path& path, const std::string& text, const fs::pa
 }
 
 // Write: the distribution into ROOT/opt/PACKAGE, programs rwxr-xr-x and other files rw-r--r--.
-bool copyDistribution(const DebInputs& inputs, const Listing& listing, const fs::path& root, std::string* error) {
+bool copyDistribution(const DebInputs& inputs, const DistributionListing& listing, const fs::path& root,
+                      std::string* error) {
     const fs::path folder = root / debInstallFolder(inputs.plan);
     if (!makeFolder(folder, error)) return false;
     for (const std::string& relative : listing.folders) {
@@ -337,8 +296,8 @@ bool isElfFile(const fs::path& path) {
 // The libraries' packages the ELF files need, as dpkg-shlibdeps finds them. It
 // reads debian/control from its working folder, and the DEBIAN folder of the
 // package's tree tells it where $ORIGIN in a runtime's library paths lies.
-bool findDepends(const fs::path& staging, const fs::path& root, const Listing& listing, const DebInputs& inputs,
-                 std::string* depends, std::string* error) {
+bool findDepends(const fs::path& staging, const fs::path& root, const DistributionListing& listing,
+                 const DebInputs& inputs, std::string* depends, std::string* error) {
     if (!writeText(staging / "debian" / "control",
                    "Source: " + inputs.plan.package + "\n\nPackage: " + inputs.plan.package + "\nArchitecture: any\n",
                    kReadablePermissions, error)) {
@@ -408,17 +367,11 @@ uint64_t installedKibibytes(const fs::path& root) {
 }
 
 // Write: every file of the package into ROOT, the control files last.
-bool assemble(DebInputs* inputs, const Listing& listing, const fs::path& staging, const fs::path& root,
+bool assemble(DebInputs* inputs, const DistributionListing& listing, const fs::path& staging, const fs::path& root,
               std::string* error) {
     DebPlan& plan = inputs->plan;
     if (!makeFolder(root / "DEBIAN", error) || !copyDistribution(*inputs, listing, root, error)) return false;
-    plan.runtimeFolder.clear();
-    for (const std::string& folder : listing.folders) {
-        if (folder.find('/') == std::string::npos && folder != "app" && folder != "BrindleApps" &&
-            folder != inputs->command.launcher.substr(0, inputs->command.launcher.find('/'))) {
-            plan.runtimeFolder = folder;
-        }
-    }
+    plan.runtimeFolder = runtimeFolderOf(inputs->dist, listing, false);
     const fs::path doc = root / debDocFolder(plan);
     const fs::path scratch = staging / "scratch";
     if (!writeText(root / debCommandPath(plan), debCommandText(plan), kProgramPermissions, error) ||
@@ -440,7 +393,8 @@ bool assemble(DebInputs* inputs, const Listing& listing, const fs::path& staging
 
 // Write: the package assembled and packed in a folder beside OUT, then the
 // package renamed into place; a failure or an interruption leaves neither.
-bool writePackage(DebInputs* inputs, const Listing& listing, const std::string& dpkgDeb, std::string* error) {
+bool writePackage(DebInputs* inputs, const DistributionListing& listing, const std::string& dpkgDeb,
+                  std::string* error) {
     const auto build = [&](const fs::path& staging, fs::path* packed, std::string* reason) {
         const fs::path root = staging / "root";
         if (!makeFolder(root, reason) || !assemble(inputs, listing, staging, root, reason)) return false;
@@ -524,14 +478,17 @@ int runDeb(const DebArguments& args) {
     TailView tail;
     std::string architecture;
     CommandFailure failure;
-    if (!readLinuxStartCommand(inputs.dist, &inputs.command, &failure) ||
-        !readLauncher(inputs, &tail, &architecture, &failure) ||
+    if (!readDistributionRecord(inputs.dist, false, &inputs.command, &error)) {
+        return reportFailure("deb", error, kExitFailed);
+    }
+    if (!readLauncher(inputs, &tail, &architecture, &failure) ||
         !planPackage(args, tail, architecture, &inputs, &failure) || !readLicense(args, &inputs, &failure) ||
         !planIcon(args, &inputs, &failure)) {
         return reportFailure("deb", failure.message, failure.code);
     }
-    Listing listing;
-    if (!listDistribution(inputs.dist, &listing, &error)) return reportFailure("deb", error, kExitFailed);
+    DistributionListing listing;
+    if (!listDistribution(inputs.dist, "the package", checkDebEntry, &listing, &error))
+        return reportFailure("deb", error, kExitFailed);
     removeLeftovers("deb", inputs.out);
     if (!writePackage(&inputs, listing, args.dpkgDeb, &error)) {
         return reportFailure("deb", error, kExitFailed);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -21,6 +22,7 @@
 #include "text/text_lines.h"
 #include "text/utf16_text.h"
 #include "tools/tailpack/cli/command.h"
+#include "tools/tailpack/dist/distribution.h"
 #include "tools/tailpack/dist/start_record.h"
 #include "tools/tailpack/files/entry_name.h"
 #include "tools/tailpack/files/file_io.h"
@@ -95,48 +97,20 @@ struct InstallerArguments {
     std::optional<std::string> script;
 };
 
-// The folders and files of the distribution, as paths under it, parents
-// before children; the start-command record stays out.
-struct Listing {
-    std::vector<std::string> folders;
-    std::vector<std::string> files;
-    uint64_t bytes = 0;
-};
-
-bool listDistribution(const fs::path& dist, Listing* listing, std::string* error) {
-    std::error_code code;
-    std::set<std::string> seen;  // Windows does not tell names apart by case
-    fs::recursive_directory_iterator entries(dist, code);
-    for (; !code && entries != fs::recursive_directory_iterator(); entries.increment(code)) {
-        const fs::directory_entry& entry = *entries;
-        const std::string relative = entry.path().lexically_relative(dist).generic_string();
+// Windows names: each component one that Windows can hold, and no two
+// paths that differ only in case, which Windows does not tell apart.
+EntryCheck windowsEntries() {
+    auto seen = std::make_shared<std::set<std::string>>();
+    return [seen](const std::string& relative, std::string* error) {
         for (const fs::path& component : fs::path(relative)) {
             std::string problem;
             if (!checkEntryName(component.string(), true, "the distribution's entry", &problem)) {
                 return fail(error, problem + " (in " + relative + ")");
             }
         }
-        if (!seen.insert(lowerCase(relative)).second) {
-            return fail(error, "two entries of the distribution differ only in case: " + relative);
-        }
-        const fs::file_status status = entry.symlink_status(code);
-        if (fs::is_symlink(status)) {
-            return fail(error, relative + " is a link; bundle copies what links lead to, and so must the installer");
-        }
-        if (fs::is_directory(status)) {
-            listing->folders.push_back(relative);
-        } else if (fs::is_regular_file(status)) {
-            if (relative == kStartCommandFileName) continue;
-            listing->files.push_back(relative);
-            listing->bytes += entry.file_size(code);
-        } else {
-            return fail(error, relative + " is neither a file nor a folder");
-        }
-    }
-    if (code) return fail(error, "cannot list " + dist.string() + ": " + code.message());
-    std::sort(listing->folders.begin(), listing->folders.end());
-    std::sort(listing->files.begin(), listing->files.end());
-    return true;
+        return seen->insert(lowerCase(relative)).second ||
+               fail(error, "two entries of the distribution differ only in case: " + relative);
+    };
 }
 
 // A string of the launcher's version block, without its slot's padding; empty when unstamped.
@@ -327,26 +301,15 @@ bool checkOutName(const std::string& outName, CommandFailure* failure) {
 
 // Read: the start command that `bundle` recorded in DIST, for Windows.
 bool readStartCommand(const fs::path& dist, StartScriptPlan* command, CommandFailure* failure) {
-    std::error_code code;
-    if (!fs::is_directory(dist, code)) return runFailure(failure, dist.string() + " is not a folder");
     std::string error;
-    std::vector<unsigned char> recordBytes;
-    if (!readFileBytes(dist / kStartCommandFileName, &recordBytes, &error)) {
-        return runFailure(failure, error + "; DIST must be a distribution made by tailpack bundle");
-    }
-    if (!parseStartCommand(std::string(recordBytes.begin(), recordBytes.end()), command, &error)) {
-        return runFailure(failure, (dist / kStartCommandFileName).string() + ": " + error);
-    }
-    if (!command->windows) return runFailure(failure, dist.string() + " is a distribution for Linux, not for Windows");
+    if (!readDistributionRecord(dist, true, command, &error)) return runFailure(failure, error);
     // A bare launcher starts nothing without its start file (a distribution of an older bundle).
+    std::error_code code;
     const fs::path startFile = dist / kSettingsFolderName / kStartArgumentsFileName;
     if (!fs::is_regular_file(startFile, code)) {
         return runFailure(failure, dist.string() + " has no " + kSettingsFolderName + "/" + kStartArgumentsFileName +
                                        ", without which its shortcut cannot start the application; make it again "
                                        "with tailpack bundle");
-    }
-    if (!checkStartScriptPlan(*command, &error)) {
-        return runFailure(failure, (dist / kStartCommandFileName).string() + ": " + error);
     }
     return true;
 }
@@ -436,8 +399,8 @@ bool planNames(const InstallerArguments& args, const std::vector<unsigned char>&
 // Plan and check: the distribution's folders and files under the numbered
 // names that makensis packs.
 bool planFiles(const fs::path& dist, InstallerPlan* plan, std::string* error) {
-    Listing listing;
-    if (!listDistribution(dist, &listing, error)) return false;
+    DistributionListing listing;
+    if (!listDistribution(dist, "the installer", windowsEntries(), &listing, error)) return false;
     plan->folders = listing.folders;
     plan->installedBytes = listing.bytes;
     plan->iconFile = "installer.ico";
