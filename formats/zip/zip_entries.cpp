@@ -40,7 +40,7 @@ bool findEnd(const std::vector<unsigned char>& bytes, size_t* at) {
 }
 
 // Zip64's values for an entry whose 32-bit fields are full.
-void readZip64Extra(const std::vector<unsigned char>& bytes, size_t at, size_t length, JarEntry* entry) {
+void readZip64Extra(const std::vector<unsigned char>& bytes, size_t at, size_t length, ZipEntry* entry) {
     const size_t end = at + length;
     while (at + 4 <= end) {
         const uint64_t id = littleEndian(bytes, at, 2);
@@ -59,7 +59,7 @@ void readZip64Extra(const std::vector<unsigned char>& bytes, size_t at, size_t l
 
 }  // namespace
 
-bool readJarEntries(const std::vector<unsigned char>& bytes, std::vector<JarEntry>* entries, std::string* error) {
+bool readZipEntries(const std::vector<unsigned char>& bytes, std::vector<ZipEntry>* entries, std::string* error) {
     entries->clear();
     size_t end = 0;
     if (!findEnd(bytes, &end)) return fail(error, "it is no zip archive");
@@ -85,7 +85,7 @@ bool readJarEntries(const std::vector<unsigned char>& bytes, std::vector<JarEntr
         if (!fits(bytes, at + kCentralSize, nameLength + extraLength + commentLength)) {
             return fail(error, "its central directory is damaged");
         }
-        JarEntry entry;
+        ZipEntry entry;
         entry.method = static_cast<uint16_t>(littleEndian(bytes, at + 10, 2));
         entry.compressedSize = littleEndian(bytes, at + 20, 4);
         entry.size = littleEndian(bytes, at + 24, 4);
@@ -99,7 +99,7 @@ bool readJarEntries(const std::vector<unsigned char>& bytes, std::vector<JarEntr
     return true;
 }
 
-bool readJarEntry(const std::vector<unsigned char>& archive, const JarEntry& entry, std::vector<unsigned char>* bytes,
+bool readZipEntry(const std::vector<unsigned char>& archive, const ZipEntry& entry, std::vector<unsigned char>* bytes,
                   std::string* error) {
     bytes->clear();
     const uint64_t at = entry.localHeader;

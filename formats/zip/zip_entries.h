@@ -1,4 +1,4 @@
-// What the tool reads of a jar (a zip archive) itself: the names of its
+// What the tool reads of a zip archive (a jar) itself: the names of its
 // entries from the central directory, and an entry's bytes, stored or
 // deflated.
 #pragma once
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct JarEntry {
+struct ZipEntry {
     std::string name;
     uint16_t method = 0;  // 0 stored, 8 deflated
     uint64_t compressedSize = 0;
@@ -17,8 +17,8 @@ struct JarEntry {
 
 // The entries of the archive `bytes`, in the central directory's order;
 // false with a reason for bytes that are no zip archive or a damaged one.
-bool readJarEntries(const std::vector<unsigned char>& bytes, std::vector<JarEntry>* entries, std::string* error);
+bool readZipEntries(const std::vector<unsigned char>& bytes, std::vector<ZipEntry>* entries, std::string* error);
 
 // The bytes of one entry of `archive`; false with a reason.
-bool readJarEntry(const std::vector<unsigned char>& archive, const JarEntry& entry, std::vector<unsigned char>* bytes,
+bool readZipEntry(const std::vector<unsigned char>& archive, const ZipEntry& entry, std::vector<unsigned char>* bytes,
                   std::string* error);

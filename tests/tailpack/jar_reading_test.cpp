@@ -77,16 +77,16 @@ TEST(Inflate, RefusesDamagedStreams) {
 }
 
 TEST(JarEntries, RefusesWhatIsNoArchive) {
-    std::vector<JarEntry> entries;
+    std::vector<ZipEntry> entries;
     for (const std::string& bytes :
          {std::string("PK"), std::string(100, 'x'), std::string("PK\5\6") + std::string(14, '\0') + "\xff\xff"}) {
         const std::vector<unsigned char> data(bytes.begin(), bytes.end());
-        EXPECT_NE(refusal([&](std::string* error) { return readJarEntries(data, &entries, error); }), "");
+        EXPECT_NE(refusal([&](std::string* error) { return readZipEntries(data, &entries, error); }), "");
     }
     // An empty archive: only its end record.
     const std::string empty = std::string("PK\5\6") + std::string(18, '\0');
     EXPECT_EQ(refusal([&](std::string* error) {
-                  return readJarEntries(std::vector<unsigned char>(empty.begin(), empty.end()), &entries, error);
+                  return readZipEntries(std::vector<unsigned char>(empty.begin(), empty.end()), &entries, error);
               }),
               "");
     EXPECT_TRUE(entries.empty());

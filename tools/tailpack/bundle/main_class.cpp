@@ -28,11 +28,11 @@ std::string classFilePath(const std::string& dottedName) {
     return path + ".class";
 }
 
-bool readEntries(const fs::path& jar, std::vector<unsigned char>* bytes, std::vector<JarEntry>* entries,
+bool readEntries(const fs::path& jar, std::vector<unsigned char>* bytes, std::vector<ZipEntry>* entries,
                  std::string* error) {
     std::string reason;
     if (!readFileBytes(jar, bytes, error)) return false;
-    if (!readJarEntries(*bytes, entries, &reason))
+    if (!readZipEntries(*bytes, entries, &reason))
         return fail(error, "cannot read the jar " + jar.string() + ": " + reason);
     return true;
 }
@@ -100,14 +100,14 @@ bool findManifestMainClass(const std::vector<fs::path>& classPath, std::string* 
         std::error_code code;
         if (fs::is_directory(entry, code)) continue;
         std::vector<unsigned char> bytes;
-        std::vector<JarEntry> entries;
+        std::vector<ZipEntry> entries;
         if (!readEntries(entry, &bytes, &entries, error)) return false;
         searched.push_back(entry);
-        for (const JarEntry& item : entries) {
+        for (const ZipEntry& item : entries) {
             if (!sameLetters(item.name, kManifestName)) continue;
             std::vector<unsigned char> manifest;
             std::string reason;
-            if (!readJarEntry(bytes, item, &manifest, &reason)) {
+            if (!readZipEntry(bytes, item, &manifest, &reason)) {
                 return fail(error, "cannot read the manifest of " + entry.string() + ": " + reason);
             }
             const std::string name = manifestMainClass(std::string(manifest.begin(), manifest.end()));
@@ -133,10 +133,10 @@ bool checkMainClass(const std::vector<fs::path>& classPath, const std::string& d
             continue;
         }
         std::vector<unsigned char> bytes;
-        std::vector<JarEntry> entries;
+        std::vector<ZipEntry> entries;
         if (!readEntries(entry, &bytes, &entries, error)) return false;
         std::vector<std::string> names;
-        for (const JarEntry& item : entries) names.push_back(item.name);
+        for (const ZipEntry& item : entries) names.push_back(item.name);
         if (holdsClassFile(names, dottedName)) return true;
     }
     return fail(
