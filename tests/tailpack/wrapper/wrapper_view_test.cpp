@@ -1,8 +1,9 @@
+#include "tools/tailpack/wrapper/wrapper_view.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/tailpack/image_fixture.h"
 #include "tools/tailpack/wrapper/wrapper_values.h"
-#include "tools/tailpack/wrapper/wrapper_view.h"
 #include "tools/tailpack/wrapper/write_plan.h"
 
 namespace {

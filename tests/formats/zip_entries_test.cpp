@@ -1,12 +1,14 @@
+// The zip reader and the inflater that read a jar's entries: every block type
+// decoded, and damaged streams and archives refused with a reason.
+#include "formats/zip/zip_entries.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "formats/zip/inflate.h"
-#include "formats/zip/zip_entries.h"
-#include "tests/tailpack/refusal.h"
-#include "tools/tailpack/bundle/main_class.h"
+#include "tests/support/refusal.h"
 
 namespace {
 
@@ -76,7 +78,7 @@ TEST(Inflate, RefusesDamagedStreams) {
     }
 }
 
-TEST(JarEntries, RefusesWhatIsNoArchive) {
+TEST(ZipEntries, RefusesWhatIsNoArchive) {
     std::vector<ZipEntry> entries;
     for (const std::string& bytes :
          {std::string("PK"), std::string(100, 'x'), std::string("PK\5\6") + std::string(14, '\0') + "\xff\xff"}) {
@@ -90,44 +92,6 @@ TEST(JarEntries, RefusesWhatIsNoArchive) {
               }),
               "");
     EXPECT_TRUE(entries.empty());
-}
-
-TEST(MainClass, FromTheManifestsMainSection) {
-    struct Case {
-        const char* manifest;
-        const char* mainClass;
-    };
-    const Case cases[] = {
-        {"Manifest-Version: 1.0\r\nMain-Class: demo.Main\r\n\r\n", "demo.Main"},
-        {"Main-Class:demo.Main", "demo.Main"},
-        {"main-class:  demo.Main \n", "demo.Main"},
-        {"Main-Class: com.acme.notes.Lo\r\n ngName\r\n", "com.acme.notes.LongName"},
-        {"Main-Class: a.B\rCreated-By: x\r", "a.B"},
-        {"Manifest-Version: 1.0\n\nName: x\nMain-Class: in.a.Section\n", ""},
-        {"Main-Classes: not.It\nXMain-Class: nor.This\n", ""},
-        {"Main-Class:\n", ""},
-        {"", ""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(manifestMainClass(c.manifest), c.mainClass) << c.manifest;
-    EXPECT_EQ(dottedClassName("com/acme/App"), "com.acme.App");
-    EXPECT_EQ(dottedClassName("com.acme.App"), "com.acme.App");
-}
-
-TEST(MainClass, ItsClassFileIncludingAMultiReleaseEntry) {
-    struct Case {
-        std::vector<std::string> names;
-        bool held;
-    };
-    const Case cases[] = {
-        {{"demo/", "demo/Main.class"}, true},
-        {{"META-INF/versions/11/demo/Main.class"}, true},
-        {{"META-INF/versions/x1/demo/Main.class"}, false},
-        {{"META-INF/versions//demo/Main.class"}, false},
-        {{"META-INF/versions/11/other/demo/Main.class"}, false},
-        {{"demo/Main.java", "demo/Main.class.bak", "Main.class", "x/demo/Main.class"}, false},
-        {{"demo/main.class"}, false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(holdsClassFile(c.names, "demo.Main"), c.held) << c.names[0];
 }
 
 }  // namespace

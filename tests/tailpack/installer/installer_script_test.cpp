@@ -10,8 +10,8 @@
 #include "formats/byte_fields.h"
 #include "formats/pe/pe_resources.h"
 #include "formats/pe/pe_version_block.h"
+#include "tests/tailpack/sample_command.h"
 #include "text/utf16_text.h"
-#include "tools/tailpack/dist/start_record.h"
 #include "tools/tailpack/installer/installer_limits.h"
 #include "tools/tailpack/installer/upgrade_id.h"
 
@@ -45,31 +45,6 @@ TEST(NsisText, NoValueCanEndItsStringOrNameAVariableDefineOrEnvironmentValue) {
         EXPECT_EQ(nsisText(c.value), c.text) << c.value;
         EXPECT_EQ(nsisQuoted(c.value), "\"" + c.text + "\"") << c.value;
     }
-}
-
-TEST(VersionResource, ReadsBackAsTheVersionBlockOfAProgram) {
-    const std::vector<std::pair<std::string, std::string>> strings = {{"ProductName", "Zo\xC3\xAB \"x\" a$\\"},
-                                                                      {"CompanyName", "c$\\tb"},
-                                                                      {"LegalCopyright", ""},
-                                                                      {"FileDescription", "odd"}};
-    const std::vector<unsigned char> bytes = versionResource("1.2.3.65535", strings);
-    // The reader takes a resource of a file: here the whole file.
-    PeResource resource;
-    resource.fileOffset = 0;
-    resource.size = static_cast<uint32_t>(bytes.size());
-    VersionInfo info;
-    std::string error;
-    ASSERT_TRUE(readVersionInfo(bytes, resource, &info, &error)) << error;
-    ASSERT_EQ(info.strings.size(), strings.size());
-    for (size_t i = 0; i < strings.size(); ++i) {
-        EXPECT_EQ(utf8FromUtf16(info.strings[i].key), strings[i].first);
-        EXPECT_EQ(utf8FromUtf16(info.strings[i].value), strings[i].second);
-        EXPECT_EQ(utf8FromUtf16(info.strings[i].table), "040904B0");
-    }
-    EXPECT_EQ(static_cast<size_t>(bytes[0] | (bytes[1] << 8)), bytes.size());
-    EXPECT_EQ(readLe32(bytes, info.fixedInfoOffset), 0xFEEF04BDu);
-    EXPECT_EQ(readLe32(bytes, info.fixedInfoOffset + 8), 0x00010002u);   // 1.2
-    EXPECT_EQ(readLe32(bytes, info.fixedInfoOffset + 12), 0x0003FFFFu);  // 3.65535
 }
 
 TEST(NameUuid, IsSha1BasedAndStable) {
@@ -132,50 +107,6 @@ TEST(InstallerNames, ProductVersionTakesTheLeadingNumbers) {
         if (c.accepted) {
             EXPECT_EQ(product, c.product) << c.version;
         }
-    }
-}
-
-StartScriptPlan sampleCommand() {
-    StartScriptPlan plan;
-    plan.windows = true;
-    plan.launcher = "launch/Demo.exe";
-    plan.jvmOptions = {"-Xmx64m", "-Dp=100% & $more", "-Ddir=C:\\tmp\\"};
-    plan.classPath = {"app/a.jar", "app/b$c.jar"};
-    plan.mainClass = "demo.Main";
-    return plan;
-}
-
-TEST(StartCommandRecord, ReadsBackWhatBundleWrites) {
-    StartScriptPlan plan = sampleCommand();
-    plan.windows = false;
-    plan.jvmOptions.push_back("-Dtext=two\nlines\r\\n");
-    StartScriptPlan read;
-    std::string error;
-    ASSERT_TRUE(parseStartCommand(startCommandText(plan), &read, &error)) << error;
-    EXPECT_EQ(read.windows, plan.windows);
-    EXPECT_EQ(read.launcher, plan.launcher);
-    EXPECT_EQ(read.jvmOptions, plan.jvmOptions);
-    EXPECT_EQ(read.classPath, plan.classPath);
-    EXPECT_EQ(read.mainClass, plan.mainClass);
-}
-
-TEST(StartCommandRecord, RefusesWhatBundleNeverWrites) {
-    const char* const texts[] = {
-        "launcher l\nmain-class m\n",                              // no system
-        "system windows\nmain-class m\n",                          // no launcher
-        "system windows\nlauncher l\n",                            // no main class
-        "system windows\nlauncher l\nlauncher k\nmain-class m\n",  // a launcher twice
-        "system mac\nlauncher l\nmain-class m\n",                  // an unknown system
-        "system windows\nlauncher l\nmain-class m\ncolour red\n",  // an unknown key
-        "system windows\nlauncher l\nmain-class m\njvm-option\n",  // no value
-        "system windows\nlauncher l\nmain-class m\\t\n",           // an unknown escape
-        "system windows\nlauncher l\nmain-class m\\\n",            // a lone backslash
-    };
-    for (const char* text : texts) {
-        StartScriptPlan read;
-        std::string error;
-        EXPECT_FALSE(parseStartCommand(text, &read, &error)) << text;
-        EXPECT_FALSE(error.empty()) << text;
     }
 }
 

@@ -8,8 +8,8 @@
 
 #include "formats/pe_image.h"
 #include "runtime/pick_folder.h"
+#include "tests/support/refusal.h"
 #include "tests/tailpack/image_fixture.h"
-#include "tests/tailpack/refusal.h"
 #include "tools/tailpack/bundle/bundle_plan.h"
 #include "tools/tailpack/bundle/jlink_runtime.h"
 #include "tools/tailpack/bundle/runtime_folder_name.h"
@@ -20,10 +20,6 @@
 #include "tools/tailpack/files/windows_names.h"
 
 namespace {
-
-std::string entryRefusal(const std::string& name, bool windows) {
-    return refusal([&](std::string* error) { return checkEntryName(name, windows, "name", error); });
-}
 
 std::string bundleRefusal(const BundleRequest& request, BundleLayout* layout) {
     return refusal([&](std::string* error) { return planBundle(request, layout, error); });
@@ -111,17 +107,6 @@ TEST(VersionFromRelease, ReadsTheMajorVersion) {
     }
 }
 
-TEST(EntryName, WindowsRules) {
-    EXPECT_EQ(entryRefusal("launcher.exe", true), "");
-    EXPECT_EQ(entryRefusal("a b", true), "");
-    for (const char* bad : {"", ".", "..", "a/b", "a\\b", "a:b", "a?", "a.", "a ", "CON", "nul.txt", "com1", "a\tb"}) {
-        EXPECT_NE(entryRefusal(bad, true), "") << bad;
-    }
-    EXPECT_EQ(entryRefusal("a\\b", false), "");
-    EXPECT_EQ(entryRefusal("CON", false), "");
-    EXPECT_NE(entryRefusal("a/b", false), "");
-}
-
 BundleRequest request(bool windows) {
     BundleRequest r;
     r.windows = windows;
@@ -191,18 +176,6 @@ TEST(PlanBundle, RefusesLayoutsTheLauncherWouldMisread) {
     EXPECT_NE(bundleRefusal(linuxColon, &layout), "");
 }
 
-TEST(WindowsNames, AProgramsNameEndsInExeAfterAtLeastOneCharacter) {
-    const struct {
-        const char* name;
-        bool program;
-    } cases[] = {
-        {"a.exe", true}, {"Demo.EXE", true}, {"x.Exe", true},      {"a.b.exe", true}, {".exe", false},
-        {"exe", false},  {"a.exe ", false},  {"a.exe.txt", false}, {"a.ex", false},   {"", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(endsWithExe(c.name), c.program) << c.name;
-    EXPECT_EQ(lowerCase("Setup.EXE-\xC3\x89"), "setup.exe-\xC3\x89");
-}
-
 TEST(StartScript, OneCommandThatNamesOnlyTheLauncher) {
     StartScriptPlan plan;
     plan.launcher = "launch/it's";
@@ -244,123 +217,6 @@ TEST(StartScript, ALauncherBeyondAsciiIsRefusedWithAPointerToTheStartFile) {
     EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     plan.windows = false;
     EXPECT_TRUE(checkStartScriptPlan(plan, &error)) << error;
-}
-
-// A command's arguments record as the tests bind it.
-struct ProbeFields {
-    std::string name = "default";
-    std::optional<std::string> maybe;
-    std::vector<std::string> extra;
-    bool flag = false;
-};
-
-std::vector<OptionRule> probeRules(ProbeFields* fields) {
-    return {textOption("name", "N", &fields->name, "a name"), maybeOption("maybe", "M", &fields->maybe, "a maybe"),
-            listOption("extra", "V", &fields->extra, "an extra"), flagOption("flag", &fields->flag, "a flag")};
-}
-
-TEST(ParseArguments, FormsAndUsageErrors) {
-    ProbeFields fields;
-    const std::vector<OptionRule> rules = probeRules(&fields);
-    ParsedArguments parsed;
-    std::string error;
-    ASSERT_TRUE(parseArguments({"in", "--name", "-x", "--extra=a=b", "--extra", "", "--flag", "--", "--out"}, rules,
-                               &parsed, &error))
-        << error;
-    EXPECT_EQ(parsed.positionals, (std::vector<std::string>{"in", "--out"}));
-    EXPECT_EQ(fields.name, "-x");
-    EXPECT_EQ(fields.extra, (std::vector<std::string>{"a=b", ""}));
-    EXPECT_TRUE(fields.flag);
-    EXPECT_FALSE(fields.maybe.has_value());
-    EXPECT_FALSE(parsed.help);
-
-    // What is not given keeps the record's default; an empty value is given.
-    ProbeFields untouched;
-    ASSERT_TRUE(parseArguments({"--maybe="}, probeRules(&untouched), &parsed, &error)) << error;
-    EXPECT_EQ(untouched.name, "default");
-    EXPECT_FALSE(untouched.flag);
-    EXPECT_EQ(untouched.maybe, std::optional<std::string>(""));
-    ASSERT_TRUE(parseArguments({"-h"}, rules, &parsed, &error));
-    EXPECT_TRUE(parsed.help);
-
-    const std::vector<std::vector<std::string>> bad = {
-        {"--nope"},
-        {"-x"},
-        {"--name"},
-        {"--name", "a", "--name", "b"},
-        {"--maybe", "a", "--maybe=b"},
-        {"--flag=1"},
-        // A value that looks like an option: forgotten, not meant.
-        {"--name", "--flag"},
-        {"--name", "--extra=x"},
-        {"--name", "--other"},
-        {"--name", "--"},
-        {"--name", "-h"},
-        {"--name", "--help"},
-    };
-    for (const auto& args : bad) {
-        ProbeFields scratch;
-        EXPECT_FALSE(parseArguments(args, probeRules(&scratch), &parsed, &error)) << args[0] << " " << args.back();
-    }
-}
-
-TEST(ParseArguments, DashedValuesMayNotNameTheCommandsOwnOptions) {
-    std::vector<std::string> jvmOptions;
-    std::string name;
-    const std::vector<OptionRule> rules = {withDashedValues(listOption("jvm-option", "OPT", &jvmOptions, "an option")),
-                                           textOption("name", "N", &name, "a name")};
-    ParsedArguments parsed;
-    std::string error;
-    ASSERT_TRUE(parseArguments({"--jvm-option", "--add-opens=a/b=ALL", "--jvm-option", "-Xmx1m", "--name=--x"}, rules,
-                               &parsed, &error))
-        << error;
-    EXPECT_EQ(jvmOptions, (std::vector<std::string>{"--add-opens=a/b=ALL", "-Xmx1m"}));
-    EXPECT_EQ(name, "--x");
-    for (const char* own : {"--name", "--name=x", "--jvm-option", "--help", "--"}) {
-        EXPECT_FALSE(parseArguments({"--jvm-option", own, "v"}, rules, &parsed, &error)) << own;
-        EXPECT_NE(error.find("--jvm-option=" + std::string(own)), std::string::npos) << error;
-    }
-}
-
-TEST(ParseArguments, AnUnknownOptionNamesTheNearestOne) {
-    ProbeFields fields;
-    const std::vector<OptionRule> rules = probeRules(&fields);
-    ParsedArguments parsed;
-    std::string error;
-    const struct {
-        const char* given;
-        const char* message;
-    } cases[] = {
-        {"--nmae", "unknown option --nmae (did you mean --name?)"},
-        {"--extras=1", "unknown option --extras (did you mean --extra?)"},
-        {"--flg", "unknown option --flg (did you mean --flag?)"},
-        {"--quiet", "unknown option --quiet"},
-        {"--x", "unknown option --x"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_FALSE(parseArguments({c.given}, rules, &parsed, &error)) << c.given;
-        EXPECT_EQ(error, c.message);
-    }
-}
-
-TEST(NearestName, OnlyASlipOfTheKeyboardAway) {
-    const std::vector<std::string> commands = {"write", "show", "bundle", "stamp", "installer", "deb"};
-    const struct {
-        const char* given;
-        const char* nearest;
-    } cases[] = {
-        {"instaler", "installer"}, {"bundel", "bundle"}, {"shwo", "show"}, {"debb", "deb"}, {"wirte", "write"},
-        {"stmp", "stamp"},         {"probe", ""},        {"x", ""},        {"", ""},        {"installers", "installer"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(nearestName(c.given, commands), c.nearest) << c.given;
-    EXPECT_EQ(nearestName("anything", {}), "");
-}
-
-TEST(ArgumentFileLines, OneArgumentPerLine) {
-    EXPECT_EQ(argumentFileLines("a\n b c \r\n\n\r\nlast"), (std::vector<std::string>{"a", " b c ", "last"}));
-    EXPECT_EQ(argumentFileLines("\xEF\xBB\xBF@x\n"), (std::vector<std::string>{"@x"}));
-    EXPECT_EQ(argumentFileLines("a\rb\n\t\n"), (std::vector<std::string>{"a\rb", "\t"}));
-    EXPECT_EQ(argumentFileLines(""), std::vector<std::string>{});
 }
 
 }  // namespace

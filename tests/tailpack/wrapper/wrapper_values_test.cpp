@@ -1,9 +1,10 @@
+#include "tools/tailpack/wrapper/wrapper_values.h"
+
 #include <gtest/gtest.h>
 
 #include "tail/tail_marker.h"
 #include "tail/tail_record.h"
-#include "tests/tailpack/refusal.h"
-#include "tools/tailpack/wrapper/wrapper_values.h"
+#include "tests/support/refusal.h"
 
 namespace {
 
