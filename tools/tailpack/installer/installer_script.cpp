@@ -200,14 +200,18 @@ void writeInitFunction(const InstallerPlan& plan, const ScriptNames& names, std:
 
 // The chosen folder's checks, before anything is written: $R9 gets "" when it
 // may be used, else the message that says why not.
-void writeFolderCheck(const InstallerPlan& plan, const ScriptNames& names, std::string* s) {
+// The longest path under the install folder: the distribution's files and
+// the uninstaller, each under its folders.
+InstallFolderLimit folderLimit(const InstallerPlan& plan) {
     std::vector<std::string> files;
     for (const InstallerFile& file : plan.files) files.push_back(file.target);
     files.push_back(kUninstallerName);
-    const InstallFolderLimit limit = installFolderLimit(files, plan.folders);
-    line(s, "Function checkFolder");
-    line(s, "  StrCpy $R9 \"\"");
-    // ";" separates the class path's entries, so it cannot stand in the folder that the entries lie in.
+    return installFolderLimit(files, plan.folders);
+}
+
+// checkFolder's first step: ";" separates the class path's entries, so it
+// cannot stand in the folder that the entries lie in.
+void writeSeparatorCheck(const InstallerPlan& plan, std::string* s) {
     const std::string separators = classPathSeparators();
     line(s, "  StrCpy $1 0");
     line(s, "  nextCharacter:");
@@ -226,9 +230,15 @@ void writeFolderCheck(const InstallerPlan& plan, const ScriptNames& names, std::
                 ".\"");
     line(s, "    Return");
     line(s, "  separatorsChecked:");
+}
+
+// checkFolder's second step: the longest installed path, and the open
+// command of a file association, which is cut at the string limit once
+// $INSTDIR is in it.
+void writeLengthCheck(const InstallerPlan& plan, const ScriptNames& names, std::string* s) {
+    const InstallFolderLimit limit = folderLimit(plan);
     line(s, "  StrLen $0 \"$INSTDIR\"");
     line(s, "  IntCmp $0 " + std::to_string(limit.longest) + " 0 0 folderTooLong");
-    // The open command of a file association is cut at the string limit once $INSTDIR is in it.
     if (plan.associations.empty()) {
         line(s, "  Goto lengthChecked");
     } else {
@@ -241,7 +251,11 @@ void writeFolderCheck(const InstallerPlan& plan, const ScriptNames& names, std::
              " in it, or a file association's command line, would pass what Windows allows. Choose a shorter one.\"");
     line(s, "    Return");
     line(s, "  lengthChecked:");
-    // A folder that holds files is this application's recorded one or no place for it.
+}
+
+// checkFolder's last step: a folder that holds files is this application's
+// recorded one or no place for it.
+void writeEmptyFolderCheck(const InstallerPlan& plan, std::string* s) {
     line(s, "  StrCmp $INSTDIR $installedFolder folderChecked");
     line(s, "  FindFirst $0 $1 \"$INSTDIR\\*\"");
     line(s, "  nextEntry:");
@@ -259,6 +273,14 @@ void writeFolderCheck(const InstallerPlan& plan, const ScriptNames& names, std::
     line(s, "  folderEmpty:");
     line(s, "  FindClose $0");
     line(s, "  folderChecked:");
+}
+
+void writeFolderCheck(const InstallerPlan& plan, const ScriptNames& names, std::string* s) {
+    line(s, "Function checkFolder");
+    line(s, "  StrCpy $R9 \"\"");
+    writeSeparatorCheck(plan, s);
+    writeLengthCheck(plan, names, s);
+    writeEmptyFolderCheck(plan, s);
     line(s, "FunctionEnd");
     line(s, "");
     line(s, "Function leaveFolderPage");
@@ -442,7 +464,10 @@ bool productVersionFor(const std::string& version, std::string* productVersion) 
     return true;
 }
 
-bool checkInstallerPlan(const InstallerPlan& plan, std::string* error) {
+namespace {
+
+// The plan's texts, and the names that become folders.
+bool checkPlanNames(const InstallerPlan& plan, std::string* error) {
     if (plan.appName.empty()) return fail(error, "the application's name is empty");
     if (plan.appVersion.empty()) return fail(error, "the application's version is empty");
     if (plan.publisher.empty()) return fail(error, "the publisher is empty");
@@ -465,6 +490,11 @@ bool checkInstallerPlan(const InstallerPlan& plan, std::string* error) {
     if (!plan.menuGroup.empty() && !checkEntryName(plan.menuGroup, true, "the Start-menu folder's name", error)) {
         return false;
     }
+    return true;
+}
+
+// The upgrade id and the compressor.
+bool checkPlanChoices(const InstallerPlan& plan, std::string* error) {
     std::string canonical;
     if (!parseBracedUuid(plan.upgradeId, &canonical)) {
         return fail(error, "the upgrade id \"" + plan.upgradeId +
@@ -473,6 +503,12 @@ bool checkInstallerPlan(const InstallerPlan& plan, std::string* error) {
     bool knownCompressor = false;
     for (const char* compressor : kCompressors) knownCompressor = knownCompressor || plan.compressor == compressor;
     if (!knownCompressor) return fail(error, "unknown compressor \"" + plan.compressor + "\" (lzma, zlib or bzip2)");
+    return true;
+}
+
+// The file associations: each extension once, in the characters a file
+// type's name may hold.
+bool checkPlanAssociations(const InstallerPlan& plan, std::string* error) {
     std::set<std::string> extensions;
     for (const FileAssociation& association : plan.associations) {
         const std::string& extension = association.extension;
@@ -489,6 +525,12 @@ bool checkInstallerPlan(const InstallerPlan& plan, std::string* error) {
             return fail(error, "the description of \"" + extension + "\" is not valid UTF-8");
         }
     }
+    return true;
+}
+
+// The files: UTF-8 names, none where the uninstaller goes, and the launcher
+// among them.
+bool checkPlanFiles(const InstallerPlan& plan, std::string* error) {
     std::set<std::string> targets;
     for (const InstallerFile& file : plan.files) {
         if (!isUtf8(file.target)) return fail(error, "the file name " + file.target + " is not valid UTF-8");
@@ -501,10 +543,13 @@ bool checkInstallerPlan(const InstallerPlan& plan, std::string* error) {
     if (targets.count(lowerCase(plan.command.launcher)) == 0) {
         return fail(error, "the launcher " + plan.command.launcher + " is not among the distribution's files");
     }
-    std::vector<std::string> files;
-    for (const InstallerFile& file : plan.files) files.push_back(file.target);
-    files.push_back(kUninstallerName);
-    const InstallFolderLimit limit = installFolderLimit(files, plan.folders);
+    return true;
+}
+
+// The longest installed path in the default folder, for a user name of 20
+// characters.
+bool checkPlanPaths(const InstallerPlan& plan, std::string* error) {
+    const InstallFolderLimit limit = folderLimit(plan);
     const std::string folder = longestDefaultFolder(plan.allUsers, plan.wide, plan.folderName);
     if (utf16Length(folder) > limit.longest) {
         return fail(error, "the installed path " + folder + "\\" + limit.path + " would pass the " +
@@ -513,6 +558,13 @@ bool checkInstallerPlan(const InstallerPlan& plan, std::string* error) {
                                "characters); shorten the distribution's paths or the folder name");
     }
     return true;
+}
+
+}  // namespace
+
+bool checkInstallerPlan(const InstallerPlan& plan, std::string* error) {
+    return checkPlanNames(plan, error) && checkPlanChoices(plan, error) && checkPlanAssociations(plan, error) &&
+           checkPlanFiles(plan, error) && checkPlanPaths(plan, error);
 }
 
 std::string progIdFor(const std::string& upgradeId, const std::string& extension) {
