@@ -103,34 +103,27 @@ InputLayout analyzeInput(const std::vector<unsigned char>& file, const std::vect
     return layout;
 }
 
-bool isWindowsKind(ExecutableKind kind) {
-    return kind == ExecutableKind::windowsX86 || kind == ExecutableKind::windowsX64;
+namespace {
+
+struct KindFacts {
+    bool windows;
+    const char* description;
+    const char* key;
+};
+
+const KindFacts& factsOf(ExecutableKind kind) {
+    static const KindFacts facts[] = {
+#define EXECUTABLE_KIND_FACTS(name, windows, description, key) {windows, description, key},
+        EXECUTABLE_KINDS(EXECUTABLE_KIND_FACTS)
+#undef EXECUTABLE_KIND_FACTS
+    };
+    return facts[static_cast<size_t>(kind)];
 }
 
-const char* kindDescription(ExecutableKind kind) {
-    switch (kind) {
-        case ExecutableKind::windowsX86:
-            return "Windows i386 executable";
-        case ExecutableKind::windowsX64:
-            return "Windows x64 executable";
-        case ExecutableKind::linuxElf:
-            return "Linux ELF executable";
-        case ExecutableKind::other:
-            break;
-    }
-    return "file of another kind";
-}
+}  // namespace
 
-const char* kindKey(ExecutableKind kind) {
-    switch (kind) {
-        case ExecutableKind::windowsX86:
-            return "windows-i386";
-        case ExecutableKind::windowsX64:
-            return "windows-x64";
-        case ExecutableKind::linuxElf:
-            return "linux-elf";
-        case ExecutableKind::other:
-            break;
-    }
-    return "other";
-}
+bool isWindowsKind(ExecutableKind kind) { return factsOf(kind).windows; }
+
+const char* kindDescription(ExecutableKind kind) { return factsOf(kind).description; }
+
+const char* kindKey(ExecutableKind kind) { return factsOf(kind).key; }

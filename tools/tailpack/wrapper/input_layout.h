@@ -9,11 +9,18 @@
 #include "formats/pe/pe_certificate.h"
 #include "formats/pe_image.h"
 
+// The kinds of input, each once: its name, whether it is a Windows launcher,
+// how a line describes it and its key in `tailpack show --json`.
+#define EXECUTABLE_KINDS(X)                                                                                 \
+    X(other, false, "file of another kind", "other")               /* not a launcher of an expected kind */ \
+    X(windowsX86, true, "Windows i386 executable", "windows-i386") /* the Windows launcher */               \
+    X(windowsX64, true, "Windows x64 executable", "windows-x64")                                            \
+    X(linuxElf, false, "Linux ELF executable", "linux-elf")
+
 enum class ExecutableKind {
-    other,       // not a launcher of an expected kind
-    windowsX86,  // PE executable for i386, the Windows launcher
-    windowsX64,  // PE executable for x86-64
-    linuxElf,    // ELF program
+#define EXECUTABLE_KIND_NAME(name, windows, description, key) name,
+    EXECUTABLE_KINDS(EXECUTABLE_KIND_NAME)
+#undef EXECUTABLE_KIND_NAME
 };
 
 struct InputLayout {
