@@ -116,12 +116,10 @@ EntryCheck windowsEntries() {
 // A string of the launcher's version block, without its slot's padding; empty when unstamped.
 std::string stampedString(const std::vector<unsigned char>& file, const std::string& key) {
     PeImage image;
-    std::vector<PeResource> resources;
+    std::vector<VersionInfo> blocks;
     std::string ignored;
-    if (!readPeImage(file, &image, &ignored) || !readPeResources(file, image, &resources, &ignored)) return "";
-    for (const PeResource* resource : findResources(resources, kResourceVersion)) {
-        VersionInfo info;
-        if (!readVersionInfo(file, *resource, &info, &ignored)) continue;
+    if (!readPeImage(file, &image, &ignored) || !readVersionBlocks(file, image, &blocks, &ignored)) return "";
+    for (const VersionInfo& info : blocks) {
         for (const VersionString& string : info.strings) {
             if (utf8FromUtf16(string.key) != key) continue;
             std::string value = utf8FromUtf16(string.value);
