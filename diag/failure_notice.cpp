@@ -42,6 +42,14 @@ void noticeLaunchFailure(LaunchOutcome outcome) {
     // An uncaught exception is the application's own end, after a launch that
     // worked; the VM has described it on the application's error stream.
     if (launchOutcomeFacts(outcome).notice == nullptr) return;
-    if (platform().standardOutputConnected()) return;
+    // The log's own target decides, not standard output alone: a notice when
+    // its lines go nowhere (LogTarget none, a file that could not be opened,
+    // a standard stream the launcher was started without). A log file keeps
+    // them for later, but whoever started the launcher without standard
+    // streams (a double click) waits for a word now: they get the notice too.
+    FILE* out = logState().out;
+    bool reached = out != nullptr && platform().streamReachesReader(out);
+    if (reached && out != stdout && out != stderr) reached = platform().streamReachesReader(stdout);
+    if (reached) return;
     platform().showFailureMessage(failureTitle(), failureNoticeText(outcome));
 }

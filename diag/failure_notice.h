@@ -16,7 +16,8 @@ void nameFailingApplication(const std::string& name);
 std::string failureNoticeTitle();
 std::string failureNoticeText(LaunchOutcome outcome);
 
-// When standard output is not connected, shows the notice and returns once
-// the user dismissed it; with an output, does nothing. Called right before the
+// When the log reaches nobody (no log, or a stream without a reader; a log
+// file when the launcher has no standard output), shows the notice and
+// returns once the user dismissed it; otherwise does nothing. Called right before the
 // process ends with a failure code (1 or 3), so once per process.
 void noticeLaunchFailure(LaunchOutcome outcome);

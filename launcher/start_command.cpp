@@ -1,6 +1,7 @@
 #include "launcher/start_command.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "diag/paths.h"
 #include "diag/short_path.h"
@@ -8,12 +9,20 @@
 
 namespace {
 
-bool fromStartFile(const char* argument, const StartCommand& command) {
-    for (const std::string& text : command.fileArguments) {
-        if (argument == text.c_str()) return true;
-    }
-    return false;
+// The start file's argument texts, by address: the launch record points into
+// them, so an argument came from the file when its pointer is one of these.
+// A set, not a search of the file's arguments for each option: a file of a
+// few hundred thousand lines would take minutes that way.
+using FileTexts = std::unordered_set<const char*>;
+
+FileTexts fileTextsOf(const StartCommand& command) {
+    FileTexts texts;
+    texts.reserve(command.fileArguments.size());
+    for (const std::string& text : command.fileArguments) texts.insert(text.c_str());
+    return texts;
 }
+
+bool fromStartFile(const char* argument, const FileTexts& fileTexts) { return fileTexts.count(argument) != 0; }
 
 bool holdsToken(const std::string& text) { return text.find(kMasterFolderToken) != std::string::npos; }
 
@@ -47,6 +56,9 @@ std::string replaceMasterFolderToken(const std::string& text, const std::string&
         result.append(text, at, found - at);
         result += folder;
         at = found + tokenLength;
+        // A root ("X:\\", "/") already ends in the separator that follows the token.
+        const bool rootFolder = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+        if (rootFolder && at < text.size() && (text[at] == '\\' || text[at] == '/')) ++at;
     }
     result.append(text, at, std::string::npos);
     return result;
@@ -77,13 +89,14 @@ void classifyWithStartArguments(int argc, char** argv, const std::string& master
     const char* classPathSource = nullptr;
     classifyArguments(static_cast<int>(command.arguments.size()), command.arguments.data(), config, &classPathSource);
 
+    const FileTexts fileTexts = fileTextsOf(command);
     TokenFolder tokenFolder(masterFolder);
     for (const char*& option : config.jvmOptions) {
-        if (!fromStartFile(option, command) || !holdsToken(option)) continue;
+        if (!fromStartFile(option, fileTexts) || !holdsToken(option)) continue;
         command.expandedOptions.push_back(replaceMasterFolderToken(option, tokenFolder.get()));
         option = command.expandedOptions.back().c_str();
     }
-    if (classPathSource != nullptr && fromStartFile(classPathSource, command)) {
+    if (classPathSource != nullptr && fromStartFile(classPathSource, fileTexts)) {
         bool token = false;
         for (const std::string& entry : config.classPath) token = token || holdsToken(entry);
         // Relative entries join the master folder as it stands: each entry

@@ -23,7 +23,8 @@ struct StartCommand {
     std::vector<char*> arguments;             // argument 0, the file's, then the command line's 1..
 };
 
-// `text` with every kMasterFolderToken replaced by `folder`.
+// `text` with every kMasterFolderToken replaced by `folder`; a folder that
+// ends in a separator (a root) takes the place of the one after the token too.
 std::string replaceMasterFolderToken(const std::string& text, const std::string& folder);
 
 // Class-path entries from the start file: the token replaced, then each

@@ -407,9 +407,11 @@ TEST(StandsInRuntimeBin, BothSystemsConventions) {
         {&windowsConventions(), "C:\\tools\\bin\\Demo\\demo.exe", {"C:\\tools\\bin\\server\\jvm.dll"}, nullptr},
         {&windowsConventions(), "C:\\Apps\\jre\\binx\\run.exe", {"C:\\Apps\\jre\\bin\\server\\jvm.dll"}, nullptr},
         {&windowsConventions(), "C:\\Apps\\jre\\xbin\\run.exe", {"C:\\Apps\\jre\\bin\\server\\jvm.dll"}, nullptr},
-        {&windowsConventions(), "C:\\bin\\run.exe", {"C:\\bin\\server\\jvm.dll"}, "C:"},
+        {&windowsConventions(), "C:\\bin\\run.exe", {"C:\\bin\\server\\jvm.dll"}, "C:\\"},
+        {&windowsConventions(), "D:\\jdk\\bin\\run.exe", {"D:\\jdk\\bin\\server\\jvm.dll"}, "D:\\jdk"},
         {&windowsConventions(), "\\\\srv\\rt\\bin\\run.exe", {"\\\\srv\\rt\\bin\\server\\jvm.dll"}, "\\\\srv\\rt"},
         {&linuxConventions(), "/opt/jdk/bin/launcher", {"/opt/jdk/lib/server/libjvm.so"}, "/opt/jdk"},
+        {&linuxConventions(), "/bin/launcher", {"/lib/server/libjvm.so"}, "/"},
         {&linuxConventions(), "/opt/jdk/bin/launcher", {"/opt/jdk/lib/client/libjvm.so"}, "/opt/jdk"},
         {&linuxConventions(), "/opt/jdk/bin/launcher", {"/opt/jdk/bin/server/jvm.dll"}, nullptr},
         {&linuxConventions(), "/opt/jdk/BIN/launcher", {"/opt/jdk/lib/server/libjvm.so"}, nullptr},
@@ -627,7 +629,7 @@ TEST_P(FailureNotice, WithoutOutputOneMessageNamesTheApplicationTheStepAndTheLas
         ScopedPlatform scoped;
         fakeExits();
         outputConnected() = connected;
-        platform().standardOutputConnected = [] { return outputConnected(); };
+        platform().streamReachesReader = [](FILE*) { return outputConnected(); };
         platform().showFailureMessage = recordNotice;
         shownNotices().clear();
         TempDir dir;
@@ -657,6 +659,56 @@ TEST_P(FailureNotice, WithoutOutputOneMessageNamesTheApplicationTheStepAndTheLas
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailureNotice, testing::ValuesIn(noticeCases()),
                          [](const testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
+
+// The streams a fake streamReachesReader takes for connected.
+std::set<FILE*>& connectedStreams() {
+    static std::set<FILE*> streams;
+    return streams;
+}
+
+// The log's own target decides whether anyone sees the failure, not standard
+// output alone: a log sent to a standard error the launcher lacks, or nowhere,
+// still shows the notice; a log file shows it only to a launcher started
+// without standard output (a double click), which nobody watches now.
+TEST(FailureNotice, TheLogsOwnTargetDecidesNotStandardOutputAlone) {
+    FILE* logFile = openScratchFile();
+    ASSERT_NE(logFile, nullptr);
+    struct Case {
+        const char* name;
+        FILE* target;
+        std::set<FILE*> connected;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"standard output, connected", stdout, {stdout}, false},
+        {"standard output, started without it", stdout, {stderr}, true},
+        {"standard error, started without it but with standard output", stderr, {stdout}, true},
+        {"standard error, connected", stderr, {stderr}, false},
+        {"no log (LogTarget none, or a file that could not be opened)", nullptr, {stdout, stderr}, true},
+        {"a log file, started with standard output", logFile, {stdout, logFile}, false},
+        {"a log file, started without standard streams", logFile, {logFile}, true},
+    };
+    for (const Case& c : cases) {
+        ScopedPlatform scoped;
+        CapturedLog log;
+        connectedStreams() = c.connected;
+        platform().streamReachesReader = [](FILE* stream) { return connectedStreams().count(stream) != 0; };
+        platform().showFailureMessage = recordNotice;
+        shownNotices().clear();
+        logState().out = c.target;
+        noticeLaunchFailure(LaunchOutcome::noRuntimeFolder);
+        EXPECT_EQ(shownNotices().size(), c.shown ? 1u : 0u) << c.name;
+    }
+    std::fclose(logFile);
+    // An uncaught exception is the application's own end: never a notice.
+    ScopedPlatform scoped;
+    platform().showFailureMessage = recordNotice;
+    shownNotices().clear();
+    CapturedLog log;
+    logState().out = nullptr;
+    noticeLaunchFailure(LaunchOutcome::mainThrew);
+    EXPECT_TRUE(shownNotices().empty());
+}
 
 TEST(FailureNoticeText, KeepsTheLastLinesOfTheLog) {
     CapturedLog log;

@@ -139,6 +139,10 @@ TEST(ReplaceMasterFolderToken, EveryTokenAndNothingElse) {
     EXPECT_EQ(replaceMasterFolderToken("-Dh=<APPDIR>/conf;<APPDIR>", "/opt/m"), "-Dh=/opt/m/conf;/opt/m");
     EXPECT_EQ(replaceMasterFolderToken("<APPDIR<APPDIR>>", "X"), "<APPDIRX>");
     EXPECT_EQ(replaceMasterFolderToken("$APPDIR <appdir>", "X"), "$APPDIR <appdir>");
+    // A master folder at a root ends in its separator already.
+    EXPECT_EQ(replaceMasterFolderToken("-Dh=<APPDIR>;<APPDIR>\\lib;<APPDIR>/conf", "X:\\"),
+              "-Dh=X:\\;X:\\lib;X:\\conf");
+    EXPECT_EQ(replaceMasterFolderToken("<APPDIR>/lib", "/"), "/lib");
 }
 
 TEST(StartClassPathEntries, RelativeEntriesJoinTheMasterFolderInBothStyles) {
@@ -149,6 +153,10 @@ TEST(StartClassPathEntries, RelativeEntriesJoinTheMasterFolderInBothStyles) {
                                     PathStyle::windows),
               (std::vector<std::string>{"C:\\M\\app.jar", "C:\\M\\lib\\*", "D:\\x.jar", "\\\\srv\\s\\z.jar",
                                         "C:\\M\\y.jar"}));
+    // Absolute with forward slashes, as Windows takes them; a master folder at a drive's root.
+    EXPECT_EQ(startClassPathEntries({"Z:/app.jar", "//srv/s/z.jar", "lib/a.jar", "<APPDIR>\\y.jar"}, "X:\\",
+                                    PathStyle::windows),
+              (std::vector<std::string>{"Z:/app.jar", "//srv/s/z.jar", "X:\\lib\\a.jar", "X:\\y.jar"}));
 }
 
 struct Classified {
