@@ -5,6 +5,12 @@
 
 namespace {
 
+// What the failing step knows beyond its plain words.
+std::string& failureDetail() {
+    static std::string detail;
+    return detail;
+}
+
 // The application's name, as far as the launch has come to know it.
 std::string& failureTitle() {
     static std::string title;
@@ -25,8 +31,11 @@ void nameFailingApplication(const std::string& name) {
 
 std::string failureNoticeTitle() { return failureTitle(); }
 
+void noteFailureDetail(const std::string& detail) { failureDetail() = detail; }
+
 std::string failureNoticeText(LaunchOutcome outcome) {
     std::string text = stepText(outcome);
+    if (!failureDetail().empty()) text += "\n\n" + failureDetail();
     text += "\n\nThe last lines of its log:\n";
     for (std::string line : logState().recentLines) {
         // A system's message text brings its own CR LF.

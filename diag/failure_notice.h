@@ -11,6 +11,10 @@
 // first, the tail's App Name once read. An empty name keeps the one before.
 void nameFailingApplication(const std::string& name);
 
+// A text of the failing step's own (an exception's Throwable.toString()),
+// shown after its plain words.
+void noteFailureDetail(const std::string& detail);
+
 // The title and the text a notice of `outcome` shows now: the failing step
 // in plain words, then the last lines of the log.
 std::string failureNoticeTitle();

@@ -1,28 +1,12 @@
 #include "launcher/start_command.h"
 
 #include <cstring>
-#include <unordered_set>
 
 #include "diag/paths.h"
 #include "diag/short_path.h"
 #include "launcher/command_line.h"
 
 namespace {
-
-// The start file's argument texts, by address: the launch record points into
-// them, so an argument came from the file when its pointer is one of these.
-// A set, not a search of the file's arguments for each option: a file of a
-// few hundred thousand lines would take minutes that way.
-using FileTexts = std::unordered_set<const char*>;
-
-FileTexts fileTextsOf(const StartCommand& command) {
-    FileTexts texts;
-    texts.reserve(command.fileArguments.size());
-    for (const std::string& text : command.fileArguments) texts.insert(text.c_str());
-    return texts;
-}
-
-bool fromStartFile(const char* argument, const FileTexts& fileTexts) { return fileTexts.count(argument) != 0; }
 
 bool holdsToken(const std::string& text) { return text.find(kMasterFolderToken) != std::string::npos; }
 
@@ -79,24 +63,23 @@ void classifyWithStartArguments(int argc, char** argv, const std::string& master
     command.arguments.clear();
     command.arguments.push_back(argc > 0 ? argv[0] : nullptr);
     for (std::string& text : command.fileArguments) command.arguments.push_back(&text[0]);
-    for (int i = 1; i < argc; ++i) command.arguments.push_back(argv[i]);
 
     const TargetConventions* target = config.target;
     std::string runtimeFolder = config.runtimeFolder;
     config = LaunchConfig{};
     config.target = target;
     config.runtimeFolder = runtimeFolder;
+    // The file's part alone: everything it yields is the file's to resolve.
     const char* classPathSource = nullptr;
     classifyArguments(static_cast<int>(command.arguments.size()), command.arguments.data(), config, &classPathSource);
 
-    const FileTexts fileTexts = fileTextsOf(command);
     TokenFolder tokenFolder(masterFolder);
     for (const char*& option : config.jvmOptions) {
-        if (!fromStartFile(option, fileTexts) || !holdsToken(option)) continue;
+        if (!holdsToken(option)) continue;
         command.expandedOptions.push_back(replaceMasterFolderToken(option, tokenFolder.get()));
         option = command.expandedOptions.back().c_str();
     }
-    if (classPathSource != nullptr && fromStartFile(classPathSource, fileTexts)) {
+    if (classPathSource != nullptr) {
         bool token = false;
         for (const std::string& entry : config.classPath) token = token || holdsToken(entry);
         // Relative entries join the master folder as it stands: each entry
@@ -104,4 +87,22 @@ void classifyWithStartArguments(int argc, char** argv, const std::string& master
         config.classPath =
             startClassPathEntries(config.classPath, token ? tokenFolder.get() : masterFolder, target->pathStyle);
     }
+
+    if (config.mainClass != nullptr) {
+        // The file names the main class, so everything typed after the
+        // launcher is the application's, as java passes on everything
+        // after the main class: a "-cp" there is the application's own.
+        for (int i = 1; i < argc; ++i) config.appArguments.push_back(argv[i]);
+        return;
+    }
+    // A file of options only: the command line goes on from them, its class
+    // path (the caller's, unresolved) replacing the file's.
+    LaunchConfig typed;
+    typed.target = target;
+    const char* typedClassPath = nullptr;
+    classifyArguments(argc, argv, typed, &typedClassPath);
+    config.jvmOptions.insert(config.jvmOptions.end(), typed.jvmOptions.begin(), typed.jvmOptions.end());
+    if (typedClassPath != nullptr) config.classPath = typed.classPath;
+    config.mainClass = typed.mainClass;
+    config.appArguments = typed.appArguments;
 }

@@ -7,7 +7,7 @@ import uuid
 from unittest import mock
 from pathlib import Path
 
-from harness import NO_CLASS, ROOT, Fixture, WindowsLauncherRuns, run_wine, tail_bytes, to_windows_path, win32_build
+from harness import NO_CLASS, ROOT, Fixture, WindowsLauncherRuns, run_wine, tail_bytes, to_windows_path, win32_build, windows_build
 from launcher_cases import LaunchSequenceCases
 
 SPAWN = win32_build() / "spawn.exe"
@@ -57,7 +57,10 @@ class WindowsLauncher(LaunchSequenceCases, WindowsLauncherRuns, Fixture):
         """A drive letter of the tests' prefix that names `folder`, removed
         when the test ends."""
         prefix = Path(os.environ.get("LAUNCHER_WINEPREFIX", ROOT / "build" / "wineprefix"))
-        for letter in "mnopqrstuvwxy":
+        # Letters of this build's own: the two builds' suites share the prefix and run side by side,
+        # and a letter that one suite has just removed, taken by the other for another folder,
+        # failed its program's start (CreateProcessW, error 1359).
+        for letter in ("mnopqr" if windows_build().bits == 32 else "stuvwx"):
             link = prefix / "dosdevices" / f"{letter}:"
             try:
                 os.symlink(folder, link)

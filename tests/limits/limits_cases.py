@@ -96,7 +96,9 @@ class LimitCases:
         128 KiB, Windows at 32,767 for the whole command line): the longest
         value the system can pass; the in-process test takes 200,000."""
         length = min(200_000, self.longest_argument)
-        value = ";".join(f"lib{self.sep}part{i:06}.jar" for i in range(length // 19 + 1))[:length]
+        # The target's class-path separator: ":" on Linux, ";" on Windows.
+        value = (":" if self.sep == "/" else ";").join(
+            f"lib{self.sep}part{i:06}.jar" for i in range(length // 19 + 1))[:length]
         exe = self.place(f"Tool/jre/bin/{self.name}")
         self.assert_primary_thread(exe, ["-cp", value, "Main"])
 

@@ -464,7 +464,8 @@ TEST(RunLauncher, ClassPathWildcardsAreExpandedBeforeTheWorkerStarts) {
     dir.makeDir("app/empty");
     std::string lib = (dir.path() / "app" / "lib").string() + sep();
     std::string empty = (dir.path() / "app" / "empty").string() + sep();
-    std::string value = "first.jar;" + lib + "*;" + empty + "*";
+    const std::string between(1, builtTarget().commandLineClassPathSeparator);
+    std::string value = "first.jar" + between + lib + "*" + between + empty + "*";
     LaunchRun run = runWith(exe, {"--class-path=" + value, "Main"});
     EXPECT_EQ(run.config.classPath, (std::vector<std::string>{"first.jar", lib + "only.jar"}));
     // The argument lines show the command line as it was given.
@@ -766,7 +767,8 @@ TEST(ProcessEndOf, EveryOutcomeHasItsCode) {
         {LaunchOutcome::noCreateVmEntry, {1, false}},        {LaunchOutcome::vmNotCreated, {1, false}},
         {LaunchOutcome::mainClassNotFound, {1, false}},      {LaunchOutcome::mainMethodNotFound, {1, false}},
         {LaunchOutcome::argumentArrayFailed, {1, false}},    {LaunchOutcome::mainThrew, {1, false}},
-        {LaunchOutcome::startArgumentsUnusable, {1, false}},
+        {LaunchOutcome::startArgumentsUnusable, {1, false}}, {LaunchOutcome::mainClassNotLoaded, {1, false}},
+        {LaunchOutcome::mainThreadNotDetached, {1, false}},
     };
     for (const auto& end : ends) {
         ScopedPlatform scoped;
