@@ -29,12 +29,13 @@ launcher_layer(target LAUNCHER target_conventions target)
 # Pure conversions between UTF-8, UTF-16 and Java's modified UTF-8.
 launcher_layer(text LAUNCHER text)
 # File formats, pure: the byte fields, the failure convention and the PE
-# headers the launcher reads; over them the PE, .ico and ELF code that only
-# the tool needs.
+# headers the launcher reads; over them the PE, .ico (with PNG headers), ELF
+# and zip code that only the tool needs.
 launcher_layer(formats LAUNCHER formats)
 launcher_layer(formats/ico TOOL formats_tool USES formats)
 launcher_layer(formats/elf TOOL formats_tool USES formats)
 launcher_layer(formats/pe TOOL formats_tool USES formats formats/ico text)
+launcher_layer(formats/zip TOOL formats_tool USES formats)
 # The only door to the system.
 launcher_layer(platform LAUNCHER platform_pure platform TOOL platform_tool USES text)
 launcher_layer(diag LAUNCHER diag USES platform target)
@@ -42,8 +43,27 @@ launcher_layer(tail LAUNCHER tail USES diag platform)
 launcher_layer(runtime LAUNCHER runtime USES diag platform tail target text)
 launcher_layer(jvm LAUNCHER jvm USES diag formats platform target text)
 launcher_layer(launcher LAUNCHER launcher_core launcher USES diag jvm platform runtime tail target)
-launcher_layer(tools/tailpack TOOL tailpack_core tailpack_commands tailpack
-               USES diag formats formats/elf formats/ico formats/pe platform runtime tail target text)
+# The packaging tool's rooms, lowest first: files and the command line under
+# everything; one room per subsystem above them; the commands over all of
+# them; and the executable's entry.
+launcher_layer(tools/tailpack/files TOOL tailpack_files USES formats platform text)
+launcher_layer(tools/tailpack/cli TOOL tailpack_cli USES formats text tools/tailpack/files)
+launcher_layer(tools/tailpack/wrapper TOOL tailpack_wrapper
+               USES formats formats/elf formats/pe tail text tools/tailpack/cli tools/tailpack/files)
+launcher_layer(tools/tailpack/stamp TOOL tailpack_stamp
+               USES formats formats/ico formats/pe tools/tailpack/cli tools/tailpack/files)
+launcher_layer(tools/tailpack/bundle TOOL tailpack_bundle
+               USES diag formats formats/zip platform runtime target text tools/tailpack/files)
+launcher_layer(tools/tailpack/dist TOOL tailpack_dist USES diag formats runtime text tools/tailpack/bundle tools/tailpack/files)
+launcher_layer(tools/tailpack/installer TOOL tailpack_installer
+               USES formats formats/pe target text tools/tailpack/bundle tools/tailpack/files)
+launcher_layer(tools/tailpack/deb TOOL tailpack_deb
+               USES formats platform text tools/tailpack/bundle tools/tailpack/dist tools/tailpack/files)
+launcher_layer(tools/tailpack/commands TOOL tailpack_commands
+               USES diag formats formats/elf formats/ico formats/pe platform runtime tail target text
+                    tools/tailpack/bundle tools/tailpack/cli tools/tailpack/deb tools/tailpack/dist
+                    tools/tailpack/files tools/tailpack/installer tools/tailpack/stamp tools/tailpack/wrapper)
+launcher_layer(tools/tailpack TOOL tailpack USES tools/tailpack/cli tools/tailpack/commands)
 
 # The layer whose folder holds `path` (a source's or an include's folder,
 # relative to the source tree): the longest layer folder it lies in, or ""

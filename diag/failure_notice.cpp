@@ -17,40 +17,10 @@ std::string& failureTitle() {
     return title;
 }
 
+// The failing step in plain words, from the list of outcomes.
 const char* stepText(LaunchOutcome outcome) {
-    switch (outcome) {
-        case LaunchOutcome::ownPathUnknown:
-            return "The launcher could not find its own file.";
-        case LaunchOutcome::launcherFileUnopened:
-        case LaunchOutcome::tailMarkerMissing:
-            return "The launcher could not read the settings stored in its own file.";
-        case LaunchOutcome::startArgumentsUnusable:
-            return "The application's start arguments (StartArguments in its BrindleApps folder) could not be read.";
-        case LaunchOutcome::noRuntimeFolder:
-            return "No Java runtime was found beside the application.";
-        case LaunchOutcome::workerNotCreated:
-            return "The launcher could not start the thread that runs the application.";
-        case LaunchOutcome::noMainClassGiven:
-            return "The command line names no main class to run.";
-        case LaunchOutcome::vmLibraryNotLoaded:
-        case LaunchOutcome::noCreateVmEntry:
-            return "The Java runtime's VM library could not be loaded.";
-        case LaunchOutcome::vmNotCreated:
-            return "The Java VM could not be started.";
-        case LaunchOutcome::mainClassNotFound:
-        case LaunchOutcome::mainMethodNotFound:
-            return "The application's main class or its main method was not found.";
-        case LaunchOutcome::mainClassNotLoaded:
-            return "The application's main class could not be loaded.";
-        case LaunchOutcome::argumentArrayFailed:
-        case LaunchOutcome::carryOn:
-        case LaunchOutcome::mainReturned:
-        case LaunchOutcome::mainThreadNotDetached:
-            return "The application ended, but its main thread could not leave the Java VM.";
-        case LaunchOutcome::mainThrew:
-            break;
-    }
-    return "The Java application could not be started.";
+    const char* notice = launchOutcomeFacts(outcome).notice;
+    return notice != nullptr ? notice : "The Java application could not be started.";
 }
 
 }  // namespace
@@ -80,7 +50,7 @@ std::string failureNoticeText(LaunchOutcome outcome) {
 void noticeLaunchFailure(LaunchOutcome outcome) {
     // An uncaught exception is the application's own end, after a launch that
     // worked; the VM has described it on the application's error stream.
-    if (outcome == LaunchOutcome::mainThrew) return;
+    if (launchOutcomeFacts(outcome).notice == nullptr) return;
     // The log's own target decides, not standard output alone: a notice when
     // its lines go nowhere (LogTarget none, a file that could not be opened,
     // a standard stream the launcher was started without). A log file keeps

@@ -10,66 +10,68 @@ namespace {
 constexpr uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
 constexpr uint16_t kPe32Magic = 0x10B;
 constexpr uint16_t kPe32PlusMagic = 0x20B;
-constexpr size_t kCoffHeaderSize = 20;
+constexpr size_t kPeOffsetField = 0x3C;  // in the MZ header: where the PE signature is
+constexpr size_t kDataDirectorySize = 8;
 
-}  // namespace
-
-bool readPeHeaders(const std::vector<unsigned char>& file, PeImage* image, std::string* error) {
-    *image = PeImage{};
+// The MZ header and the PE signature; the COFF header's offset.
+bool readSignatures(const std::vector<unsigned char>& file, size_t* coff, std::string* error) {
     if (!inRange(file, 0, 64) || file[0] != 'M' || file[1] != 'Z') return fail(error, "no MZ header");
-    uint32_t peOffset = readLe32(file, 0x3C);
+    const uint32_t peOffset = readLe32(file, kPeOffsetField);
     if (!inRange(file, peOffset, 4 + kCoffHeaderSize) || readLe32(file, peOffset) != kPeSignature) {
         return fail(error, "no PE signature");
     }
-    size_t coff = peOffset + 4;
-    image->machine = readLe16(file, coff);
-    uint16_t sectionCount = readLe16(file, coff + 2);
-    image->symbolTableOffset = readLe32(file, coff + 8);
-    image->symbolCount = readLe32(file, coff + 12);
-    uint16_t optionalSize = readLe16(file, coff + 16);
-    image->characteristics = readLe16(file, coff + 18);
+    *coff = peOffset + 4;
+    return true;
+}
 
-    size_t optional = coff + kCoffHeaderSize;
+// The optional header's fields that the image keeps, and its data
+// directories.
+bool readOptionalHeader(const std::vector<unsigned char>& file, size_t optional, uint16_t optionalSize, PeImage* image,
+                        std::string* error) {
     if (!inRange(file, optional, optionalSize) || optionalSize < 2) return fail(error, "optional header cut off");
-    uint16_t magic = readLe16(file, optional);
+    const uint16_t magic = readLe16(file, optional + PeOptionalField::magic);
     if (magic != kPe32Magic && magic != kPe32PlusMagic) return fail(error, "unknown optional header magic");
     image->pe32Plus = magic == kPe32PlusMagic;
-    // Offsets of the fields that differ between PE32 and PE32+.
-    const size_t directoryCountAt = image->pe32Plus ? 108 : 92;
+    const size_t directoryCountAt =
+        image->pe32Plus ? PeOptionalField::directoryCountPe32Plus : PeOptionalField::directoryCount;
     const size_t directoriesAt = directoryCountAt + 4;
     if (optionalSize < directoriesAt) return fail(error, "optional header too short");
-    // These lie at the same offsets in both forms.
     image->optionalHeaderOffset = static_cast<uint32_t>(optional);
-    image->sectionAlignment = readLe32(file, optional + 32);
-    image->fileAlignment = readLe32(file, optional + 36);
-    image->majorOsVersion = readLe16(file, optional + 40);
-    image->minorOsVersion = readLe16(file, optional + 42);
-    image->majorSubsystemVersion = readLe16(file, optional + 48);
-    image->minorSubsystemVersion = readLe16(file, optional + 50);
-    image->sizeOfImage = readLe32(file, optional + 56);
-    image->sizeOfHeaders = readLe32(file, optional + 60);
-    image->checksumOffset = static_cast<uint32_t>(optional + 64);
-    image->subsystem = readLe16(file, optional + 68);
-    image->dllCharacteristics = readLe16(file, optional + 70);
+    image->sectionAlignment = readLe32(file, optional + PeOptionalField::sectionAlignment);
+    image->fileAlignment = readLe32(file, optional + PeOptionalField::fileAlignment);
+    image->majorOsVersion = readLe16(file, optional + PeOptionalField::majorOsVersion);
+    image->minorOsVersion = readLe16(file, optional + PeOptionalField::minorOsVersion);
+    image->majorSubsystemVersion = readLe16(file, optional + PeOptionalField::majorSubsystemVersion);
+    image->minorSubsystemVersion = readLe16(file, optional + PeOptionalField::minorSubsystemVersion);
+    image->sizeOfImage = readLe32(file, optional + PeOptionalField::sizeOfImage);
+    image->sizeOfHeaders = readLe32(file, optional + PeOptionalField::sizeOfHeaders);
+    image->checksumOffset = static_cast<uint32_t>(optional + PeOptionalField::checksum);
+    image->subsystem = readLe16(file, optional + PeOptionalField::subsystem);
+    image->dllCharacteristics = readLe16(file, optional + PeOptionalField::dllCharacteristics);
     if (image->pe32Plus) {
-        // PE32+ has no BaseOfData: ImageBase follows BaseOfCode and is 8 bytes wide.
-        image->imageBase = readLe64(file, optional + 24);
-        image->stackReserve = readLe64(file, optional + 72);
-        image->stackCommit = readLe64(file, optional + 80);
+        image->imageBase = readLe64(file, optional + PeOptionalField::imageBasePe32Plus);
+        image->stackReserve = readLe64(file, optional + PeOptionalField::stackReserve);
+        image->stackCommit = readLe64(file, optional + PeOptionalField::stackCommitPe32Plus);
     } else {
-        image->imageBase = readLe32(file, optional + 28);
-        image->stackReserve = readLe32(file, optional + 72);
-        image->stackCommit = readLe32(file, optional + 76);
+        image->imageBase = readLe32(file, optional + PeOptionalField::imageBase);
+        image->stackReserve = readLe32(file, optional + PeOptionalField::stackReserve);
+        image->stackCommit = readLe32(file, optional + PeOptionalField::stackCommit);
     }
-    uint32_t directoryCount = readLe32(file, optional + directoryCountAt);
-    if (directoryCount > (optionalSize - directoriesAt) / 8) return fail(error, "data directories cut off");
+    const uint32_t directoryCount = readLe32(file, optional + directoryCountAt);
+    if (directoryCount > (optionalSize - directoriesAt) / kDataDirectorySize) {
+        return fail(error, "data directories cut off");
+    }
     for (uint32_t i = 0; i < directoryCount; ++i) {
-        size_t at = optional + directoriesAt + 8 * i;
+        const size_t at = optional + directoriesAt + kDataDirectorySize * i;
         image->directoryOffsets.push_back(static_cast<uint32_t>(at));
         image->directories.push_back({readLe32(file, at), readLe32(file, at + 4)});
     }
+    return true;
+}
 
-    size_t sectionTable = optional + optionalSize;
+// The section table after the optional header, and where the headers end.
+bool readSectionTable(const std::vector<unsigned char>& file, size_t sectionTable, uint16_t sectionCount,
+                      PeImage* image, std::string* error) {
     if (!inRange(file, sectionTable, static_cast<uint64_t>(sectionCount) * kSectionHeaderSize)) {
         return fail(error, "section table cut off");
     }
@@ -77,18 +79,37 @@ bool readPeHeaders(const std::vector<unsigned char>& file, PeImage* image, std::
     image->imageEnd = sectionTable + static_cast<uint64_t>(sectionCount) * kSectionHeaderSize;
     if (image->sizeOfHeaders > image->imageEnd) image->imageEnd = image->sizeOfHeaders;
     for (uint16_t i = 0; i < sectionCount; ++i) {
-        size_t at = sectionTable + kSectionHeaderSize * i;
+        const size_t at = sectionTable + kSectionHeaderSize * i;
         PeSection section;
-        for (size_t c = 0; c < 8 && file[at + c] != 0; ++c) section.name.push_back(static_cast<char>(file[at + c]));
-        section.virtualSize = readLe32(file, at + 8);
-        section.virtualAddress = readLe32(file, at + 12);
-        section.rawSize = readLe32(file, at + 16);
-        section.rawOffset = readLe32(file, at + 20);
-        section.characteristics = readLe32(file, at + 36);
+        for (size_t c = 0; c < 8 && file[at + PeSectionField::name + c] != 0; ++c) {
+            section.name.push_back(static_cast<char>(file[at + PeSectionField::name + c]));
+        }
+        section.virtualSize = readLe32(file, at + PeSectionField::virtualSize);
+        section.virtualAddress = readLe32(file, at + PeSectionField::virtualAddress);
+        section.rawSize = readLe32(file, at + PeSectionField::rawSize);
+        section.rawOffset = readLe32(file, at + PeSectionField::rawOffset);
+        section.characteristics = readLe32(file, at + PeSectionField::characteristics);
         section.headerOffset = static_cast<uint32_t>(at);
         image->sections.push_back(section);
     }
     return true;
+}
+
+}  // namespace
+
+bool readPeHeaders(const std::vector<unsigned char>& file, PeImage* image, std::string* error) {
+    *image = PeImage{};
+    size_t coff = 0;
+    if (!readSignatures(file, &coff, error)) return false;
+    image->machine = readLe16(file, coff + PeCoffField::machine);
+    const uint16_t sectionCount = readLe16(file, coff + PeCoffField::sectionCount);
+    image->symbolTableOffset = readLe32(file, coff + PeCoffField::symbolTable);
+    image->symbolCount = readLe32(file, coff + PeCoffField::symbolCount);
+    const uint16_t optionalSize = readLe16(file, coff + PeCoffField::optionalHeaderSize);
+    image->characteristics = readLe16(file, coff + PeCoffField::characteristics);
+    const size_t optional = coff + kCoffHeaderSize;
+    return readOptionalHeader(file, optional, optionalSize, image, error) &&
+           readSectionTable(file, optional + optionalSize, sectionCount, image, error);
 }
 
 bool readPeImage(const std::vector<unsigned char>& file, PeImage* image, std::string* error) {

@@ -20,6 +20,55 @@ constexpr size_t kResourceDirectory = 2;
 constexpr size_t kCertificateDirectory = 4;  // its address is a file offset, not an RVA
 constexpr size_t kDebugDirectory = 6;
 constexpr size_t kSectionHeaderSize = 40;
+constexpr size_t kCoffHeaderSize = 20;
+
+// The fields of the headers, as offsets from the start of their header,
+// named once for the reader and the writers.
+
+// The COFF file header's fields, from its start.
+struct PeCoffField {
+    static constexpr size_t machine = 0;
+    static constexpr size_t sectionCount = 2;
+    static constexpr size_t symbolTable = 8;
+    static constexpr size_t symbolCount = 12;
+    static constexpr size_t optionalHeaderSize = 16;
+    static constexpr size_t characteristics = 18;
+};
+
+// The optional header's fields, from its start; where PE32 and PE32+ differ,
+// both.
+struct PeOptionalField {
+    static constexpr size_t magic = 0;
+    static constexpr size_t initializedDataSize = 8;
+    static constexpr size_t imageBasePe32Plus = 24;  // 8 bytes: PE32+ has no BaseOfData
+    static constexpr size_t imageBase = 28;
+    static constexpr size_t sectionAlignment = 32;
+    static constexpr size_t fileAlignment = 36;
+    static constexpr size_t majorOsVersion = 40;
+    static constexpr size_t minorOsVersion = 42;
+    static constexpr size_t majorSubsystemVersion = 48;
+    static constexpr size_t minorSubsystemVersion = 50;
+    static constexpr size_t sizeOfImage = 56;
+    static constexpr size_t sizeOfHeaders = 60;
+    static constexpr size_t checksum = 64;
+    static constexpr size_t subsystem = 68;
+    static constexpr size_t dllCharacteristics = 70;
+    static constexpr size_t stackReserve = 72;  // 8 bytes in PE32+
+    static constexpr size_t stackCommit = 76;   // PE32
+    static constexpr size_t stackCommitPe32Plus = 80;
+    static constexpr size_t directoryCount = 92;
+    static constexpr size_t directoryCountPe32Plus = 108;
+};
+
+// A section table entry's fields.
+struct PeSectionField {
+    static constexpr size_t name = 0;  // 8 bytes, zero-padded
+    static constexpr size_t virtualSize = 8;
+    static constexpr size_t virtualAddress = 12;
+    static constexpr size_t rawSize = 16;
+    static constexpr size_t rawOffset = 20;
+    static constexpr size_t characteristics = 36;
+};
 
 struct PeDataDirectory {
     uint32_t address = 0;

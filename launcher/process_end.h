@@ -9,8 +9,9 @@ struct ProcessEnd {
     bool atOnce;  // without the C runtime's exit processing
 };
 
-// 0 when main returned, 3 (at once) when the worker thread cannot be
-// created, 1 for every other failure.
+// The exit code and the way of ending that the list of outcomes
+// (diag/launch_outcome.h) gives: 0 when main returned, 3 (at once) when the
+// worker thread cannot be created, 1 for every other failure.
 ProcessEnd processEndOf(LaunchOutcome outcome);
 
 // Ends the process as processEndOf says, through the platform's exit entries;

@@ -240,3 +240,17 @@ bool readVersionInfo(const std::vector<unsigned char>& file, const PeResource& r
         });
     });
 }
+
+bool readVersionBlocks(const std::vector<unsigned char>& file, const PeImage& image, std::vector<VersionInfo>* blocks,
+                       std::string* error) {
+    blocks->clear();
+    std::vector<PeResource> resources;
+    std::string reason;
+    if (!readPeResources(file, image, &resources, &reason)) return fail(error, "bad resource tree (" + reason + ")");
+    for (const PeResource* resource : findResources(resources, kResourceVersion)) {
+        VersionInfo info;
+        if (!readVersionInfo(file, *resource, &info, &reason)) return fail(error, "bad version block (" + reason + ")");
+        blocks->push_back(std::move(info));
+    }
+    return true;
+}

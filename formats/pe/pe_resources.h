@@ -68,3 +68,9 @@ struct VersionInfo {
 // the resource's data.
 bool readVersionInfo(const std::vector<unsigned char>& file, const PeResource& resource, VersionInfo* info,
                      std::string* error);
+
+// Every version block of the image whose headers `image` holds, in the
+// resource tree's order; false with "bad resource tree (...)" or "bad
+// version block (...)".
+bool readVersionBlocks(const std::vector<unsigned char>& file, const PeImage& image, std::vector<VersionInfo>* blocks,
+                       std::string* error);

@@ -52,13 +52,10 @@ bool setFixedVersion(std::vector<unsigned char>* file, FixedVersionField field, 
     std::string reason;
     if (!readPeImage(*file, &image, &reason)) return fail(error, "not a PE image (" + reason + ")");
     if (!checkPeLayout(image, file->size(), error)) return false;
-    std::vector<PeResource> resources;
-    if (!readPeResources(*file, image, &resources, &reason)) return fail(error, "bad resource tree (" + reason + ")");
+    std::vector<VersionInfo> blocks;
+    if (!readVersionBlocks(*file, image, &blocks, error)) return false;
     std::vector<uint32_t> offsets;
-    for (const PeResource* resource : findResources(resources, kResourceVersion)) {
-        VersionInfo info;
-        if (!readVersionInfo(*file, *resource, &info, &reason))
-            return fail(error, "bad version block (" + reason + ")");
+    for (const VersionInfo& info : blocks) {
         if (info.hasFixedInfo) offsets.push_back(info.fixedInfoOffset);
     }
     const uint32_t fieldAt = field == FixedVersionField::fileVersion ? kFileVersionAt : kProductVersionAt;

@@ -19,15 +19,10 @@ bool stampVersionStrings(std::vector<unsigned char>* file, const std::vector<Sta
     if (!readPeImage(*file, &image, &reason)) return fail(error, "not a PE image (" + reason + ")");
     if (certificateTable(image).present) return fail(error, kSignedStampRefusal);
     if (!checkPeLayout(image, file->size(), error)) return false;
-    std::vector<PeResource> resources;
-    if (!readPeResources(*file, image, &resources, &reason)) return fail(error, "bad resource tree (" + reason + ")");
+    std::vector<VersionInfo> blocks;
+    if (!readVersionBlocks(*file, image, &blocks, error)) return false;
     std::vector<VersionString> strings;
-    for (const PeResource* resource : findResources(resources, kResourceVersion)) {
-        VersionInfo info;
-        if (!readVersionInfo(*file, *resource, &info, &reason))
-            return fail(error, "bad version block (" + reason + ")");
-        strings.insert(strings.end(), info.strings.begin(), info.strings.end());
-    }
+    for (const VersionInfo& info : blocks) strings.insert(strings.end(), info.strings.begin(), info.strings.end());
     if (strings.empty()) return fail(error, "the file has no version strings to stamp");
 
     // Everything is checked before the first write, so that a refusal leaves the bytes as they were.

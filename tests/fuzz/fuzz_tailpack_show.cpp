@@ -12,7 +12,7 @@
 #include "tail/tail_record.h"
 #include "tests/support/fuzz_support.h"
 #include "text/utf16_text.h"
-#include "tools/tailpack/tail_view.h"
+#include "tools/tailpack/wrapper/wrapper_view.h"
 
 namespace {
 

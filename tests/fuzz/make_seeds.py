@@ -12,6 +12,7 @@ from pathlib import Path
 HERE = Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE.parent / "support"))
 from harness import MARKER, tail_bytes  # noqa: E402
+from jar_fixtures import jar_bytes  # noqa: E402
 
 IMAGE = b"MZ\x90\x00\x03\x00\x00\x00image bytes\x1d\x43 and more\x00" * 4
 
@@ -376,6 +377,37 @@ ICO_TOKENS = [
 ELF_TOKENS = [b"\x7fELF", le16(0x3E), le16(2), le16(3)]
 
 
+def jars():
+    import io
+    import zipfile
+    yield "deflated-with-main-class", jar_bytes(("demo/Main", "demo/util/Tool"), main_class="demo.Main")
+    yield "stored", jar_bytes(("demo/Main",), main_class="demo.Main", compression=zipfile.ZIP_STORED)
+    yield "no-main-class", jar_bytes(("a/B",))
+    continued = io.BytesIO()
+    with zipfile.ZipFile(continued, "w", zipfile.ZIP_DEFLATED) as jar:
+        jar.writestr(zipfile.ZipInfo("META-INF/MANIFEST.MF"),
+                     "Manifest-Version: 1.0\r\nMain-Class: com.acme.a.very.long.packag\r\n e.App\r\n\r\n")
+    yield "continued-main-class", continued.getvalue()
+    yield "multi-release", jar_bytes(("demo/Main",), main_class="demo.Main",
+                                     extra=(("META-INF/versions/11/demo/Main.class", b"\xca\xfe\xba\xbe"),))
+    yield "empty-archive", b"PK\x05\x06" + b"\x00" * 18
+
+
+def start_records():
+    yield "windows", (b"# The launcher and its start command\nsystem windows\nlauncher launch/Demo.exe\n"
+                      b"jvm-option -Xmx256m\njvm-option -Dp=100% & $more\nclass-path app/app.jar\n"
+                      b"main-class demo.Main\n")
+    yield "linux-escapes", (b"system linux\nlauncher launch/demo\njvm-option -Dtext=two\\nlines\\r\\\\\n"
+                            b"class-path app/a.jar\nclass-path app/b$c.jar\nmain-class demo.Main\n")
+    yield "pieces", b"\x01\x00launch/Demo.exe\x00demo.Main\x00-Xmx1m\x00app/a.jar\x00-Dx=\n\x00app/b.jar"
+
+
+ZIP_TOKENS = [b"PK\x03\x04", b"PK\x01\x02", b"PK\x05\x06", b"PK\x06\x06", b"PK\x06\x07", le16(8), le16(0),
+              b"META-INF/MANIFEST.MF", b"Main-Class: ", b"\r\n ", b"\xff\xff\xff\xff"]
+START_RECORD_TOKENS = [b"system windows\n", b"system linux\n", b"launcher ", b"jvm-option ", b"class-path ",
+                       b"main-class ", b"\\n", b"\\r", b"\\\\", b"\n", b"# "]
+
+
 def dictionaries():
     yield "fuzz_tail_parse", MARKER_TOKENS + FIELD_TOKENS
     yield "fuzz_read_string", FIELD_TOKENS + TEXT_TOKENS
@@ -387,6 +419,8 @@ def dictionaries():
     yield "fuzz_modified_utf8", TEXT_TOKENS
     yield "fuzz_command_line_split", COMMAND_LINE_TOKENS + TEXT_TOKENS
     yield "fuzz_start_arguments", START_FILE_TOKENS + TEXT_TOKENS
+    yield "fuzz_zip_entries", ZIP_TOKENS
+    yield "fuzz_start_record", START_RECORD_TOKENS + TEXT_TOKENS
 
 
 def dictionary_text(tokens):
@@ -417,6 +451,8 @@ def main():
         "fuzz_modified_utf8": texts(),
         "fuzz_command_line_split": windows_command_lines(),
         "fuzz_start_arguments": start_files(),
+        "fuzz_zip_entries": jars(),
+        "fuzz_start_record": start_records(),
     }
     for target, seeds in targets.items():
         folder = corpus / target

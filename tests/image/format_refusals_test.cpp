@@ -14,7 +14,7 @@
 #include "formats/pe/pe_version_numbers.h"
 #include "formats/pe/pe_version_stamp.h"
 #include "tests/image/pe_fixture.h"
-#include "tools/tailpack/stamp_plan.h"
+#include "tools/tailpack/stamp/stamp_plan.h"
 
 namespace {
 

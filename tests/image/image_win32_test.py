@@ -261,6 +261,19 @@ class LauncherImage(unittest.TestCase):
         self.assertEqual(ids, list(SUPPORTED_OS.values()))
 
 
+def assert_starts_as_the_build_does(test, stamped):
+    """A stamped launcher, given a tail, logs the same launch as the build's
+    own launcher with that tail, but for its folder's name."""
+    results = []
+    for name, source in (("plain", LAUNCHER), ("stamped", stamped)):
+        exe = test.place_launcher(source, f"{name}/Tool/launch/run.exe", tail_bytes(["Acme Draw", "3.1.4"]))
+        results.append(run_wine(exe, ["demo.Main"]))
+    plain, stamped_run = results
+    test.assertGreater(len(plain.lines), 3, plain)
+    test.assertEqual(stamped_run.code, plain.code, stamped_run)
+    test.assertEqual([line.replace("stamped", "plain") for line in stamped_run.lines], plain.lines)
+
+
 class Stamping(Fixture):
     """tailpack stamp on the built launcher."""
 
@@ -314,14 +327,7 @@ class Stamping(Fixture):
     def test_stamped_launcher_still_starts(self):
         stamped = self.dir / "stamped.exe"
         self.assertEqual(self.stamp_all(LAUNCHER, stamped).returncode, 0)
-        results = []
-        for name, source in (("plain", LAUNCHER), ("stamped", stamped)):
-            exe = self.place_launcher(source, f"{name}/Tool/launch/run.exe", tail_bytes(["Acme Draw", "3.1.4"]))
-            results.append(run_wine(exe, ["demo.Main"]))
-        plain, stamped_run = results
-        self.assertGreater(len(plain.lines), 3, plain)
-        self.assertEqual(stamped_run.code, plain.code, stamped_run)
-        self.assertEqual([line.replace("stamped", "plain") for line in stamped_run.lines], plain.lines)
+        assert_starts_as_the_build_does(self, stamped)
 
     def test_too_long_value_is_refused(self):
         out = self.dir / "out.exe"
@@ -442,14 +448,7 @@ class IconStamping(Fixture):
 
     def test_the_stamped_launcher_starts_and_reads_its_tail(self):
         stamped, _ = self.stamp_icon(LAUNCHER, "stamped.exe", *self.IDENTITY)
-        results = []
-        for name, source in (("plain", LAUNCHER), ("stamped", stamped)):
-            exe = self.place_launcher(source, f"{name}/Tool/launch/run.exe", tail_bytes(["Acme Draw", "3.1.4"]))
-            results.append(run_wine(exe, ["demo.Main"]))
-        plain, stamped_run = results
-        self.assertGreater(len(plain.lines), 3, plain)
-        self.assertEqual(stamped_run.code, plain.code, stamped_run)
-        self.assertEqual([line.replace("stamped", "plain") for line in stamped_run.lines], plain.lines)
+        assert_starts_as_the_build_does(self, stamped)
 
     def test_a_tail_written_before_stamping_stays_readable(self):
         packed = self.dir / "packed.exe"

@@ -72,7 +72,9 @@ TEST(PeRvaToOffset, InsideASectionsRawDataOnlyAndNeverWrappedPastTheOffsetRange)
         SCOPED_TRACE(c.rva);
         uint32_t offset = 0;
         EXPECT_EQ(rvaToOffset(image, c.rva, c.length, &offset), c.found);
-        if (c.found) EXPECT_EQ(offset, c.offset);
+        if (c.found) {
+            EXPECT_EQ(offset, c.offset);
+        }
     }
 }
 

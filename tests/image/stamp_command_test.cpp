@@ -14,15 +14,12 @@
 #include "formats/pe/pe_icon_group.h"
 #include "formats/pe/pe_version_stamp.h"
 #include "tests/image/pe_fixture.h"
-#include "formats/pe/pe_checksum.h"
-#include "formats/pe/pe_icon_group.h"
-#include "formats/pe/pe_version_stamp.h"
 #include "text/utf16_text.h"
-#include "tools/tailpack/command_table.h"
-#include "tools/tailpack/stamp_plan.h"
-#include "tools/tailpack/tail_values.h"
-#include "tools/tailpack/tail_view.h"
-#include "tools/tailpack/tool.h"
+#include "tools/tailpack/cli/tool.h"
+#include "tools/tailpack/commands/command_table.h"
+#include "tools/tailpack/stamp/stamp_plan.h"
+#include "tools/tailpack/wrapper/wrapper_values.h"
+#include "tools/tailpack/wrapper/wrapper_view.h"
 
 namespace {
 

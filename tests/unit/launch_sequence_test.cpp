@@ -43,6 +43,20 @@ bool recordThread(ThreadEntry, void* param, size_t stackBytes, ThreadHandle*) {
 
 void noWait(ThreadHandle) {}
 
+// The faked platform of a launch whose worker never runs: the exits and the
+// threads started recorded, nothing waited for; the platform as it was
+// again once it ends.
+struct RecordedLaunchPlatform {
+    ScopedPlatform scoped;
+    RecordedLaunchPlatform() {
+        fakeExits();
+        startedWith().clear();
+        startedWithStack().clear();
+        platform().createThread = recordThread;
+        platform().waitThread = noWait;
+    }
+};
+
 struct LaunchRun {
     int result;
     std::vector<std::string> lines;
@@ -98,11 +112,7 @@ void writeVmLibrary(const TempDir& dir, const std::string& runtime, const std::s
 }
 
 TEST(RunLauncher, BinBranchTakesTheFolderAboveTheLaunchersFolder) {
-    ScopedPlatform scoped;
-    fakeExits();
-    startedWith().clear();
-    platform().createThread = recordThread;
-    platform().waitThread = noWait;
+    RecordedLaunchPlatform launch;
     TempDir dir;
     std::string exe = dir.write("Tool/jre/bin/run.exe", "MZ" + tailOf({"Demo", "1.0"})).string();
     writeVmLibrary(dir, "Tool/jre", "server");
@@ -136,10 +146,7 @@ TEST(RunLauncher, BinBranchTakesTheFolderAboveTheLaunchersFolder) {
 }
 
 TEST(RunLauncher, OverrideBranchPicksTheNewestMatchingFolder) {
-    ScopedPlatform scoped;
-    fakeExits();
-    platform().createThread = recordThread;
-    platform().waitThread = noWait;
+    RecordedLaunchPlatform launch;
     TempDir dir;
     std::string exe = dir.write("Tool/launch/run.exe", "MZ" + tailOf({})).string();
     dir.makeDir("Tool/rt-std-8-full");
@@ -332,11 +339,7 @@ TEST(RunLauncher, LayoutsAroundABinFolder) {
          nullptr},
     };
     for (const Layout& layout : layouts) {
-        ScopedPlatform scoped;
-        fakeExits();
-        startedWith().clear();
-        platform().createThread = recordThread;
-        platform().waitThread = noWait;
+        RecordedLaunchPlatform launch;
         TempDir dir;
         std::string exe = dir.write(layout.launcher, "MZ" + tailOf({})).string();
         for (const auto& library : layout.vmLibraries) writeVmLibrary(dir, library.first, library.second);
@@ -439,11 +442,7 @@ TEST(RunLauncher, TheWorkerGetsTheStackOfTheLastStackOption) {
         {{"Main", "-Xss8m"}, size_t{1} << 20},
     };
     for (const auto& c : cases) {
-        ScopedPlatform scoped;
-        fakeExits();
-        startedWithStack().clear();
-        platform().createThread = recordThread;
-        platform().waitThread = noWait;
+        RecordedLaunchPlatform launch;
         TempDir dir;
         std::string exe = dir.write("jre/bin/run.exe", "MZ" + tailOf({})).string();
         writeVmLibrary(dir, "jre", "server");
@@ -453,10 +452,7 @@ TEST(RunLauncher, TheWorkerGetsTheStackOfTheLastStackOption) {
 }
 
 TEST(RunLauncher, ClassPathWildcardsAreExpandedBeforeTheWorkerStarts) {
-    ScopedPlatform scoped;
-    fakeExits();
-    platform().createThread = recordThread;
-    platform().waitThread = noWait;
+    RecordedLaunchPlatform launch;
     TempDir dir;
     std::string exe = dir.write("jre/bin/run.exe", "MZ" + tailOf({})).string();
     writeVmLibrary(dir, "jre", "server");
@@ -480,10 +476,7 @@ bool unknownOwnPath(std::string*) {
 SystemError pathNotFound() { return SystemError{3, "The system cannot find the path specified.\r\n", true}; }
 
 TEST(RunLauncher, OwnFileComesFromTheSystemNotFromArgument0) {
-    ScopedPlatform scoped;
-    fakeExits();
-    platform().createThread = recordThread;
-    platform().waitThread = noWait;
+    RecordedLaunchPlatform launch;
     TempDir dir;
     std::string exe = dir.write("Tool/jre/bin/run.exe", "MZ" + tailOf({"Demo"})).string();
     writeVmLibrary(dir, "Tool/jre", "server");

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/tailpack/command_table.h"
-#include "tools/tailpack/tool.h"
+#include "tools/tailpack/cli/tool.h"
+#include "tools/tailpack/commands/command_table.h"
 
 int main(int argc, char** argv) {
     // The commands report their failures through results; this only keeps an

@@ -4,23 +4,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "formats/failure.h"
 #include "runtime/runtime_name_override.h"
 #include "tail/tail_marker.h"
-#include "tools/tailpack/bundle_plan.h"
-#include "tools/tailpack/command.h"
-#include "tools/tailpack/copy_tree.h"
-#include "tools/tailpack/file_io.h"
-#include "tools/tailpack/input_layout.h"
-#include "tools/tailpack/jlink_runtime.h"
-#include "tools/tailpack/log_target_check.h"
-#include "tools/tailpack/main_class.h"
-#include "tools/tailpack/stamp_options.h"
-#include "tools/tailpack/start_command.h"
-#include "tools/tailpack/tail_options.h"
-#include "tools/tailpack/temporary_output.h"
+#include "tools/tailpack/bundle/bundle_plan.h"
+#include "tools/tailpack/bundle/jlink_runtime.h"
+#include "tools/tailpack/bundle/log_target_check.h"
+#include "tools/tailpack/bundle/main_class.h"
+#include "tools/tailpack/cli/command.h"
+#include "tools/tailpack/dist/runtime_layout.h"
+#include "tools/tailpack/dist/start_record.h"
+#include "tools/tailpack/files/build_beside.h"
+#include "tools/tailpack/files/copy_tree.h"
+#include "tools/tailpack/files/file_io.h"
+#include "tools/tailpack/files/temporary_output.h"
+#include "tools/tailpack/files/tree_size.h"
+#include "tools/tailpack/stamp/stamp_options.h"
+#include "tools/tailpack/wrapper/input_layout.h"
+#include "tools/tailpack/wrapper/wrapper_options.h"
 
 namespace fs = std::filesystem;
 
@@ -63,6 +67,29 @@ const char kNoClassDataArchiveOld[] =
     "tailpack bundle: the runtime has no class data archive, so the application starts slower: jlink makes one from "
     "version 17 on\n";
 
+// What the command line gives.
+struct BundleArguments {
+    std::string launcher;
+    std::string out;
+    std::optional<std::string> runtime;
+    std::optional<std::string> runtimeName;
+    std::optional<std::string> runtimeVersion;
+    std::string prefix = "rt";
+    std::optional<std::string> rest;
+    std::string mainClass;
+    std::vector<std::string> jars;
+    std::vector<std::string> jvmOptions;
+    std::string launcherFolder = "launch";
+    std::optional<std::string> launcherName;
+    bool quiet = false;
+    std::optional<std::string> log;
+    bool jlink = false;
+    std::vector<std::string> addModules;
+    std::vector<std::string> jlinkOptions;
+    WriteRequest tail;
+    StampOptions identity;
+};
+
 // Everything the bundle is made of, worked out before anything is written.
 struct BundleInputs {
     fs::path launcher;  // the launcher given, never changed
@@ -101,12 +128,6 @@ fs::path withoutTrailingSeparator(const std::string& text) {
     return path.has_filename() || !path.has_relative_path() ? path : path.parent_path();
 }
 
-std::string megabytes(uint64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
-    return text;
-}
-
 std::string moduleList(const std::vector<std::string>& modules) {
     std::string list;
     for (const std::string& module : modules) list += (list.empty() ? "" : ",") + module;
@@ -138,46 +159,42 @@ std::string firstVmLibrary(const fs::path& runtime, bool windows) {
 }
 
 // Parse: the arguments' usage errors, then the paths and the module list.
-bool readArguments(const ParsedArguments& parsed, BundleInputs* inputs, CommandFailure* failure) {
-    if (parsed.positionals.size() != 2) {
-        return usageFailure(failure, "expected LAUNCHER and OUT (see tailpack bundle --help)");
-    }
-    if (parsed.positionals[1].empty()) return usageFailure(failure, "OUT is empty");
-    for (const char* required : {"runtime", "jar"}) {
-        if (!hasOption(parsed, required)) return usageFailure(failure, std::string("--") + required + " is required");
-    }
-    inputs->jlink = hasOption(parsed, "jlink");
-    inputs->quiet = hasOption(parsed, "quiet");
+bool readArguments(const BundleArguments& args, BundleInputs* inputs, CommandFailure* failure) {
+    if (args.out.empty()) return usageFailure(failure, "OUT is empty");
+    if (!args.runtime) return usageFailure(failure, "--runtime is required");
+    if (args.jars.empty()) return usageFailure(failure, "--jar is required");
+    inputs->jlink = args.jlink;
+    inputs->quiet = args.quiet;
     std::string error;
-    for (const std::string& list : optionValues(parsed, "add-modules")) {
+    for (const std::string& list : args.addModules) {
         if (!inputs->jlink) return usageFailure(failure, "--add-modules needs --jlink");
         if (!parseModuleList(list, &inputs->jlinkPlan.modules, &error)) {
             return usageFailure(failure, "--add-modules: " + error);
         }
     }
-    inputs->jlinkPlan.options = optionValues(parsed, "jlink-option");
+    inputs->jlinkPlan.options = args.jlinkOptions;
     if (!inputs->jlink && !inputs->jlinkPlan.options.empty()) {
         return usageFailure(failure, "--jlink-option needs --jlink");
     }
-    inputs->mainClass = dottedClassName(optionValue(parsed, "main-class"));
-    inputs->runtime = optionValue(parsed, "runtime");
+    inputs->mainClass = dottedClassName(args.mainClass);
+    inputs->runtime = *args.runtime;
     std::error_code code;
     if (!fs::is_directory(inputs->runtime, code))
         return runFailure(failure, inputs->runtime.string() + " is not a folder");
-    inputs->launcher = parsed.positionals[0];
-    inputs->out = withoutTrailingSeparator(parsed.positionals[1]);
-    for (const std::string& jar : optionValues(parsed, "jar")) inputs->jars.push_back(jar);
-    inputs->tail = tailRequest(parsed);
+    inputs->launcher = args.launcher;
+    inputs->out = withoutTrailingSeparator(args.out);
+    for (const std::string& jar : args.jars) inputs->jars.push_back(jar);
+    inputs->tail = args.tail;
     return true;
 }
 
 // Plan, the launcher: stamped with the identity options, then given its tail,
 // as `stamp` comes before `write`.
-bool planLauncher(const ParsedArguments& parsed, BundleInputs* inputs, CommandFailure* failure) {
+bool planLauncher(const BundleArguments& args, BundleInputs* inputs, CommandFailure* failure) {
     std::string error;
     std::vector<unsigned char> bytes;
     if (!readFileBytes(inputs->launcher, &bytes, &error)) return runFailure(failure, error);
-    if (hasStampOptions(parsed)) {
+    if (hasStampOptions(args.identity)) {
         const InputLayout original = analyzeInput(bytes, buildTailMarker());
         if (!original.isPe) {
             return runFailure(failure,
@@ -187,7 +204,7 @@ bool planLauncher(const ParsedArguments& parsed, BundleInputs* inputs, CommandFa
         }
         StampRequest identity;
         std::vector<unsigned char> stamped;
-        if (!stampRequest(parsed, &identity, &error) ||
+        if (!stampRequest(args.identity, &identity, &error) ||
             !planStamp(bytes, identity, &stamped, &inputs->stampNotes, &error)) {
             return runFailure(failure, "cannot stamp " + inputs->launcher.string() + ": " + error);
         }
@@ -216,29 +233,29 @@ bool planMainClass(BundleInputs* inputs, CommandFailure* failure) {
 
 // Plan, the distribution's names: the runtime folder, the launcher's place,
 // the jars and the start script.
-bool planLayout(const ParsedArguments& parsed, BundleInputs* inputs, CommandFailure* failure) {
+bool planLayout(const BundleArguments& args, BundleInputs* inputs, CommandFailure* failure) {
     BundleRequest request;
     request.windows = inputs->windows;
-    request.launcherFolder = optionValue(parsed, "launcher-folder", "launch");
-    request.launcherName = optionValue(parsed, "launcher-name", inputs->launcher.filename().string());
-    request.runtime.prefix = optionValue(parsed, "prefix", "rt");
-    request.runtime.runtimeName = optionValue(parsed, "runtime-name", kDefaultRuntimeName);
-    request.runtime.rest = optionValue(parsed, "rest", defaultRuntimeRest(inputs->jlink));
-    request.runtime.version = optionValue(parsed, "runtime-version", readVersion(inputs->runtime));
+    request.launcherFolder = args.launcherFolder;
+    request.launcherName = args.launcherName ? *args.launcherName : inputs->launcher.filename().string();
+    request.runtime.prefix = args.prefix;
+    request.runtime.runtimeName = args.runtimeName.value_or(kDefaultRuntimeName);
+    request.runtime.rest = args.rest.value_or(defaultRuntimeRest(inputs->jlink));
+    request.runtime.version = args.runtimeVersion ? *args.runtimeVersion : readVersion(inputs->runtime);
     if (request.runtime.version.empty()) {
         return runFailure(failure, inputs->runtime.string() + "/release names no version; give --runtime-version");
     }
     inputs->runtimeVersion = request.runtime.version;
     request.writeOverride = true;
     inputs->overrideContent = request.runtime.runtimeName;
-    for (const std::string& jar : optionValues(parsed, "jar")) {
+    for (const std::string& jar : args.jars) {
         request.jarNames.push_back(withoutTrailingSeparator(jar).filename().string());
     }
-    request.jvmOptions = optionValues(parsed, "jvm-option");
+    request.jvmOptions = args.jvmOptions;
     request.mainClass = inputs->mainClass;
     std::string error;
-    inputs->logTarget = optionValue(parsed, "log");
-    if (hasOption(parsed, "log") && !checkLogTarget(inputs->logTarget, inputs->windows, &error)) {
+    inputs->logTarget = args.log.value_or("");
+    if (args.log && !checkLogTarget(inputs->logTarget, inputs->windows, &error)) {
         return usageFailure(failure, error);
     }
     return planBundle(request, &inputs->layout, &error) || runFailure(failure, error);
@@ -368,28 +385,11 @@ bool assemble(const BundleInputs& inputs, const fs::path& root, std::vector<fs::
 // Write: the distribution assembled in a folder of its own beside OUT, synced
 // and renamed into place; a failure or an interruption leaves neither.
 bool writeDistribution(const BundleInputs& inputs, std::vector<fs::path>* skipped, std::string* error) {
-    // A folder of our own: one that happens to exist already is never written into.
-    std::error_code code;
-    TemporaryGuard guard;
-    fs::path temporary;
-    for (int attempt = 0;; ++attempt) {
-        temporary = temporarySibling(fs::absolute(inputs.out, code));
-        guard.track(temporary);
-        if (fs::create_directory(temporary, code)) break;
-        if (code || attempt == 16) {
-            return fail(error, "cannot create a folder beside " + inputs.out.string() + ": " +
-                                   (code ? reasonText(code) : std::string("every name tried exists")));
-        }
-    }
-    if (!assemble(inputs, temporary, skipped, error) || !syncTree(temporary, error)) return false;
-    stopIfInterrupted();
-    fs::rename(temporary, inputs.out, code);
-    if (code) {
-        return fail(error,
-                    "cannot rename " + temporary.string() + " to " + inputs.out.string() + ": " + reasonText(code));
-    }
-    guard.keep();
-    return syncParent(inputs.out, error);
+    const auto build = [&](const fs::path& folder, fs::path* result, std::string* reason) {
+        *result = folder;
+        return assemble(inputs, folder, skipped, reason) && syncTree(folder, reason);
+    };
+    return buildBesideOut(inputs.out, build, error);
 }
 
 // The lines of a bundle in place: the stamp's, jlink's sizes, the links left
@@ -431,37 +431,33 @@ void reportBundle(const BundleInputs& inputs, const std::vector<fs::path>& skipp
                 (inputs.out / startScriptName(inputs.windows)).string().c_str());
 }
 
-}  // namespace
-
-CommandHelp bundleCommandHelp() {
-    OptionRule jvmOption = listOption("jvm-option", "OPT", "an option for the Java VM, such as -Xmx256m (repeatable)");
-    jvmOption.dashedValues = true;
-    OptionRule jlinkOption =
-        listOption("jlink-option", "OPT", "an option for jlink, such as --compress=2 or --bind-services (repeatable)");
-    jlinkOption.dashedValues = true;
+CommandHelp describeBundle(BundleArguments* args) {
     std::vector<OptionGroup> groups = {
         {"Distribution:",
          {
-             valueOption("runtime", "DIR",
+             maybeOption("runtime", "DIR", &args->runtime,
                          "the Java runtime to copy (required); a Windows launcher needs one for its own processor "
                          "(32-bit x86 or 64-bit x64)"),
-             valueOption("runtime-name", "NAME",
+             maybeOption("runtime-name", "NAME", &args->runtimeName,
                          "the runtime name, in the folder name and the override file (default: std)"),
-             valueOption("runtime-version", "N",
+             maybeOption("runtime-version", "N", &args->runtimeVersion,
                          "the version in the folder name (default: the major version in DIR/release)"),
-             valueOption("prefix", "P", "the folder name's prefix (default: rt)"),
-             valueOption("rest", "R", "the folder name's rest (default: full, or linked with --jlink)"),
-             valueOption("main-class", "CLASS",
-                         "the application's main class, a.b.C or a/b/C; it must be in a jar or class folder of "
-                         "--jar (default: the Main-Class of the first jar whose manifest names one)"),
-             listOption("jar", "PATH",
+             textOption("prefix", "P", &args->prefix, "the folder name's prefix (default: rt)"),
+             maybeOption("rest", "R", &args->rest, "the folder name's rest (default: full, or linked with --jlink)"),
+             textOption("main-class", "CLASS", &args->mainClass,
+                        "the application's main class, a.b.C or a/b/C; it must be in a jar or class folder of "
+                        "--jar (default: the Main-Class of the first jar whose manifest names one)"),
+             listOption("jar", "PATH", &args->jars,
                         "a jar or class folder for the class path (repeatable; at least one); a folder is copied "
                         "whole, and jdeps reads the jars inside it too"),
-             jvmOption,
-             valueOption("launcher-folder", "NAME", "the launcher's folder in OUT (default: launch)"),
-             valueOption("launcher-name", "NAME", "the launcher's file name (default: LAUNCHER's)"),
-             flagOption("quiet", "no lines on standard error about the steps that take a while"),
-             valueOption("log", "TARGET",
+             withDashedValues(listOption("jvm-option", "OPT", &args->jvmOptions,
+                                         "an option for the Java VM, such as -Xmx256m (repeatable)")),
+             textOption("launcher-folder", "NAME", &args->launcherFolder,
+                        "the launcher's folder in OUT (default: launch)"),
+             maybeOption("launcher-name", "NAME", &args->launcherName,
+                         "the launcher's file name (default: LAUNCHER's)"),
+             flagOption("quiet", &args->quiet, "no lines on standard error about the steps that take a while"),
+             maybeOption("log", "TARGET", &args->log,
                          "where the launcher writes its log: stdout (its default), stderr, none, or a FILE relative "
                          "to OUT or beginning with <LOCALAPPDATA> (the user's local application data folder), "
                          "appended to and kept under about 2 MiB; written to BrindleApps/LogTarget"),
@@ -469,34 +465,32 @@ CommandHelp bundleCommandHelp() {
          ""},
         {"Runtime by jlink:",
          {
-             flagOption("jlink",
+             flagOption("jlink", &args->jlink,
                         "link the runtime with jlink instead of copying DIR: only the modules the application needs, "
                         "--strip-debug --no-header-files --no-man-pages; prints its size and the copy's. For a Linux "
                         "launcher DIR is a JDK and its bin/jlink links its own modules; for a Windows launcher DIR is "
                         "a Windows JDK of the same version, whose jmods the machine's jlink ($JAVA_HOME/bin/jlink, "
                         "else jlink on PATH) links"),
-             listOption("add-modules", "M[,M...]",
+             listOption("add-modules", "M[,M...]", &args->addModules,
                         "modules to link besides those that jdeps --print-module-deps --ignore-missing-deps "
                         "--multi-release N finds the jars need (repeatable): those used only through services, "
                         "such as jdk.crypto.ec, jdk.localedata, jdk.zipfs, jdk.compiler, jdk.charsets"),
-             jlinkOption,
+             withDashedValues(listOption("jlink-option", "OPT", &args->jlinkOptions,
+                                         "an option for jlink, such as --compress=2 or --bind-services (repeatable)")),
          },
          ""},
     };
-    for (const OptionGroup& group : tailOptionGroups()) groups.push_back(group);
-    groups.push_back(stampOptionGroup());
-    return {kDescription, groups, ""};
+    for (const OptionGroup& group : tailOptionGroups(&args->tail)) groups.push_back(group);
+    groups.push_back(stampOptionGroup(&args->identity));
+    return {kDescription, groups, "", {{"LAUNCHER", &args->launcher}, {"OUT", &args->out}}};
 }
 
-int runBundleCommand(const Command& command, const std::vector<std::string>& args) {
-    ParsedArguments parsed;
+int runBundle(const BundleArguments& args) {
     std::string error;
-    if (!parseCommandArguments(command, args, &parsed, &error)) return reportFailure("bundle", error, kExitUsage);
-    if (parsed.help) return printCommandHelp(command);
     BundleInputs inputs;
     CommandFailure failure;
-    if (!readArguments(parsed, &inputs, &failure) || !planLauncher(parsed, &inputs, &failure) ||
-        !planMainClass(&inputs, &failure) || !planLayout(parsed, &inputs, &failure)) {
+    if (!readArguments(args, &inputs, &failure) || !planLauncher(args, &inputs, &failure) ||
+        !planMainClass(&inputs, &failure) || !planLayout(args, &inputs, &failure)) {
         return reportFailure("bundle", failure.message, failure.code);
     }
     if (!checkPlaces(inputs, &error) || (inputs.jlink && !planRuntimeLink(&inputs, &error))) {
@@ -508,4 +502,12 @@ int runBundleCommand(const Command& command, const std::vector<std::string>& arg
     if (!writeDistribution(inputs, &skipped, &error)) return reportFailure("bundle", error, kExitFailed);
     reportBundle(inputs, skipped);
     return kExitDone;
+}
+
+}  // namespace
+
+CommandHelp bundleCommandHelp() { return describedHelp(describeBundle); }
+
+int runBundleCommand(const Command& command, const std::vector<std::string>& args) {
+    return runCommand(command, args, describeBundle, runBundle);
 }

@@ -5,21 +5,22 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "formats/elf/elf_image.h"
 #include "formats/failure.h"
 #include "formats/ico/ico_file.h"
-#include "platform/tool_system.h"
-#include "tools/tailpack/bundle_plan.h"
-#include "tools/tailpack/command.h"
-#include "tools/tailpack/copy_tree.h"
-#include "tools/tailpack/deb_package.h"
-#include "tools/tailpack/file_io.h"
-#include "tools/tailpack/start_command.h"
-#include "tools/tailpack/tail_view.h"
-#include "tools/tailpack/temporary_output.h"
+#include "formats/ico/png_header.h"
+#include "tools/tailpack/bundle/bundle_plan.h"
+#include "tools/tailpack/cli/command.h"
+#include "tools/tailpack/deb/deb_build.h"
+#include "tools/tailpack/deb/deb_package.h"
+#include "tools/tailpack/dist/distribution.h"
+#include "tools/tailpack/dist/runtime_layout.h"
+#include "tools/tailpack/dist/start_record.h"
+#include "tools/tailpack/files/file_io.h"
+#include "tools/tailpack/wrapper/wrapper_view.h"
 
 namespace fs = std::filesystem;
 
@@ -44,39 +45,6 @@ const char kDescription[] =
     "OUT, which goes on a failure or an interruption.\n";
 
 const char kClosing[] = "Check the package with: lintian OUT.deb; install it with: sudo apt install ./OUT.deb\n";
-
-// The distribution's folders and files, as paths under it; the start-command record stays out.
-struct Listing {
-    std::vector<std::string> folders;
-    std::vector<std::string> files;
-};
-
-struct DebInputs {
-    fs::path dist;
-    fs::path out;
-    StartScriptPlan command;
-    std::vector<unsigned char> icon;  // a PNG image
-    std::string compressor;
-    std::vector<std::string> extraDepends;
-    int64_t date = 0;  // the changelog's, in seconds since 1970
-    DebPlan plan;
-};
-
-bool readLinuxStartCommand(const fs::path& dist, StartScriptPlan* command, CommandFailure* failure) {
-    std::error_code code;
-    if (!fs::is_directory(dist, code)) return runFailure(failure, dist.string() + " is not a folder");
-    std::string error;
-    std::vector<unsigned char> bytes;
-    if (!readFileBytes(dist / kStartCommandFileName, &bytes, &error)) {
-        return runFailure(failure, error + "; DIST must be a distribution made by tailpack bundle");
-    }
-    if (!parseStartCommand(std::string(bytes.begin(), bytes.end()), command, &error) ||
-        !checkStartScriptPlan(*command, &error)) {
-        return runFailure(failure, (dist / kStartCommandFileName).string() + ": " + error);
-    }
-    if (command->windows) return runFailure(failure, dist.string() + " is a distribution for Windows, not for Linux");
-    return true;
-}
 
 // The launcher: a Linux program with its tail, whose machine gives the package's architecture.
 bool readLauncher(const DebInputs& inputs, TailView* tail, std::string* architecture, CommandFailure* failure) {
@@ -105,19 +73,57 @@ bool readTextFile(const std::string& path, std::string* text, std::string* error
     return true;
 }
 
-// Plan: the package's names and texts, from the options or else from the launcher's tail.
-bool planPackage(const ParsedArguments& parsed, const TailView& tail, const std::string& elfArchitecture,
-                 DebInputs* inputs, CommandFailure* failure) {
+// What the command line gives.
+struct DebArguments {
+    std::string dist;
+    std::string out;
+    std::optional<std::string> maintainer;
+    std::optional<std::string> package;
+    std::optional<std::string> appName;
+    std::optional<std::string> appVersion;
+    std::optional<std::string> summary;
+    std::optional<std::string> description;
+    std::optional<std::string> copyright;
+    std::optional<std::string> licenseFile;
+    std::string homepage;
+    std::string section = "misc";
+    std::vector<std::string> depends;
+    std::optional<std::string> architecture;
+    std::optional<std::string> icon;
+    std::optional<std::string> iconPng;
+    std::string categories = "Utility;";
+    std::string compressor = "xz";
+    std::string dpkgDeb = "dpkg-deb";
+};
+
+// Read: the date the package's texts carry, a reproducible build's or else now.
+int64_t packageDate() {
+    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+    return epoch != nullptr && *epoch != '\0' ? std::strtoll(epoch, nullptr, 10)
+                                              : static_cast<int64_t>(std::time(nullptr));
+}
+
+// Read: the license's text, for the copyright file.
+bool readLicense(const DebArguments& args, DebInputs* inputs, CommandFailure* failure) {
+    std::string error;
+    return !args.licenseFile || readTextFile(*args.licenseFile, &inputs->plan.license, &error) ||
+           runFailure(failure, error);
+}
+
+// Plan: the package's names and texts, from the options or else from the
+// launcher's tail and the date read before.
+bool planPackage(const DebArguments& args, const TailView& tail, const std::string& elfArchitecture, DebInputs* inputs,
+                 CommandFailure* failure) {
     DebPlan& plan = inputs->plan;
-    plan.appName = optionValue(parsed, "app-name", tail.record.values[0]);
-    plan.version = optionValue(parsed, "app-version", tail.record.values[1]);
-    plan.package = optionValue(parsed, "package", debPackageNameFor(plan.appName));
-    plan.architecture = optionValue(parsed, "architecture", elfArchitecture);
-    plan.maintainer = optionValue(parsed, "maintainer");
-    plan.summary = optionValue(parsed, "summary", "Java application " + plan.appName);
-    plan.section = optionValue(parsed, "section", "misc");
-    plan.homepage = optionValue(parsed, "homepage");
-    plan.categories = optionValue(parsed, "categories", "Utility;");
+    plan.appName = args.appName.value_or(tail.record.values[0]);
+    plan.version = args.appVersion.value_or(tail.record.values[1]);
+    plan.package = args.package ? *args.package : debPackageNameFor(plan.appName);
+    plan.architecture = args.architecture.value_or(elfArchitecture);
+    plan.maintainer = args.maintainer.value_or("");
+    plan.summary = args.summary ? *args.summary : "Java application " + plan.appName;
+    plan.section = args.section;
+    plan.homepage = args.homepage;
+    plan.categories = args.categories;
     if (!plan.categories.empty() && plan.categories.back() != ';') plan.categories += ";";
     std::string error;
     if (!checkDebLine("application's name (the tail's App Name, or --app-name)", plan.appName, &error) ||
@@ -141,47 +147,40 @@ bool planPackage(const ParsedArguments& parsed, const TailView& tail, const std:
         return usageFailure(failure, "the architecture \"" + plan.architecture + "\" is not a Debian architecture");
     }
     if (plan.summary.size() > 80) return usageFailure(failure, "the summary is longer than 80 characters");
-    for (const std::string& depends : optionValues(parsed, "depends")) {
+    for (const std::string& depends : args.depends) {
         if (!checkDebLine("--depends value", depends, &error)) return usageFailure(failure, error);
         inputs->extraDepends.push_back(depends);
     }
-    plan.description = optionValue(parsed, "description",
-                                   plan.appName + " " + plan.version + ", installed in /opt/" + plan.package +
-                                       " with the Java runtime it runs on. Start it from the menu or with the "
-                                       "command " +
-                                       plan.package + ".");
+    plan.description = args.description ? *args.description
+                                        : plan.appName + " " + plan.version + ", installed in /opt/" + plan.package +
+                                              " with the Java runtime it runs on. Start it from the menu or with the "
+                                              "command " +
+                                              plan.package + ".";
     if (plan.description.find_first_not_of(" \t\n") == std::string::npos) {
         return usageFailure(failure, "the description is empty");
     }
-    inputs->compressor = optionValue(parsed, "compressor", "xz");
+    inputs->compressor = args.compressor;
     if (inputs->compressor != "xz" && inputs->compressor != "gzip" && inputs->compressor != "zstd") {
         return usageFailure(failure, "--compressor must be xz, gzip or zstd");
     }
-    if (hasOption(parsed, "license-file") &&
-        !readTextFile(optionValue(parsed, "license-file"), &plan.license, &error)) {
-        return runFailure(failure, error);
-    }
-    const char* epoch = std::getenv("SOURCE_DATE_EPOCH");  // a reproducible build's date
-    inputs->date = epoch != nullptr && *epoch != '\0' ? std::strtoll(epoch, nullptr, 10)
-                                                      : static_cast<int64_t>(std::time(nullptr));
     const std::string date = debChangelogDate(inputs->date);
-    plan.copyright = optionValue(parsed, "copyright", date.substr(12, 4) + " " + maintainerName(plan.maintainer));
+    plan.copyright = args.copyright ? *args.copyright : date.substr(12, 4) + " " + maintainerName(plan.maintainer);
     plan.startScript = startScriptName(false);
     return true;
 }
 
 // Plan: the icon, a PNG file or the largest PNG image of an .ico file.
-bool planIcon(const ParsedArguments& parsed, DebInputs* inputs, CommandFailure* failure) {
-    if (hasOption(parsed, "icon") == hasOption(parsed, "icon-png")) {
+bool planIcon(const DebArguments& args, DebInputs* inputs, CommandFailure* failure) {
+    if (args.icon.has_value() == args.iconPng.has_value()) {
         return usageFailure(failure, "give the menu entry's icon with either --icon FILE.ico or --icon-png FILE.png");
     }
     std::string error;
     std::vector<unsigned char> bytes;
-    if (hasOption(parsed, "icon-png")) {
-        if (!readFileBytes(optionValue(parsed, "icon-png"), &bytes, &error)) return runFailure(failure, error);
+    if (args.iconPng) {
+        if (!readFileBytes(*args.iconPng, &bytes, &error)) return runFailure(failure, error);
         inputs->icon = bytes;
     } else {
-        const std::string path = optionValue(parsed, "icon");
+        const std::string path = *args.icon;
         std::error_code code;
         const uintmax_t size = fs::file_size(path, code);
         std::vector<IconImage> images;
@@ -210,328 +209,92 @@ bool planIcon(const ParsedArguments& parsed, DebInputs* inputs, CommandFailure* 
     return true;
 }
 
-// Check: the distribution holds only folders and regular files, under names a package can carry.
-bool listDistribution(const fs::path& dist, Listing* listing, std::string* error) {
-    std::error_code code;
-    fs::recursive_directory_iterator entries(dist, code);
-    for (; !code && entries != fs::recursive_directory_iterator(); entries.increment(code)) {
-        const fs::directory_entry& entry = *entries;
-        const std::string relative = entry.path().lexically_relative(dist).generic_string();
-        // md5sums and dpkg's own lists hold one path a line.
-        if (relative.find_first_of("\n\r\\") != std::string::npos) {
-            return fail(error, "the distribution's entry \"" + relative + "\" holds a line break or a backslash");
-        }
-        const fs::file_status status = entry.symlink_status(code);
-        if (fs::is_symlink(status)) {
-            return fail(error, relative + " is a link; bundle copies what links lead to, and so must the package");
-        }
-        if (fs::is_directory(status)) {
-            listing->folders.push_back(relative);
-        } else if (fs::is_regular_file(status)) {
-            if (relative != kStartCommandFileName) listing->files.push_back(relative);
-        } else {
-            return fail(error, relative + " is neither a file nor a folder");
-        }
-    }
-    if (code) return fail(error, "cannot list " + dist.string() + ": " + code.message());
-    return true;
+// md5sums and dpkg's own lists hold one path a line.
+bool checkDebEntry(const std::string& relative, std::string* error) {
+    return relative.find_first_of("\n\r\\") == std::string::npos ||
+           fail(error, "the distribution's entry \"" + relative + "\" holds a line break or a backslash");
 }
 
-constexpr fs::perms kFolderPermissions = kProgramPermissions;
-
-// Creates the folder and those above it that are missing, each rwxr-xr-x whatever the umask makes of it.
-bool makeFolder(const fs::path& path, std::string* error) {
-    std::error_code code;
-    if (fs::is_directory(path, code)) return true;
-    if (!makeFolder(path.parent_path(), error)) return false;
-    if (!fs::create_directory(path, code) && !code) return true;
-    if (!code) fs::permissions(path, kFolderPermissions, code);
-    return !code || fail(error, "cannot create " + path.string() + ": " + code.message());
-}
-
-bool writeText(const fs::path& path, const std::string& text, fs::perms permissions, std::string* error) {
-    return makeFolder(path.parent_path(), error) &&
-           writeNewFile(path, std::vector<unsigned char>(text.begin(), text.end()), permissions, error);
-}
-
-// The last lines a program wrote on standard error, for a failure's message.
-std::string lastLine(const ProgramResult& result) {
-    std::string text = result.errors.empty() ? result.output : result.errors;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    const size_t start = text.rfind('\n');
-    return start == std::string::npos ? text : text.substr(start + 1);
-}
-
-// Runs a program to its successful end; false with what it said otherwise.
-bool runToEnd(const std::vector<std::string>& args, const char* package, ProgramResult* result, std::string* error) {
-    if (!runProgram(args, result, error)) {
-        *error += std::string(" (scripts/setup installs ") + package + ")";
-        return false;
-    }
-    stopIfInterrupted();
-    if (!result->exited) return fail(error, args[0] + " was ended by signal " + std::to_string(result->code));
-    if (result->code != 0) {
-        const std::string line = lastLine(*result);
-        return fail(error, args[0] + " failed with exit code " + std::to_string(result->code) +
-                               (line.empty() ? "" : ": " + line));
-    }
-    return true;
-}
-
-// The file compressed as Debian wants its documentation: gzip -9, no name or time inside.
-bool writeCompressed(const fs::path& path, const std::string& text, const fs::path& scratch, std::string* error) {
-    if (!writeText(scratch, text, kReadablePermissions, error)) return false;
-    ProgramResult result;
-    if (!runToEnd({"gzip", "-9nc", "--", scratch.string()}, "gzip", &result, error)) return false;
-    std::error_code code;
-    fs::remove(scratch, code);
-    return makeFolder(path.parent_path(), error) &&
-           writeNewFile(path, std::vector<unsigned char>(result.output.begin(), result.output.end()),
-                        kReadablePermissions, error);
-}
-
-// Write: the distribution into ROOT/opt/PACKAGE, programs rwxr-xr-x and other files rw-r--r--.
-bool copyDistribution(const DebInputs& inputs, const Listing& listing, const fs::path& root, std::string* error) {
-    const fs::path folder = root / debInstallFolder(inputs.plan);
-    if (!makeFolder(folder, error)) return false;
-    for (const std::string& relative : listing.folders) {
-        if (!makeFolder(folder / relative, error)) return false;
-    }
-    for (const std::string& relative : listing.files) {
-        stopIfInterrupted();
-        const fs::path target = folder / relative;
-        std::error_code code;
-        const bool program =
-            (fs::status(inputs.dist / relative, code).permissions() & fs::perms::owner_exec) != fs::perms::none;
-        if (!copyFile(inputs.dist / relative, target, error)) return false;
-        fs::permissions(target, program ? kProgramPermissions : kReadablePermissions, code);
-        if (code) return fail(error, "cannot set the permissions of " + target.string() + ": " + code.message());
-    }
-    return true;
-}
-
-// Whether a file begins with the ELF magic: the programs and libraries dpkg-shlibdeps reads.
-bool isElfFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    char magic[4] = {};
-    return file.read(magic, 4) && magic[0] == 0x7F && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F';
-}
-
-// The libraries' packages the ELF files need, as dpkg-shlibdeps finds them. It
-// reads debian/control from its working folder, and the DEBIAN folder of the
-// package's tree tells it where $ORIGIN in a runtime's library paths lies.
-bool findDepends(const fs::path& staging, const fs::path& root, const Listing& listing, const DebInputs& inputs,
-                 std::string* depends, std::string* error) {
-    if (!writeText(staging / "debian" / "control",
-                   "Source: " + inputs.plan.package + "\n\nPackage: " + inputs.plan.package + "\nArchitecture: any\n",
-                   kReadablePermissions, error)) {
-        return false;
-    }
-    std::vector<std::string> args = {"env", "-C", staging.string(), "dpkg-shlibdeps", "-O", "--ignore-missing-info"};
-    const size_t fixed = args.size();
-    for (const std::string& relative : listing.files) {
-        const fs::path file = root / debInstallFolder(inputs.plan) / relative;
-        if (isElfFile(file)) args.push_back(file.string());
-    }
-    std::string found;
-    if (args.size() > fixed) {
-        ProgramResult result;
-        if (!runToEnd(args, "dpkg-dev", &result, error)) return false;
-        const std::string key = "shlibs:Depends=";
-        const size_t at = result.output.find(key);
-        if (at != std::string::npos) {
-            found = result.output.substr(at + key.size());
-            found = found.substr(0, found.find('\n'));
-        }
-    }
-    *depends = found;
-    for (const std::string& extra : inputs.extraDepends) *depends += (depends->empty() ? "" : ", ") + extra;
-    return true;
-}
-
-// DEBIAN/md5sums, for dpkg --verify and debsums: "HASH  PATH" a file.
-bool writeMd5sums(const fs::path& root, std::string* error) {
-    std::vector<std::string> files;
-    std::error_code code;
-    for (fs::recursive_directory_iterator entries(root, code); !code && entries != fs::recursive_directory_iterator();
-         entries.increment(code)) {
-        const std::string relative = entries->path().lexically_relative(root).generic_string();
-        if (relative.compare(0, 6, "DEBIAN") == 0) {
-            entries.disable_recursion_pending();
-            continue;
-        }
-        if (entries->is_regular_file(code)) files.push_back(relative);
-    }
-    if (code) return fail(error, "cannot list " + root.string() + ": " + code.message());
-    std::string sums;
-    const size_t chunk = 500;  // paths per md5sum, well inside the system's limit on arguments
-    for (size_t first = 0; first < files.size(); first += chunk) {
-        std::vector<std::string> args = {"env", "-C", root.string(), "md5sum", "--"};
-        for (size_t i = first; i < files.size() && i < first + chunk; ++i) args.push_back(files[i]);
-        ProgramResult result;
-        if (!runToEnd(args, "coreutils", &result, error)) return false;
-        sums += result.output;
-    }
-    return writeText(root / "DEBIAN" / "md5sums", sums, kReadablePermissions, error);
-}
-
-// Installed-Size, in KiB, counted as dpkg-gencontrol does: each file rounded up, each folder one.
-uint64_t installedKibibytes(const fs::path& root) {
-    uint64_t total = 0;
-    std::error_code code;
-    for (fs::recursive_directory_iterator entries(root, code); !code && entries != fs::recursive_directory_iterator();
-         entries.increment(code)) {
-        if (entries->path().lexically_relative(root).generic_string() == "DEBIAN") {
-            entries.disable_recursion_pending();
-            continue;
-        }
-        total += entries->is_regular_file(code) ? (entries->file_size(code) + 1023) / 1024 : 1;
-    }
-    return total;
-}
-
-// Write: every file of the package into ROOT, the control files last.
-bool assemble(DebInputs* inputs, const Listing& listing, const fs::path& staging, const fs::path& root,
-              std::string* error) {
-    DebPlan& plan = inputs->plan;
-    if (!makeFolder(root / "DEBIAN", error) || !copyDistribution(*inputs, listing, root, error)) return false;
-    plan.runtimeFolder.clear();
-    for (const std::string& folder : listing.folders) {
-        if (folder.find('/') == std::string::npos && folder != "app" && folder != "BrindleApps" &&
-            folder != inputs->command.launcher.substr(0, inputs->command.launcher.find('/'))) {
-            plan.runtimeFolder = folder;
-        }
-    }
-    const fs::path doc = root / debDocFolder(plan);
-    const fs::path scratch = staging / "scratch";
-    if (!writeText(root / debCommandPath(plan), debCommandText(plan), kProgramPermissions, error) ||
-        !writeText(root / debDesktopPath(plan), debDesktopEntryText(plan), kReadablePermissions, error) ||
-        !makeFolder((root / debIconPath(plan)).parent_path(), error) ||
-        !writeNewFile(root / debIconPath(plan), inputs->icon, kReadablePermissions, error) ||
-        !writeCompressed(root / debManPagePath(plan), debManPageText(plan), scratch, error) ||
-        !writeText(doc / "copyright", debCopyrightText(plan), kReadablePermissions, error) ||
-        !writeCompressed(doc / debChangelogName(plan), debChangelogText(plan, debChangelogDate(inputs->date)), scratch,
-                         error) ||
-        !writeText(root / debOverridesPath(plan), debLintianOverridesText(plan), kReadablePermissions, error)) {
-        return false;
-    }
-    if (!findDepends(staging, root, listing, *inputs, &plan.depends, error)) return false;
-    plan.installedKibibytes = installedKibibytes(root);
-    return writeMd5sums(root, error) &&
-           writeText(root / "DEBIAN" / "control", debControlText(plan), kReadablePermissions, error);
-}
-
-std::string megabytes(uint64_t kibibytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(kibibytes) * 1024 / 1e6);
-    return text;
-}
-
-// Write: the package assembled and packed in a folder beside OUT, then the
-// package renamed into place; a failure or an interruption leaves neither.
-bool writePackage(DebInputs* inputs, const Listing& listing, const std::string& dpkgDeb, std::string* error) {
-    std::error_code code;
-    TemporaryGuard guard;
-    const fs::path staging = temporarySibling(fs::absolute(inputs->out, code));
-    guard.track(staging);
-    if (!fs::create_directory(staging, code)) {
-        return fail(error, "cannot create " + staging.string() + (code ? ": " + code.message() : ""));
-    }
-    const fs::path root = staging / "root";
-    if (!makeFolder(root, error) || !assemble(inputs, listing, staging, root, error)) return false;
-    std::printf("tailpack deb: packing %s with %s (dpkg-deb)\n", megabytes(inputs->plan.installedKibibytes).c_str(),
-                inputs->compressor.c_str());
-    std::fflush(stdout);
-    const fs::path packed = staging / "package.deb";
-    ProgramResult result;
-    if (!runToEnd({dpkgDeb, "--root-owner-group", "-Z" + inputs->compressor, "--build", root.string(), packed.string()},
-                  "dpkg", &result, error) ||
-        !syncPath(packed.string(), error)) {
-        return false;
-    }
-    stopIfInterrupted();
-    fs::rename(packed, inputs->out, code);
-    if (code)
-        return fail(error, "cannot rename " + packed.string() + " to " + inputs->out.string() + ": " + code.message());
-    return syncParent(inputs->out, error);
-}
-
-}  // namespace
-
-CommandHelp debCommandHelp() {
+CommandHelp describeDeb(DebArguments* args) {
     return {
         kDescription,
         {{"Package:",
           {
-              valueOption("maintainer", "\"NAME <ADDRESS>\"", "the package's maintainer (required)"),
-              valueOption("package", "NAME",
+              maybeOption("maintainer", "\"NAME <ADDRESS>\"", &args->maintainer, "the package's maintainer (required)"),
+              maybeOption("package", "NAME", &args->package,
                           "the package's name, also the command's and the folder's under /opt (default: the "
                           "application's name in lower case, other characters than a-z 0-9 + . made -)"),
-              valueOption("app-name", "NAME", "the name in the menu (default: the launcher's App Name tail field)"),
-              valueOption("app-version", "V",
+              maybeOption("app-name", "NAME", &args->appName,
+                          "the name in the menu (default: the launcher's App Name tail field)"),
+              maybeOption("app-version", "V", &args->appVersion,
                           "the package's version, a Debian version (default: the launcher's App Version tail "
                           "field)"),
-              valueOption("summary", "TEXT",
+              maybeOption("summary", "TEXT", &args->summary,
                           "the description's first line and the menu entry's comment, at most 80 characters "
                           "(default: Java application NAME)"),
-              valueOption("description", "TEXT",
+              maybeOption("description", "TEXT", &args->description,
                           "the longer description, paragraphs separated by empty lines; it is wrapped (default: "
                           "a sentence naming the application, its version and its command)"),
-              valueOption("copyright", "TEXT",
+              maybeOption("copyright", "TEXT", &args->copyright,
                           "the copyright notice after \"Copyright\" (default: the year and the maintainer's "
                           "name)"),
-              valueOption("license-file", "FILE", "the license's text, for the copyright file"),
-              valueOption("homepage", "URL", "the package's home page"),
-              valueOption("section", "NAME", "the archive section (default: misc)"),
-              listOption("depends", "DEP", "a dependency beyond the libraries' (repeatable), as \"libfoo1 (>= 1.2)\""),
-              valueOption("architecture", "ARCH",
+              maybeOption("license-file", "FILE", &args->licenseFile, "the license's text, for the copyright file"),
+              textOption("homepage", "URL", &args->homepage, "the package's home page"),
+              textOption("section", "NAME", &args->section, "the archive section (default: misc)"),
+              listOption("depends", "DEP", &args->depends,
+                         "a dependency beyond the libraries' (repeatable), as \"libfoo1 (>= 1.2)\""),
+              maybeOption("architecture", "ARCH", &args->architecture,
                           "the Debian architecture (default: the launcher's processor: amd64, i386, arm64...)"),
           },
           ""},
          {"Menu entry:",
           {
-              valueOption("icon", "FILE.ico", "the icon file; its largest PNG image becomes the menu's icon"),
-              valueOption("icon-png", "FILE.png", "the menu's icon, a square PNG image (instead of --icon)"),
-              valueOption("categories", "LIST", "the menu's categories, as \"Development;Java;\" (default: Utility;)"),
+              maybeOption("icon", "FILE.ico", &args->icon,
+                          "the icon file; its largest PNG image becomes the menu's icon"),
+              maybeOption("icon-png", "FILE.png", &args->iconPng,
+                          "the menu's icon, a square PNG image (instead of --icon)"),
+              textOption("categories", "LIST", &args->categories,
+                         "the menu's categories, as \"Development;Java;\" (default: Utility;)"),
           },
           ""},
          {"Building:",
           {
-              valueOption("compressor", "NAME", "xz (the default), gzip or zstd"),
-              valueOption("dpkg-deb", "PROGRAM", "the program that packs the package (default: dpkg-deb on PATH)"),
+              textOption("compressor", "NAME", &args->compressor, "xz (the default), gzip or zstd"),
+              textOption("dpkg-deb", "PROGRAM", &args->dpkgDeb,
+                         "the program that packs the package (default: dpkg-deb on PATH)"),
           },
           ""}},
-        kClosing};
+        kClosing,
+        {{"DIST", &args->dist}, {"OUT.deb", &args->out}}};
 }
 
-int runDebCommand(const Command& command, const std::vector<std::string>& args) {
-    ParsedArguments parsed;
+int runDeb(const DebArguments& args) {
     std::string error;
-    if (!parseCommandArguments(command, args, &parsed, &error)) return reportFailure("deb", error, kExitUsage);
-    if (parsed.help) return printCommandHelp(command);
-    if (parsed.positionals.size() != 2) {
-        return reportFailure("deb", "expected DIST and OUT.deb (see tailpack deb --help)", kExitUsage);
-    }
     DebInputs inputs;
-    inputs.dist = parsed.positionals[0];
-    inputs.out = parsed.positionals[1];
+    inputs.date = packageDate();
+    inputs.dist = args.dist;
+    inputs.out = args.out;
     const std::string outName = inputs.out.filename().string();
     if (outName.size() <= 4 || outName.compare(outName.size() - 4, 4, ".deb") != 0) {
         return reportFailure("deb", "OUT must be a file name ending in .deb", kExitUsage);
     }
-    if (!hasOption(parsed, "maintainer")) return reportFailure("deb", "--maintainer is required", kExitUsage);
+    if (!args.maintainer) return reportFailure("deb", "--maintainer is required", kExitUsage);
     TailView tail;
     std::string architecture;
     CommandFailure failure;
-    if (!readLinuxStartCommand(inputs.dist, &inputs.command, &failure) ||
-        !readLauncher(inputs, &tail, &architecture, &failure) ||
-        !planPackage(parsed, tail, architecture, &inputs, &failure) || !planIcon(parsed, &inputs, &failure)) {
+    if (!readDistributionRecord(inputs.dist, false, &inputs.command, &error)) {
+        return reportFailure("deb", error, kExitFailed);
+    }
+    if (!readLauncher(inputs, &tail, &architecture, &failure) ||
+        !planPackage(args, tail, architecture, &inputs, &failure) || !readLicense(args, &inputs, &failure) ||
+        !planIcon(args, &inputs, &failure)) {
         return reportFailure("deb", failure.message, failure.code);
     }
-    Listing listing;
-    if (!listDistribution(inputs.dist, &listing, &error)) return reportFailure("deb", error, kExitFailed);
+    DistributionListing listing;
+    if (!listDistribution(inputs.dist, "the package", checkDebEntry, &listing, &error))
+        return reportFailure("deb", error, kExitFailed);
     removeLeftovers("deb", inputs.out);
-    if (!writePackage(&inputs, listing, optionValue(parsed, "dpkg-deb", "dpkg-deb"), &error)) {
+    if (!writePackage(&inputs, listing, args.dpkgDeb, &error)) {
         return reportFailure("deb", error, kExitFailed);
     }
     // apt takes a path for a package file, not a name it would look up.
@@ -540,4 +303,12 @@ int runDebCommand(const Command& command, const std::vector<std::string>& args) 
                 inputs.out.string().c_str(), inputs.plan.package.c_str(), inputs.plan.version.c_str(),
                 inputs.plan.architecture.c_str(), installPath.c_str());
     return kExitDone;
+}
+
+}  // namespace
+
+CommandHelp debCommandHelp() { return describedHelp(describeDeb); }
+
+int runDebCommand(const Command& command, const std::vector<std::string>& args) {
+    return runCommand(command, args, describeDeb, runDeb);
 }

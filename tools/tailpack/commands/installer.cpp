@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -14,21 +15,21 @@
 #include "formats/pe/pe_icon_file.h"
 #include "formats/pe/pe_resources.h"
 #include "formats/pe_image.h"
-#include "platform/tool_system.h"
 #include "runtime/runtime_name_override.h"
 #include "tail/tail_marker.h"
 #include "text/utf16_text.h"
-#include "tools/tailpack/command.h"
-#include "tools/tailpack/file_io.h"
-#include "tools/tailpack/input_layout.h"
-#include "tools/tailpack/installer_script.h"
-#include "tools/tailpack/name_uuid.h"
-#include "tools/tailpack/runtime_folder_name.h"
-#include "tools/tailpack/start_command.h"
-#include "tools/tailpack/tail_view.h"
-#include "tools/tailpack/temporary_output.h"
-#include "tools/tailpack/version_resource.h"
-#include "tools/tailpack/windows_names.h"
+#include "tools/tailpack/cli/command.h"
+#include "tools/tailpack/dist/distribution.h"
+#include "tools/tailpack/dist/start_record.h"
+#include "tools/tailpack/files/entry_name.h"
+#include "tools/tailpack/files/file_io.h"
+#include "tools/tailpack/files/tree_size.h"
+#include "tools/tailpack/files/windows_names.h"
+#include "tools/tailpack/installer/installer_script.h"
+#include "tools/tailpack/installer/makensis.h"
+#include "tools/tailpack/installer/upgrade_id.h"
+#include "tools/tailpack/wrapper/input_layout.h"
+#include "tools/tailpack/wrapper/wrapper_view.h"
 
 namespace fs = std::filesystem;
 
@@ -70,59 +71,51 @@ const char kClosing[] =
     "the installer's manifest states its execution level, so Windows does not guess from a name\n"
     "with setup or install in it).\n";
 
-// The folders and files of the distribution, as paths under it, parents
-// before children; the start-command record stays out.
-struct Listing {
-    std::vector<std::string> folders;
-    std::vector<std::string> files;
-    uint64_t bytes = 0;
+// What the command line gives.
+struct InstallerArguments {
+    std::string dist;
+    std::string out;
+    std::optional<std::string> appName;
+    std::optional<std::string> appVersion;
+    std::optional<std::string> publisher;
+    std::optional<std::string> copyright;
+    std::optional<std::string> folderName;
+    bool allUsers = false;
+    bool desktopShortcut = false;
+    std::string menuGroup;
+    std::optional<std::string> licenseFile;
+    std::vector<std::string> fileAssociations;
+    std::optional<std::string> upgradeId;
+    bool allowDowngrade = false;
+    std::optional<std::string> signCommand;
+    std::string compressor = kCompressors[0];
+    std::string makensis = "makensis";
+    std::optional<std::string> script;
 };
 
-bool listDistribution(const fs::path& dist, Listing* listing, std::string* error) {
-    std::error_code code;
-    std::set<std::string> seen;  // Windows does not tell names apart by case
-    fs::recursive_directory_iterator entries(dist, code);
-    for (; !code && entries != fs::recursive_directory_iterator(); entries.increment(code)) {
-        const fs::directory_entry& entry = *entries;
-        const std::string relative = entry.path().lexically_relative(dist).generic_string();
+// Windows names: each component one that Windows can hold, and no two
+// paths that differ only in case, which Windows does not tell apart.
+EntryCheck windowsEntries() {
+    auto seen = std::make_shared<std::set<std::string>>();
+    return [seen](const std::string& relative, std::string* error) {
         for (const fs::path& component : fs::path(relative)) {
             std::string problem;
             if (!checkEntryName(component.string(), true, "the distribution's entry", &problem)) {
                 return fail(error, problem + " (in " + relative + ")");
             }
         }
-        if (!seen.insert(lowerCase(relative)).second) {
-            return fail(error, "two entries of the distribution differ only in case: " + relative);
-        }
-        const fs::file_status status = entry.symlink_status(code);
-        if (fs::is_symlink(status)) {
-            return fail(error, relative + " is a link; bundle copies what links lead to, and so must the installer");
-        }
-        if (fs::is_directory(status)) {
-            listing->folders.push_back(relative);
-        } else if (fs::is_regular_file(status)) {
-            if (relative == kStartCommandFileName) continue;
-            listing->files.push_back(relative);
-            listing->bytes += entry.file_size(code);
-        } else {
-            return fail(error, relative + " is neither a file nor a folder");
-        }
-    }
-    if (code) return fail(error, "cannot list " + dist.string() + ": " + code.message());
-    std::sort(listing->folders.begin(), listing->folders.end());
-    std::sort(listing->files.begin(), listing->files.end());
-    return true;
+        return seen->insert(lowerCase(relative)).second ||
+               fail(error, "two entries of the distribution differ only in case: " + relative);
+    };
 }
 
 // A string of the launcher's version block, without its slot's padding; empty when unstamped.
 std::string stampedString(const std::vector<unsigned char>& file, const std::string& key) {
     PeImage image;
-    std::vector<PeResource> resources;
+    std::vector<VersionInfo> blocks;
     std::string ignored;
-    if (!readPeImage(file, &image, &ignored) || !readPeResources(file, image, &resources, &ignored)) return "";
-    for (const PeResource* resource : findResources(resources, kResourceVersion)) {
-        VersionInfo info;
-        if (!readVersionInfo(file, *resource, &info, &ignored)) continue;
+    if (!readPeImage(file, &image, &ignored) || !readVersionBlocks(file, image, &blocks, &ignored)) return "";
+    for (const VersionInfo& info : blocks) {
         for (const VersionString& string : info.strings) {
             if (utf8FromUtf16(string.key) != key) continue;
             std::string value = utf8FromUtf16(string.value);
@@ -134,172 +127,16 @@ std::string stampedString(const std::vector<unsigned char>& file, const std::str
     return "";
 }
 
-bool writeBytes(const fs::path& path, const std::vector<unsigned char>& bytes, std::string* error) {
-    return writeNewFile(path, bytes, kOwnerPermissions, error);
-}
-
-// The line that tells why makensis failed: a signing command's result, else
-// its first error or warning, else its last line.
-std::string failureLine(const ProgramResult& result) {
-    std::string first;
-    std::string last;
-    for (const std::string* text : {&result.output, &result.errors}) {
-        size_t at = 0;
-        while (at < text->size()) {
-            size_t end = text->find('\n', at);
-            if (end == std::string::npos) end = text->size();
-            std::string line = text->substr(at, end - at);
-            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-            if (line.find("Finalize command returned") != std::string::npos) return line;
-            if (first.empty() && (line.rfind("Error", 0) == 0 || line.rfind("warning", 0) == 0)) first = line;
-            if (!line.empty()) last = line;
-            at = end + 1;
-        }
-    }
-    return first.empty() ? last : first;
-}
-
-// A line of makensis' output worth showing while it runs, with the
-// distribution's name for a numbered file; empty for the rest.
-std::string progressLine(const InstallerPlan& plan, const std::string& line) {
-    // As `File: "3"->"$INSTDIR\app\a.jar" 1200/3400 bytes`, named by the numbered link's name.
-    const std::string filePrefix = "File: \"";
-    if (line.rfind(filePrefix, 0) == 0) {
-        const size_t end = line.find('"', filePrefix.size());
-        const size_t last = line.rfind('"');
-        if (end == std::string::npos) return "";
-        const std::string number = line.substr(filePrefix.size(), end - filePrefix.size());
-        if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) {
-            return "";
-        }
-        const size_t index = std::stoul(number);
-        if (index >= plan.files.size()) return "";
-        return "packed " + plan.files[index].target + " (" + std::to_string(index + 1) + " of " +
-               std::to_string(plan.files.size()) + ")" + line.substr(last + 1);
-    }
-    for (const char* shown : {"Output:", "Total size:", "Install data:", "Uninstall data:"}) {
-        if (line.rfind(shown, 0) == 0) return line;
-    }
-    return "";
-}
-
-// A shell's text in single quotes.
-std::string shellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// The script that makensis runs to sign the uninstaller and the installer:
-// the user's command, from the folder tailpack runs in, with %1 for the file.
-std::string signScript(const std::string& command, const fs::path& folder) {
-    std::string body = command;
-    for (const char* quoted : {"\"%1\"", "'%1'", "%1"}) {
-        for (size_t at; (at = body.find(quoted)) != std::string::npos;)
-            body.replace(at, std::strlen(quoted), "\"$file\"");
-    }
-    // makensis names the uninstaller by its full path, the installer relative to the script's folder.
-    return "# The signing command of tailpack installer --sign-command; $1 is the file to sign.\n"
-           "case \"$1\" in /*) file=$1 ;; *) file=$(pwd)/$1 ;; esac\n"
-           "cd " +
-           shellQuoted(folder.string()) + " || exit 1\n" + body + "\n";
-}
-
-// What the staging folder holds besides the script, the icon and the files.
-struct StagingExtras {
-    std::vector<unsigned char> license;  // empty: no license page
-    std::string signCommand;             // empty: no signing
-};
-
-// Compiles the script with makensis in a folder of the tool's own, beside the
-// system's temporary files, and gives the installer's bytes. The script names
-// only that folder's files: the icon, the version block, the license, the signing script, and
-// links to the distribution's files under numbered names, so no path of the
-// build machine is ever written into it. The folder goes when this returns,
-// and on an interruption.
-bool compileInstaller(const InstallerPlan& plan, const std::string& script, const std::vector<unsigned char>& icon,
-                      const StagingExtras& extras, const fs::path& dist, const std::string& makensis,
-                      std::vector<unsigned char>* installer, std::string* error) {
-    std::error_code code;
-    const fs::path base = fs::temp_directory_path(code);
-    if (code) return fail(error, "no folder for temporary files: " + code.message());
-    const fs::path workingFolder = fs::current_path(code);
-    if (code) return fail(error, "no current folder: " + code.message());
-    removeStaleTemporaries(base / "tailpack-installer");
-    TemporaryGuard guard;
-    const fs::path staging = temporarySibling(base / "tailpack-installer");
-    guard.track(staging);
-    if (!fs::create_directory(staging, code) || !fs::create_directory(staging / "files", code)) {
-        return fail(error, "cannot create " + staging.string() + (code ? ": " + code.message() : ""));
-    }
-    const fs::path absoluteDist = fs::absolute(dist, code);
-    for (const InstallerFile& file : plan.files) {
-        stopIfInterrupted();
-        fs::create_symlink(absoluteDist / file.target, staging / file.source, code);
-        if (code)
-            return fail(error, "cannot link " + file.target + " into " + staging.string() + ": " + code.message());
-    }
-    const fs::path scriptPath = staging / "installer.nsi";
-    if (!writeBytes(staging / plan.iconFile, icon, error) ||
-        !writeBytes(staging / plan.versionFile, versionResource(plan.productVersion, installerVersionStrings(plan)),
-                    error) ||
-        !writeBytes(scriptPath, std::vector<unsigned char>(script.begin(), script.end()), error) ||
-        (!plan.licenseFile.empty() && !writeBytes(staging / plan.licenseFile, extras.license, error))) {
-        return false;
-    }
-    if (!plan.signScript.empty()) {
-        const std::string text = signScript(extras.signCommand, workingFolder);
-        if (!writeBytes(staging / plan.signScript, std::vector<unsigned char>(text.begin(), text.end()), error)) {
-            return false;
-        }
-    }
-    // -WX: any warning (an unknown variable, say) fails the build instead of shipping a wrong installer.
-    // -V4 names each file as makensis packs it, which is the progress shown.
-    ProgramResult result;
-    const auto show = [&plan](const std::string& line) {
-        const std::string progress = progressLine(plan, line);
-        if (progress.empty()) return;
-        std::printf("tailpack installer: makensis: %s\n", progress.c_str());
-        std::fflush(stdout);
-    };
-    if (!runProgramWatchingOutput({makensis, "-V4", "-WX", "-NOCONFIG", "-INPUTCHARSET", "UTF8", scriptPath.string()},
-                                  show, &result, error)) {
-        *error += " (scripts/setup installs nsis)";
-        return false;
-    }
-    stopIfInterrupted();
-    if (!result.exited) return fail(error, makensis + " was ended by signal " + std::to_string(result.code));
-    if (result.code != 0) {
-        const std::string line = failureLine(result);
-        return fail(error, makensis + " failed with exit code " + std::to_string(result.code) +
-                               (line.empty() ? "" : ": " + line));
-    }
-    return readFileBytes(staging / plan.outFile, installer, error);
-}
-
-// Read: the license shown before the folder page, as makensis reads one:
-// RTF as it is, text as UTF-8 with its byte order mark.
-bool readLicense(const ParsedArguments& parsed, InstallerPlan* plan, StagingExtras* extras, CommandFailure* failure) {
-    if (!hasOption(parsed, "license-file")) return true;
+// Read: the license shown before the folder page, as makensis reads it.
+bool readLicense(const InstallerArguments& args, InstallerPlan* plan, StagingExtras* extras, CommandFailure* failure) {
+    if (!args.licenseFile) return true;
     std::string error;
-    if (!readFileBytes(optionValue(parsed, "license-file"), &extras->license, &error)) {
+    if (!readFileBytes(*args.licenseFile, &extras->license, &error)) {
         return runFailure(failure, "the license: " + error);
     }
-    const std::string text(extras->license.begin(), extras->license.end());
-    if (text.rfind("{\\rtf", 0) == 0) {
-        plan->licenseFile = "license.rtf";
-        return true;
+    if (!licenseForMakensis(&extras->license, &plan->licenseFile)) {
+        return runFailure(failure, "the license " + *args.licenseFile + " is neither RTF nor UTF-8 text");
     }
-    const std::string bom = "\xEF\xBB\xBF";
-    std::u16string ignored;
-    const std::string body = text.rfind(bom, 0) == 0 ? text.substr(bom.size()) : text;
-    if (!utf16FromUtf8(body, &ignored)) {
-        return runFailure(failure,
-                          "the license " + optionValue(parsed, "license-file") + " is neither RTF nor UTF-8 text");
-    }
-    const std::string withBom = bom + body;
-    extras->license.assign(withBom.begin(), withBom.end());
-    plan->licenseFile = "license.txt";
     return true;
 }
 
@@ -315,26 +152,15 @@ bool checkOutName(const std::string& outName, CommandFailure* failure) {
 
 // Read: the start command that `bundle` recorded in DIST, for Windows.
 bool readStartCommand(const fs::path& dist, StartScriptPlan* command, CommandFailure* failure) {
-    std::error_code code;
-    if (!fs::is_directory(dist, code)) return runFailure(failure, dist.string() + " is not a folder");
     std::string error;
-    std::vector<unsigned char> recordBytes;
-    if (!readFileBytes(dist / kStartCommandFileName, &recordBytes, &error)) {
-        return runFailure(failure, error + "; DIST must be a distribution made by tailpack bundle");
-    }
-    if (!parseStartCommand(std::string(recordBytes.begin(), recordBytes.end()), command, &error)) {
-        return runFailure(failure, (dist / kStartCommandFileName).string() + ": " + error);
-    }
-    if (!command->windows) return runFailure(failure, dist.string() + " is a distribution for Linux, not for Windows");
+    if (!readDistributionRecord(dist, true, command, &error)) return runFailure(failure, error);
     // A bare launcher starts nothing without its start file (a distribution of an older bundle).
+    std::error_code code;
     const fs::path startFile = dist / kSettingsFolderName / kStartArgumentsFileName;
     if (!fs::is_regular_file(startFile, code)) {
         return runFailure(failure, dist.string() + " has no " + kSettingsFolderName + "/" + kStartArgumentsFileName +
                                        ", without which its shortcut cannot start the application; make it again "
                                        "with tailpack bundle");
-    }
-    if (!checkStartScriptPlan(*command, &error)) {
-        return runFailure(failure, (dist / kStartCommandFileName).string() + ": " + error);
     }
     return true;
 }
@@ -368,12 +194,12 @@ const std::array<uint8_t, 16> kUpgradeIdSpace = {0x6b, 0x1e, 0x3a, 0x52, 0x0c, 0
 
 // Plan: the names and the version the installer shows, from the options or
 // else from the launcher's tail and version block.
-bool planNames(const ParsedArguments& parsed, const std::vector<unsigned char>& launcher, const TailView& tail,
+bool planNames(const InstallerArguments& args, const std::vector<unsigned char>& launcher, const TailView& tail,
                InstallerPlan* plan, CommandFailure* failure) {
-    plan->appName = optionValue(parsed, "app-name", tail.record.values[0]);
-    plan->appVersion = optionValue(parsed, "app-version", tail.record.values[1]);
-    plan->publisher = optionValue(parsed, "publisher", stampedString(launcher, "CompanyName"));
-    plan->copyright = optionValue(parsed, "copyright", stampedString(launcher, "LegalCopyright"));
+    plan->appName = args.appName.value_or(tail.record.values[0]);
+    plan->appVersion = args.appVersion.value_or(tail.record.values[1]);
+    plan->publisher = args.publisher ? *args.publisher : stampedString(launcher, "CompanyName");
+    plan->copyright = args.copyright ? *args.copyright : stampedString(launcher, "LegalCopyright");
     if (plan->appName.empty())
         return usageFailure(failure, "the launcher's tail names no application; give --app-name");
     if (plan->appVersion.empty()) {
@@ -387,19 +213,19 @@ bool planNames(const ParsedArguments& parsed, const std::vector<unsigned char>& 
                                          "\" does not begin with a number (of at most 65535) for the version block; "
                                          "give --app-version");
     }
-    plan->folderName = optionValue(parsed, "folder-name", folderNameFor(plan->appName));
+    plan->folderName = args.folderName ? *args.folderName : folderNameFor(plan->appName);
     if (plan->folderName.empty()) {
         return usageFailure(failure, "the application's name makes no folder name; give --folder-name");
     }
-    plan->allUsers = hasOption(parsed, "all-users");
-    plan->desktopShortcut = hasOption(parsed, "desktop-shortcut");
-    plan->allowDowngrade = hasOption(parsed, "allow-downgrade");
-    plan->menuGroup = optionValue(parsed, "menu-group");
-    plan->compressor = optionValue(parsed, "compressor", kCompressors[0]);
+    plan->allUsers = args.allUsers;
+    plan->desktopShortcut = args.desktopShortcut;
+    plan->allowDowngrade = args.allowDowngrade;
+    plan->menuGroup = args.menuGroup;
+    plan->compressor = args.compressor;
     if (std::find(std::begin(kCompressors), std::end(kCompressors), plan->compressor) == std::end(kCompressors)) {
         return usageFailure(failure, "--compressor must be lzma, zlib or bzip2");
     }
-    for (const std::string& value : optionValues(parsed, "file-association")) {
+    for (const std::string& value : args.fileAssociations) {
         const size_t equals = value.find('=');
         FileAssociation association{value.substr(0, equals), ""};
         if (!association.extension.empty() && association.extension[0] == '.') association.extension.erase(0, 1);
@@ -407,8 +233,8 @@ bool planNames(const ParsedArguments& parsed, const std::vector<unsigned char>& 
                                                               : value.substr(equals + 1);
         plan->associations.push_back(association);
     }
-    if (hasOption(parsed, "upgrade-id")) {
-        if (!parseBracedUuid(optionValue(parsed, "upgrade-id"), &plan->upgradeId)) {
+    if (args.upgradeId) {
+        if (!parseBracedUuid(*args.upgradeId, &plan->upgradeId)) {
             return usageFailure(failure,
                                 "--upgrade-id must be a GUID in braces, {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}");
         }
@@ -424,8 +250,8 @@ bool planNames(const ParsedArguments& parsed, const std::vector<unsigned char>& 
 // Plan and check: the distribution's folders and files under the numbered
 // names that makensis packs.
 bool planFiles(const fs::path& dist, InstallerPlan* plan, std::string* error) {
-    Listing listing;
-    if (!listDistribution(dist, &listing, error)) return false;
+    DistributionListing listing;
+    if (!listDistribution(dist, "the installer", windowsEntries(), &listing, error)) return false;
     plan->folders = listing.folders;
     plan->installedBytes = listing.bytes;
     plan->iconFile = "installer.ico";
@@ -438,71 +264,70 @@ bool planFiles(const fs::path& dist, InstallerPlan* plan, std::string* error) {
 }
 
 // Write: the script, when asked for, and OUT.
-bool writeOutputs(const ParsedArguments& parsed, const std::string& script, const fs::path& out,
+bool writeOutputs(const InstallerArguments& args, const std::string& script, const fs::path& out,
                   const std::vector<unsigned char>& installer, std::string* error) {
-    if (hasOption(parsed, "script") &&
-        !writeFileAtomically(optionValue(parsed, "script"), std::vector<unsigned char>(script.begin(), script.end()),
-                             kReadablePermissions, error)) {
+    if (args.script && !writeFileAtomically(*args.script, std::vector<unsigned char>(script.begin(), script.end()),
+                                            kReadablePermissions, error)) {
         return false;
     }
     return writeFileAtomically(out, installer, kProgramPermissions, error);
 }
 
-}  // namespace
-
-CommandHelp installerCommandHelp() {
+CommandHelp describeInstaller(InstallerArguments* args) {
     return {kDescription,
             {{"Options:",
               {
-                  valueOption("app-name", "NAME", "the name shown (default: the launcher's App Name tail field)"),
-                  valueOption("app-version", "V",
+                  maybeOption("app-name", "NAME", &args->appName,
+                              "the name shown (default: the launcher's App Name tail field)"),
+                  maybeOption("app-version", "V", &args->appVersion,
                               "the version shown (default: the launcher's App Version tail field); it must begin "
                               "with a number, for the version block"),
-                  valueOption("publisher", "NAME", "the publisher (default: the launcher's CompanyName, once stamped)"),
-                  valueOption("copyright", "TEXT",
+                  maybeOption("publisher", "NAME", &args->publisher,
+                              "the publisher (default: the launcher's CompanyName, once stamped)"),
+                  maybeOption("copyright", "TEXT", &args->copyright,
                               "the installer's LegalCopyright (default: the launcher's, once stamped)"),
-                  valueOption("folder-name", "NAME",
+                  maybeOption("folder-name", "NAME", &args->folderName,
                               "the install folder's and the shortcut's name (default: the application's name "
                               "without the characters file names cannot hold and without \";\", which the class "
                               "path cannot hold)"),
-                  flagOption("all-users", "install for every user into Program Files (needs an administrator)"),
-                  flagOption("desktop-shortcut", "a desktop shortcut as well"),
-                  valueOption("menu-group", "NAME", "put the Start-menu shortcut in a folder NAME of the Start menu"),
-                  valueOption("license-file", "FILE",
+                  flagOption("all-users", &args->allUsers,
+                             "install for every user into Program Files (needs an administrator)"),
+                  flagOption("desktop-shortcut", &args->desktopShortcut, "a desktop shortcut as well"),
+                  textOption("menu-group", "NAME", &args->menuGroup,
+                             "put the Start-menu shortcut in a folder NAME of the Start menu"),
+                  maybeOption("license-file", "FILE", &args->licenseFile,
                               "show FILE (RTF, or UTF-8 text) on a license page that the user must accept"),
-                  listOption("file-association", "EXT[=DESCRIPTION]",
+                  listOption("file-association", "EXT[=DESCRIPTION]", &args->fileAssociations,
                              "open files ending in .EXT with the application (the file its first argument), "
                              "for the user or all users as installed, with the launcher's icon; DESCRIPTION "
                              "names the file type (default: \"NAME file (.EXT)\"); may be repeated"),
-                  valueOption("upgrade-id", "GUID",
+                  maybeOption("upgrade-id", "GUID", &args->upgradeId,
                               "the id, {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}, by which every version finds the "
                               "installed one (default: made from the publisher and the application's name, and "
                               "printed: give it to later versions if either changes)"),
-                  flagOption("allow-downgrade", "install over a newer installed version instead of refusing"),
-                  valueOption("sign-command", "CMD",
+                  flagOption("allow-downgrade", &args->allowDowngrade,
+                             "install over a newer installed version instead of refusing"),
+                  maybeOption("sign-command", "CMD", &args->signCommand,
                               "sign the uninstaller while makensis builds it and the installer at the end: CMD "
                               "runs in a shell in the current folder with %1 standing for the file, which it "
                               "signs in place and ends with exit code 0"),
-                  valueOption("compressor", "NAME", "lzma (the default), zlib or bzip2; solid in each case"),
-                  valueOption("makensis", "PROGRAM", "the NSIS compiler to run (default: makensis on PATH)"),
-                  valueOption("script", "FILE",
+                  textOption("compressor", "NAME", &args->compressor,
+                             "lzma (the default), zlib or bzip2; solid in each case"),
+                  textOption("makensis", "PROGRAM", &args->makensis,
+                             "the NSIS compiler to run (default: makensis on PATH)"),
+                  maybeOption("script", "FILE", &args->script,
                               "also save the generated NSIS script as FILE, to read (it names the distribution's "
                               "files by the numbered links of a folder since removed)"),
               },
               ""}},
-            kClosing};
+            kClosing,
+            {{"DIST", &args->dist}, {"OUT.exe", &args->out}}};
 }
 
-int runInstallerCommand(const Command& command, const std::vector<std::string>& args) {
-    ParsedArguments parsed;
+int runInstaller(const InstallerArguments& args) {
     std::string error;
-    if (!parseCommandArguments(command, args, &parsed, &error)) return reportFailure("installer", error, kExitUsage);
-    if (parsed.help) return printCommandHelp(command);
-    if (parsed.positionals.size() != 2) {
-        return reportFailure("installer", "expected DIST and OUT.exe (see tailpack installer --help)", kExitUsage);
-    }
-    const fs::path dist = parsed.positionals[0];
-    const fs::path out = parsed.positionals[1];
+    const fs::path dist = args.dist;
+    const fs::path out = args.out;
     const std::string outName = out.filename().string();
     InstallerPlan plan;
     std::vector<unsigned char> launcher;
@@ -510,14 +335,13 @@ int runInstallerCommand(const Command& command, const std::vector<std::string>& 
     CommandFailure failure;
     if (!checkOutName(outName, &failure) || !readStartCommand(dist, &plan.command, &failure) ||
         !readLauncher(dist, plan.command.launcher, &launcher, &tail, &failure) ||
-        !planNames(parsed, launcher, tail, &plan, &failure)) {
+        !planNames(args, launcher, tail, &plan, &failure)) {
         return reportFailure("installer", failure.message, failure.code);
     }
     StagingExtras extras;
-    if (!readLicense(parsed, &plan, &extras, &failure))
-        return reportFailure("installer", failure.message, failure.code);
-    if (hasOption(parsed, "sign-command")) {
-        extras.signCommand = optionValue(parsed, "sign-command");
+    if (!readLicense(args, &plan, &extras, &failure)) return reportFailure("installer", failure.message, failure.code);
+    if (args.signCommand) {
+        extras.signCommand = *args.signCommand;
         if (extras.signCommand.find("%1") == std::string::npos) {
             return reportFailure("installer", "--sign-command must name the file to sign as %1", kExitUsage);
         }
@@ -533,17 +357,24 @@ int runInstallerCommand(const Command& command, const std::vector<std::string>& 
     std::printf("tailpack installer: upgrade id %s; later versions find this one by it (--upgrade-id %s)\n",
                 plan.upgradeId.c_str(), plan.upgradeId.c_str());
     std::printf(
-        "tailpack installer: compressing %zu files, %.1f MB, with %s (solid)%s; this takes a while for a "
+        "tailpack installer: compressing %zu files, %s, with %s (solid)%s; this takes a while for a "
         "large distribution\n",
-        plan.files.size(), static_cast<double>(plan.installedBytes) / 1e6, plan.compressor.c_str(),
+        plan.files.size(), megabytes(plan.installedBytes).c_str(), plan.compressor.c_str(),
         plan.signScript.empty() ? "" : ", signing the uninstaller and the installer");
     std::fflush(stdout);
-    if (!compileInstaller(plan, script, icon, extras, dist, optionValue(parsed, "makensis", "makensis"), &installer,
-                          &error) ||
-        !writeOutputs(parsed, script, out, installer, &error)) {
+    if (!compileInstaller(plan, script, icon, extras, dist, args.makensis, &installer, &error) ||
+        !writeOutputs(args, script, out, installer, &error)) {
         return reportFailure("installer", error, kExitFailed);
     }
     std::printf("tailpack installer: %s is ready (%zu files); install it silently with: %s /S\n", out.string().c_str(),
                 plan.files.size(), outName.c_str());
     return kExitDone;
+}
+
+}  // namespace
+
+CommandHelp installerCommandHelp() { return describedHelp(describeInstaller); }
+
+int runInstallerCommand(const Command& command, const std::vector<std::string>& args) {
+    return runCommand(command, args, describeInstaller, runInstaller);
 }

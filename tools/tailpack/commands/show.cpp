@@ -1,9 +1,9 @@
 // `tailpack show`: the wrapper tail of a file, as the launcher reads it.
 #include <cstdio>
 
-#include "tools/tailpack/command.h"
-#include "tools/tailpack/file_io.h"
-#include "tools/tailpack/tail_view.h"
+#include "tools/tailpack/cli/command.h"
+#include "tools/tailpack/files/file_io.h"
+#include "tools/tailpack/wrapper/wrapper_view.h"
 
 namespace {
 
@@ -13,33 +13,41 @@ const char kDescription[] =
     "further strings up to the signature's certificate table or the end of the file. Control bytes\n"
     "show as \\xHH.\n";
 
-}  // namespace
+struct ShowArguments {
+    std::string file;
+    bool json = false;
+};
 
-CommandHelp showCommandHelp() {
+CommandHelp describeShow(ShowArguments* args) {
     return {kDescription,
             {{"",
-              {flagOption("json",
+              {flagOption("json", &args->json,
                           "print one JSON object instead: offset, kind, signed, fields (by name), extra, padding (zero "
                           "bytes after the last string) and warnings; each value is given as its UTF-8 text (null "
                           "where its bytes are not UTF-8), and once more as its bytes in hex, under fields_hex and "
                           "extra_hex")},
               ""}},
-            "A file without a tail is reported on standard error with exit code 1.\n"};
+            "A file without a tail is reported on standard error with exit code 1.\n",
+            {{"FILE", &args->file}}};
 }
 
-int runShowCommand(const Command& command, const std::vector<std::string>& args) {
-    ParsedArguments parsed;
+int runShow(const ShowArguments& args) {
     std::string error;
-    if (!parseCommandArguments(command, args, &parsed, &error)) return reportFailure("show", error, kExitUsage);
-    if (parsed.help) return printCommandHelp(command);
-    if (parsed.positionals.size() != 1)
-        return reportFailure("show", "expected FILE (see tailpack show --help)", kExitUsage);
-    const std::string& path = parsed.positionals[0];
     std::vector<unsigned char> bytes;
-    if (!readFileBytes(path, &bytes, &error)) return reportFailure("show", error, kExitFailed);
+    if (!readFileBytes(args.file, &bytes, &error)) return reportFailure("show", error, kExitFailed);
     TailView view = viewTail(bytes);
-    if (!view.found) return reportFailure("show", path + " carries no wrapper tail (no marker found)", kExitFailed);
-    std::string text = hasOption(parsed, "json") ? formatTailJson(view) : formatTailText(view);
+    if (!view.found) {
+        return reportFailure("show", args.file + " carries no wrapper tail (no marker found)", kExitFailed);
+    }
+    std::string text = args.json ? formatTailJson(view) : formatTailText(view);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return std::fflush(stdout) == 0 ? kExitDone : kExitFailed;
+}
+
+}  // namespace
+
+CommandHelp showCommandHelp() { return describedHelp(describeShow); }
+
+int runShowCommand(const Command& command, const std::vector<std::string>& args) {
+    return runCommand(command, args, describeShow, runShow);
 }

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tools/tailpack/command.h"
-#include "tools/tailpack/file_io.h"
-#include "tools/tailpack/stamp_options.h"
+#include "tools/tailpack/cli/command.h"
+#include "tools/tailpack/files/file_io.h"
+#include "tools/tailpack/stamp/stamp_options.h"
 
 namespace {
 
@@ -26,25 +26,28 @@ int usageError(const std::string& message) {
 
 int failure(const std::string& message) { return reportFailure("stamp", message, kExitFailed); }
 
-}  // namespace
+struct StampArguments {
+    std::string file;
+    std::string out;
+    StampOptions identity;
+};
 
-CommandHelp stampCommandHelp() {
-    return {kDescription, {stampOptionGroup()}, "Exit codes: 0 written, 1 failed (OUT untouched), 2 wrong usage.\n"};
+CommandHelp describeStamp(StampArguments* args) {
+    return {kDescription,
+            {stampOptionGroup(&args->identity)},
+            "Exit codes: 0 written, 1 failed (OUT untouched), 2 wrong usage.\n",
+            {{"FILE", &args->file}, {"OUT", &args->out}}};
 }
 
-int runStampCommand(const Command& command, const std::vector<std::string>& args) {
-    ParsedArguments parsed;
-    std::string error;
-    if (!parseCommandArguments(command, args, &parsed, &error)) return usageError(error);
-    if (parsed.help) return printCommandHelp(command);
-    if (parsed.positionals.size() != 2) return usageError("expected FILE and OUT");
-    if (parsed.positionals[1].empty()) return usageError("OUT is empty");
-    if (!hasStampOptions(parsed)) return usageError("no value to stamp");
+int runStamp(const StampArguments& args) {
+    if (args.out.empty()) return usageError("OUT is empty");
+    if (!hasStampOptions(args.identity)) return usageError("no value to stamp");
 
-    const std::filesystem::path file = parsed.positionals[0];
-    const std::filesystem::path out = parsed.positionals[1];
+    const std::filesystem::path file = args.file;
+    const std::filesystem::path out = args.out;
+    std::string error;
     StampRequest request;
-    if (!stampRequest(parsed, &request, &error)) return failure(error);
+    if (!stampRequest(args.identity, &request, &error)) return failure(error);
     std::vector<unsigned char> bytes;
     if (!readFileBytes(file, &bytes, &error)) return failure(error);
     std::vector<unsigned char> stamped;
@@ -58,4 +61,12 @@ int runStampCommand(const Command& command, const std::vector<std::string>& args
     if (!writeFileAtomically(out, stamped, permissions, &error)) return failure(error);
     for (const std::string& note : notes) std::printf("tailpack stamp: %s\n", note.c_str());
     return kExitDone;
+}
+
+}  // namespace
+
+CommandHelp stampCommandHelp() { return describedHelp(describeStamp); }
+
+int runStampCommand(const Command& command, const std::vector<std::string>& args) {
+    return runCommand(command, args, describeStamp, runStamp);
 }

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tools/tailpack/command.h"
-#include "tools/tailpack/file_io.h"
-#include "tools/tailpack/tail_options.h"
+#include "tools/tailpack/cli/command.h"
+#include "tools/tailpack/files/file_io.h"
+#include "tools/tailpack/wrapper/wrapper_options.h"
 
 namespace fs = std::filesystem;
 
@@ -26,22 +26,22 @@ const char kDescription[] =
     "signed Windows image (see --strip-signature), and an input that is not a launcher of an\n"
     "expected kind or has unknown data after its image (see --force).\n";
 
-}  // namespace
+struct WriteArguments {
+    std::string launcher;
+    std::string out;
+    WriteRequest request;
+};
 
-CommandHelp writeCommandHelp() { return {kDescription, tailOptionGroups(), ""}; }
+CommandHelp describeWrite(WriteArguments* args) {
+    return {kDescription, tailOptionGroups(&args->request), "", {{"LAUNCHER", &args->launcher}, {"OUT", &args->out}}};
+}
 
-int runWriteCommand(const Command& command, const std::vector<std::string>& args) {
-    ParsedArguments parsed;
+int runWrite(const WriteArguments& args) {
+    if (args.out.empty()) return reportFailure("write", "OUT is empty", kExitUsage);
+    const fs::path input = args.launcher;
+    const fs::path output = args.out;
+
     std::string error;
-    if (!parseCommandArguments(command, args, &parsed, &error)) return reportFailure("write", error, kExitUsage);
-    if (parsed.help) return printCommandHelp(command);
-    if (parsed.positionals.size() != 2) {
-        return reportFailure("write", "expected LAUNCHER and OUT (see tailpack write --help)", kExitUsage);
-    }
-    if (parsed.positionals[1].empty()) return reportFailure("write", "OUT is empty", kExitUsage);
-    const fs::path input = parsed.positionals[0];
-    const fs::path output = parsed.positionals[1];
-
     std::vector<unsigned char> bytes;
     if (!readFileBytes(input, &bytes, &error)) return reportFailure("write", error, kExitFailed);
     std::error_code code;
@@ -50,12 +50,19 @@ int runWriteCommand(const Command& command, const std::vector<std::string>& args
                              kExitFailed);
     }
     std::vector<unsigned char> written;
-    const WriteRequest request = tailRequest(parsed);
-    if (!planWrite(bytes, request, &written, &error)) return reportFailure("write", error, kExitFailed);
-    warnAboutWindowsFieldBytes("write", request, isWindowsLauncher(bytes));
+    if (!planWrite(bytes, args.request, &written, &error)) return reportFailure("write", error, kExitFailed);
+    warnAboutWindowsFieldBytes("write", args.request, isWindowsLauncher(bytes));
     const fs::perms permissions = fs::status(input, code).permissions() | kOwnerPermissions;
     removeLeftovers("write", output);
     if (!writeFileAtomically(output, written, permissions, &error)) return reportFailure("write", error, kExitFailed);
     std::printf("tailpack write: %s written (%zu bytes)\n", output.string().c_str(), written.size());
     return kExitDone;
+}
+
+}  // namespace
+
+CommandHelp writeCommandHelp() { return describedHelp(describeWrite); }
+
+int runWriteCommand(const Command& command, const std::vector<std::string>& args) {
+    return runCommand(command, args, describeWrite, runWrite);
 }

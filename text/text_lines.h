@@ -1,0 +1,15 @@
+// The lines of a text, for the readers of line-based files and of what
+// programs print.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The text's lines, each without its line feed; a carriage return before it
+// stays, for the callers that keep it. A last line without a line feed is a
+// line; a text that ends in one has no empty line after it, and an empty text
+// has none.
+std::vector<std::string> textLines(const std::string& text);
+
+// The line without the carriage return that ends a CR LF line.
+std::string withoutCarriageReturn(std::string line);

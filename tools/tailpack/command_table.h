@@ -1,9 +1,0 @@
-// The tool's commands, in the order `tailpack --help` lists them. A new
-// command is a file in commands/ and a row here.
-#pragma once
-
-#include <vector>
-
-#include "tools/tailpack/command.h"
-
-const std::vector<Command>& toolCommands();

@@ -1,0 +1,12 @@
+// The rules for one name in a folder, on Linux and, where asked, on Windows.
+#pragma once
+
+#include <string>
+
+// Whether the text holds a C0 control byte or DEL, which no name the tool
+// writes may hold.
+bool hasControlByte(const std::string& text);
+
+// Whether `name` can be one entry of a folder; false with the reason, in which
+// `what` names it.
+bool checkEntryName(const std::string& name, bool windowsNames, const std::string& what, std::string* error);
