@@ -12,9 +12,7 @@ from harness import WINE_RUN, Fixture, tail_bytes, to_windows_path, win32_build
 LAUNCHER = win32_build() / "launcher.exe"
 SPAWN = win32_build() / "spawn.exe"
 MESSAGE_WINDOW = wine_desktop.PROBE
-# A prefix of its own, whose desktop is started on the test's screen; it stays
-# in the build for later runs, as making one takes seconds.
-PREFIX = win32_build() / "xvfb-prefix"
+PREFIX = wine_desktop.WINDOWS_PREFIX
 
 
 def read_ppm(data: bytes):

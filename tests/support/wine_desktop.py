@@ -21,6 +21,10 @@ from harness import WINE_RUN, win32_build
 
 # Makes a window that is never shown: exit 0 when it could (tests/integration).
 PROBE = win32_build() / "message_window.exe"
+# The prefix of the suites whose programs show windows, one suite at a time
+# (CTest's resource lock "wine_windows"): a server's desktop has one display.
+# It stays in the build for later runs, as making one takes seconds.
+WINDOWS_PREFIX = win32_build() / "xvfb-prefix"
 
 STARTS = 3
 

@@ -26,6 +26,8 @@ from tailpack_tool import tailpack
 
 LAUNCHER = win32_build() / "launcher.exe"
 TEST_VM = win32_build() / "testvm" / "jvm.dll"
+# The prefix that the parts without windows share.
+INSTALLER_PREFIX = win32_build() / "wineprefix-installer"
 # The prefix of the part that runs (Installer.setUpClass) and the environment of its programs.
 PREFIX = None
 WINE_ENV = {}
@@ -53,23 +55,6 @@ REG_VIEW = "/reg:64" if WIDE else "/reg:32"
 def upgrade_id(publisher: str, name: str) -> str:
     """The upgrade id that tailpack makes by default: a name-based UUID in braces."""
     return "{" + str(uuid.uuid5(UPGRADE_ID_SPACE, publisher + "\n" + name)).upper() + "}"
-
-
-def wine_server(action):
-    """Starts or stops this suite's prefix's wineserver (see scripts/wine-run)."""
-    subprocess.run([str(ROOT / "scripts" / "wine-run"), action], env=dict(os.environ, **WINE_ENV),
-                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
-
-
-def stop_server():
-    """Stops the prefix's wineserver and sees its processes end: one still starting when the
-    server went (a service's winedevice.exe) would miss the order and stay, so it is ended here."""
-    wine_server("--stop-server")
-    deadline = time.monotonic() + 5
-    while prefix_processes("") and time.monotonic() < deadline:
-        time.sleep(0.1)
-    for pid in prefix_processes(""):
-        os.kill(pid, signal.SIGKILL)
 
 
 def wine(program, args=(), cwd=None, timeout=180, env=None):
@@ -124,9 +109,10 @@ def registry_values(key: str, view: str = None):
 def registry_tree(key: str, view: str = None):
     """The values of a registry key and of each key under it, by the path under `key` ("" for
     itself, "shell\\open" for a subkey), from one `reg export`; None without the key."""
-    out = PREFIX / "drive_c" / "export.reg"
+    # A file of this process's own: the parts that share a prefix export side by side.
+    out = PREFIX / "drive_c" / f"export-{os.getpid()}.reg"
     out.unlink(missing_ok=True)
-    result = wine("reg", ["export", key, "C:\\export.reg", "/y", view or REG_VIEW])
+    result = wine("reg", ["export", key, f"C:\\{out.name}", "/y", view or REG_VIEW])
     if result.code != 0:
         return None
     tree, values, top = {}, None, None
@@ -210,29 +196,30 @@ def process_states(name: str) -> str:
 @unittest.skipUnless(shutil.which("makensis"), "makensis is not installed (scripts/setup installs nsis)")
 class Installer(Fixture):
     """What the parts share. Each part is a CTest test of its own, so that the
-    parts run side by side, and has a prefix of its own, made afresh."""
+    parts run side by side. Those that show no windows share one prefix
+    (INSTALLER_PREFIX), which CTest makes afresh before them and whose server
+    it stops after them (tests/tailpack/CMakeLists.txt); each names its
+    applications apart. The part with windows has the prefix of the suites
+    whose programs show windows, with a desktop on a display of its own,
+    which CTest gives to one such suite at a time. A prefix takes more than a
+    gigabyte."""
 
     part = None
+    shows_windows = False
 
     @classmethod
     def setUpClass(cls):
         global PREFIX
-        PREFIX = win32_build() / f"wineprefix-installer-{cls.part}"
+        PREFIX = wine_desktop.WINDOWS_PREFIX if cls.shows_windows else INSTALLER_PREFIX
         WINE_ENV.clear()
         WINE_ENV["LAUNCHER_WINEPREFIX"] = str(PREFIX)
-        if PREFIX.exists():
-            stop_server()
-            shutil.rmtree(PREFIX)
         cls.desktop = None
-        if wine_desktop.unavailable():
-            wine_server("--start-server")
-            return
-        cls.desktop = wine_desktop.WineDesktop(PREFIX)
-        WINE_ENV["DISPLAY"] = cls.desktop.display.name
+        if cls.shows_windows and not wine_desktop.unavailable():
+            cls.desktop = wine_desktop.WineDesktop(PREFIX)
+            WINE_ENV["DISPLAY"] = cls.desktop.display.name
 
     @classmethod
     def tearDownClass(cls):
-        stop_server()
         if cls.desktop is not None:
             cls.desktop.close()
 
@@ -370,7 +357,8 @@ class Installer(Fixture):
         self.assertEqual(result.code, 0, result)
         # NSIS's uninstaller runs a copy of itself (~nsuN.tmp\Un.exe) in the temporary folder and ends at once;
         # the copy does the work and removes the uninstaller, then the install folder.
-        wait_until(lambda: not unix_path(program).exists() and not prefix_processes(UNINSTALLER_COPY),
+        folder_copy = "_?=" + program.rsplit("\\", 1)[0]
+        wait_until(lambda: not unix_path(program).exists() and not prefix_processes(folder_copy),
                    f"{program} removes itself and its copy ends",
                    state=lambda: self.uninstall_state(program))
         # Its last step removes the install folder once it is empty; a process
@@ -399,7 +387,8 @@ class Installer(Fixture):
         with open(output, "wb") as out:
             proc = subprocess.Popen([str(WINE_RUN), program, *args], stdin=subprocess.DEVNULL, stdout=out,
                                     stderr=subprocess.STDOUT, env=dict(os.environ, **WINE_ENV))
-        name = program.rsplit("\\", 1)[-1]
+        # By its whole path: the other parts' launchers in the prefix have its file name.
+        name = program
 
         def running():
             return b"[TestVM] main waits" in output.read_bytes() and prefix_processes(name)
@@ -495,7 +484,7 @@ class Lifecycle(Installer):
         finally:
             os.kill(pid, signal.SIGKILL)
             proc.wait(timeout=60)
-        wait_until(lambda: not prefix_processes("Demo.exe"), "the running launcher ends")
+        wait_until(lambda: not prefix_processes(link["target"]), "the running launcher ends")
 
         # The recorded uninstaller's failure stops the upgrade before anything is written.
         saved = self.dir / "Uninstall.exe"
@@ -685,6 +674,7 @@ class Names(Installer):
 
 class Windows(Installer):
     part = "windows"
+    shows_windows = True
 
     def test_the_wizards_pages_license_folder_finish_and_a_folder_with_a_separator(self):
         dist = self.bundle("wizard", "Wizard Demo", "1.0", ["app.jar"])

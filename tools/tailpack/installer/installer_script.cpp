@@ -117,6 +117,8 @@ void writeHeader(const InstallerPlan& plan, std::string* s) {
     line(s, std::string("Var ") + kNothingVariable);
     // The folder an installed copy records, or empty.
     line(s, "Var installedFolder");
+    // How often the running check has found the launcher held.
+    line(s, "Var openTries");
     // The version block is a resource of the tool's own making (versionResource), added as it is.
     line(s, "PEAddResource " + nsisQuoted(plan.versionFile) + " \"#16\" \"#1\" 1033");
     if (!plan.signScript.empty()) {
@@ -144,14 +146,23 @@ void writeHeader(const InstallerPlan& plan, std::string* s) {
 
 // Until the launcher at `path` (NSIS text) can be opened for writing, which a
 // running program's cannot, asks that the application be closed; under /S, or
-// when the user cancels, ends with kExitAppRunning. `prefix` keeps the labels
-// of the installer's and the uninstaller's copies apart.
+// when the user cancels, ends with kExitAppRunning. A file that another program
+// holds for a moment (a virus scanner that checks a new program, the shell
+// reading its icon) is no running application: the open is tried for three
+// seconds before the question. `prefix` keeps the labels of the installer's
+// and the uninstaller's copies apart.
 void writeRunningCheck(const InstallerPlan& plan, const std::string& path, const std::string& prefix, std::string* s) {
     line(s, "  IfFileExists \"" + path + "\" 0 " + prefix + "notRunning");
+    line(s, "  StrCpy $openTries 0");
     line(s, "  " + prefix + "checkRunning:");
     line(s, "    ClearErrors");
     line(s, "    FileOpen $0 \"" + path + "\" a");
     line(s, "    IfErrors 0 " + prefix + "closeLauncher");
+    line(s, "    IntOp $openTries $openTries + 1");
+    line(s, "    IntCmp $openTries 15 " + prefix + "askToClose 0 " + prefix + "askToClose");
+    line(s, "    Sleep 200");
+    line(s, "    Goto " + prefix + "checkRunning");
+    line(s, "  " + prefix + "askToClose:");
     line(s, "    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \"" + nsisText(plan.appName) + " is running (" + path +
                 "). Close it, then choose Retry.\" /SD IDCANCEL IDRETRY " + prefix + "checkRunning");
     line(s, "    SetErrorLevel " + std::to_string(kExitAppRunning));
