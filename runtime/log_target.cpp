@@ -1,6 +1,7 @@
 #include "runtime/log_target.h"
 
 #include <cstring>
+#include <vector>
 
 #include "diag/log.h"
 #include "diag/log_lines.h"
@@ -8,6 +9,7 @@
 #include "platform/open_handles.h"
 #include "platform/platform.h"
 #include "runtime/runtime_name_override.h"
+#include "text/text_lines.h"
 
 namespace {
 
@@ -38,10 +40,9 @@ long sizeOf(FILE* file) {
 }  // namespace
 
 LogTarget parseLogTarget(const std::string& content) {
-    size_t at = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    size_t end = content.find('\n', at);
-    std::string line = content.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const bool bom = content.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    const std::vector<std::string> lines = textLines(bom ? content.substr(3) : content);
+    const std::string line = lines.empty() ? std::string() : withoutCarriageReturn(lines.front());
     LogTarget target;
     if (line.empty() || line == "stdout") return target;
     if (line == "stderr") {

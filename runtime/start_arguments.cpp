@@ -8,6 +8,7 @@
 #include "platform/open_handles.h"
 #include "platform/platform.h"
 #include "runtime/runtime_name_override.h"
+#include "text/text_lines.h"
 #include "text/utf8_sequence.h"
 
 namespace {
@@ -44,13 +45,11 @@ bool readAtMost(FILE* file, size_t limit, std::string* out) {
 StartLines startArgumentLines(const std::string& bytes) {
     if (bytes.size() > kStartArgumentsFileLimit) return problemAt(StartLinesProblem::fileTooLarge, 0);
     StartLines result;
-    size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    for (size_t number = 1; at < bytes.size(); ++number) {
-        size_t end = bytes.find('\n', at);
-        if (end == std::string::npos) end = bytes.size();
-        std::string line = bytes.substr(at, end - at);
-        at = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    const bool bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    size_t number = 0;
+    for (std::string& text : textLines(bom ? bytes.substr(3) : bytes)) {
+        ++number;
+        std::string line = withoutCarriageReturn(std::move(text));
         if (line.size() > kStartArgumentLineLimit) return problemAt(StartLinesProblem::lineTooLong, number);
         if (line.find('\0') != std::string::npos) return problemAt(StartLinesProblem::nulByte, number);
         if (!wellFormedUtf8(line)) return problemAt(StartLinesProblem::notUtf8, number);
