@@ -143,9 +143,10 @@ struct PlatformApi {
     // Looks up an exported symbol; nullptr when the library has none.
     void* (*findSymbol)(void* library, const char* name);
 
-    // True when the process has a standard output to write to; false for a
-    // program started without one (GetStdHandle gives no handle; descriptor 1
-    // is closed), whose log lines go nowhere.
+    // True when the process has a standard output to write to, or a console
+    // (the console launcher's user reads that); false for a program started
+    // without either (GetStdHandle gives no handle; descriptor 1 is closed),
+    // whose log lines go nowhere.
     bool (*standardOutputConnected)();
 
     // Shows `text` under `title` in a message the user has to dismiss

@@ -33,6 +33,9 @@ std::wstring wideText(const std::string& text) {
 }  // namespace
 
 bool win32StandardOutputConnected() {
+    // A console launcher has a console even with its output closed, and its
+    // user reads the console there, not a message box.
+    if (GetConsoleWindow() != nullptr) return true;
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     return out != nullptr && out != INVALID_HANDLE_VALUE;
 }
