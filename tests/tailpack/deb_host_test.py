@@ -265,9 +265,10 @@ class CommandLineTool(Fixture, Distribution):
                     # A tool's output is its own: the launcher's log goes nowhere.
                     self.assertEqual([line for line in result.stdout.decode().splitlines() if line.startswith("+")],
                                      [])
-                code, tags = lintian_tags(deb, "--fail-on", "error")
-                self.assertEqual(([tag for tag in tags if tag[0] == "E"], code), ([], 0))
-                self.assertLessEqual({tag for level, tag, _ in tags if level == "W"}, EXPECTED_WARNINGS, tags)
+                    # lintian once: the two packages differ only in the log target file.
+                    code, tags = lintian_tags(deb, "--fail-on", "error")
+                    self.assertEqual(([tag for tag in tags if tag[0] == "E"], code), ([], 0))
+                    self.assertLessEqual({tag for level, tag, _ in tags if level == "W"}, EXPECTED_WARNINGS, tags)
 
     def test_a_tools_menu_entry_may_run_it_in_a_terminal(self):
         deb = self.dir / "tool.deb"
