@@ -10,12 +10,14 @@ Wine gives a GUI program started from cmd cmd's streams and waits for it,
 which Windows does not: the image's Subsystem is what Windows decides by,
 so every run here checks the header too."""
 
+import os
 import shutil
 import struct
 import subprocess
 import unittest
+from pathlib import Path
 
-from harness import Fixture, to_windows_path, win32_build, windows_build
+from harness import ROOT, Fixture, to_windows_path, win32_build, windows_build
 from hotspot_runtime import make_runtime_folder, run_wine_to_files
 from jar_fixtures import jar_bytes
 from java_fixtures import compile_jars
@@ -27,6 +29,7 @@ LAUNCHER = win32_build() / "launcher.exe"
 TEST_VM = win32_build() / "testvm" / "jvm.dll"
 BRIDGE = win32_build() / "hotspot-bridge" / "jvm.dll.so"
 GUI, CONSOLE = 2, 3
+PREFIX = Path(os.environ.get("LAUNCHER_WINEPREFIX", ROOT / "build" / "wineprefix"))
 
 TOOL_SOURCE = """package tool;
 public class Main {
@@ -183,6 +186,43 @@ class ConsoleHotSpot(Fixture):
         self.assertEqual(len(lines), 2, result)
         self.assertTrue(lines[0].startswith(ANT_VERSION_LINE), result)
         self.assertEqual(lines[1], "code=0")
+
+
+@unittest.skipUnless(shutil.which("makensis"), "makensis is not installed (scripts/setup installs nsis)")
+class ConsoleInstaller(Fixture):
+    def test_a_tools_installer_makes_no_start_menu_shortcut_unless_asked(self):
+        runtime = stand_in_runtime(self.dir / "runtime", "bin/server/jvm.dll", TEST_VM.read_bytes())
+        jar = self.write("app.jar", jar_bytes())
+        # One name per build, so that the two Windows builds' suites may share the prefix.
+        app = f"ConsoleTool{windows_build().bits}"
+        dist = self.dir / "dist"
+        proc = tailpack("bundle", LAUNCHER, dist, "--runtime", runtime, "--jar", jar, "--main-class", "demo.Main",
+                        "--launcher-name", "tool.exe", "--app-name", app, "--app-version", "1.0", "--console")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        menu = list((PREFIX / "drive_c" / "users").glob("*/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"))
+        self.assertEqual(len(menu), 1, menu)
+        link = menu[0] / f"{app}.lnk"
+        for options, shortcut in [([], False), (["--menu-shortcut"], True)]:
+            with self.subTest(options=options):
+                # A folder each: the uninstaller run in place (_?=) leaves itself behind.
+                name = f"{app}-{len(options)}"
+                folder = PREFIX / "drive_c" / name
+                self.addCleanup(shutil.rmtree, folder, True)
+                installer = self.dir / f"setup-{len(options)}.exe"
+                proc = tailpack("installer", dist, installer, "--publisher", "Console Works", *options)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                result = run_wine_to_files(installer, ["/S", f"/D=C:\\{name}"])
+                self.assertEqual(result.code, 0, result)
+                self.assertEqual(subsystem(folder / "launch" / "tool.exe"), CONSOLE)
+                self.assertEqual(link.exists(), shortcut)
+                result = run_wine_to_files(folder / "Uninstall.exe", ["/S", f"_?=C:\\{name}"])
+                self.assertEqual(result.code, 0, result)
+                self.assertFalse(link.exists())
+                self.assertFalse((folder / "launch" / "tool.exe").exists())
+        proc = tailpack("installer", dist, self.dir / "grouped.exe", "--publisher", "Console Works",
+                        "--menu-group", "Tools")
+        self.assertEqual(proc.returncode, 2)
+        self.assertIn(b"--menu-group is for the Start-menu shortcut", proc.stderr)
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@ from pathlib import Path
 
 from harness import VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, run_native
 from icons import icon_images, ico_file
+from start_anywhere_cases import ANT_VERSION_LINE, ant_bundle, tools_installed
 from tailpack_tool import tailpack, tailpack_path
 
 LAUNCHER = host_build() / "launcher"
@@ -301,6 +302,34 @@ class CommandLineTool(Fixture, Distribution):
                             f"({why}); give --menu-entry for one".encode())
                 self.assertIn(expected, proc.stderr)
                 self.assertFalse(out.exists())
+
+
+@unittest.skipUnless(tools_installed(), "Debian's maven and ant are not installed (scripts/setup installs them)")
+class AntTool(Fixture):
+    def test_ant_as_a_command_line_tool_without_a_menu_entry(self):
+        # jlink keeps the links of Debian's legal files, which a package refuses (a matter of its own):
+        # the linked runtime is copied, its links followed, into the tool's distribution.
+        linked = ant_bundle(LAUNCHER, self.dir / "linked", find_jdk(), False, ["--jlink", "--quiet"])
+        dist = ant_bundle(LAUNCHER, self.dir / "ant", linked / "rt-std-17-linked", False,
+                          ["--launcher-name", "ant", "--app-name", "Ant", "--app-version", "1.10", "--console",
+                           "--quiet"])
+        deb = self.dir / "ant_1.10_amd64.deb"
+        proc = tailpack("deb", dist, deb, "--maintainer", MAINTAINER, "--no-menu-entry")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        entries = contents(deb)
+        self.assertEqual([path for path in entries if path.endswith(".desktop") or "icons" in path], [])
+        self.assertEqual(entries["usr/bin/ant"][0], "-rwxr-xr-x")
+        code, tags = lintian_tags(deb, "--fail-on", "error")
+        self.assertEqual(([tag for tag in tags if tag[0] == "E"], code), ([], 0))
+        self.assertLessEqual({tag for level, tag, _ in tags if level == "W"}, EXPECTED_WARNINGS, tags)
+        # Unpacked, the command runs Ant, whose -version is all it prints.
+        tree = self.dir / "tree"
+        self.assertEqual(run("dpkg", "-x", deb, tree).returncode, 0)
+        result = run_native(tree / "opt" / "ant" / "start.sh", ["-version"], env=VM_SANITIZER_OPTIONS)
+        self.assertEqual(result.code, 0, result)
+        lines = result.stdout.decode().splitlines()
+        self.assertEqual(len(lines), 1, result)
+        self.assertTrue(lines[0].startswith(ANT_VERSION_LINE), result)
 
 
 class Refusals(Fixture, Distribution):

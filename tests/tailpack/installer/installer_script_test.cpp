@@ -232,6 +232,22 @@ TEST(InstallerScript, TheShortcutsStartTheLauncherBareWhateverTheStartCommand) {
     EXPECT_EQ(script.find("lengthChecked lengthChecked"), std::string::npos);
 }
 
+// A command-line tool's installer makes no Start-menu shortcut (and
+// removes none) unless asked; a desktop shortcut asked for stays.
+TEST(InstallerScript, AStartMenuShortcutOnlyWhenThePlanHasOne) {
+    for (const bool menuShortcut : {true, false}) {
+        SCOPED_TRACE(menuShortcut ? "with" : "without");
+        InstallerPlan plan = samplePlan("Demo");
+        plan.menuShortcut = menuShortcut;
+        plan.menuGroup = menuShortcut ? "Tools" : "";
+        plan.desktopShortcut = true;
+        const std::string script = installerScript(plan);
+        EXPECT_EQ(script.find("$SMPROGRAMS") != std::string::npos, menuShortcut) << script;
+        EXPECT_NE(script.find("  CreateShortcut \"$DESKTOP\\Demo.lnk\""), std::string::npos);
+        EXPECT_NE(script.find("  Delete \"$DESKTOP\\Demo.lnk\""), std::string::npos);
+    }
+}
+
 TEST(InstallerScript, PlansThatMakeNoInstallerAreRefused) {
     struct Case {
         const char* what;

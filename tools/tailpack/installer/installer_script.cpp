@@ -69,7 +69,7 @@ ScriptNames scriptNames(const InstallerPlan& plan) {
     names.launcher = underInstallFolder(plan.command.launcher);
     names.uninstaller = underInstallFolder(kUninstallerName);
     names.menuFolder = plan.menuGroup.empty() ? "$SMPROGRAMS" : "$SMPROGRAMS\\" + nsisText(plan.menuGroup);
-    names.shortcuts = {names.menuFolder + "\\" + nsisText(plan.folderName) + ".lnk"};
+    if (plan.menuShortcut) names.shortcuts.push_back(names.menuFolder + "\\" + nsisText(plan.folderName) + ".lnk");
     if (plan.desktopShortcut) names.shortcuts.push_back("$DESKTOP\\" + nsisText(plan.folderName) + ".lnk");
     return names;
 }
@@ -372,7 +372,7 @@ void writeInstallSection(const InstallerPlan& plan, const ScriptNames& names, st
     // The shortcuts start the launcher bare, in the install folder: the start
     // file gives it the start command, so the shortcut holds no arguments.
     line(s, "  SetOutPath \"$INSTDIR\"");
-    if (!plan.menuGroup.empty()) line(s, "  CreateDirectory \"" + names.menuFolder + "\"");
+    if (plan.menuShortcut && !plan.menuGroup.empty()) line(s, "  CreateDirectory \"" + names.menuFolder + "\"");
     for (const std::string& shortcut : names.shortcuts) {
         line(s, "  CreateShortcut \"" + shortcut + "\" \"" + names.launcher + "\" \"\" \"" + names.launcher +
                     "\" 0 SW_SHOWNORMAL \"\" " + nsisQuoted(plan.appName));
@@ -399,7 +399,7 @@ void writeUninstallSection(const InstallerPlan& plan, const ScriptNames& names, 
         line(s, "  RMDir " + quotedUnderInstallFolder(*folder));
     }
     for (const std::string& shortcut : names.shortcuts) line(s, "  Delete \"" + shortcut + "\"");
-    if (!plan.menuGroup.empty()) line(s, "  RMDir \"" + names.menuFolder + "\"");
+    if (plan.menuShortcut && !plan.menuGroup.empty()) line(s, "  RMDir \"" + names.menuFolder + "\"");
     // Only what this installer registered: an extension that another program took since keeps its owner.
     for (const FileAssociation& association : plan.associations) {
         const std::string progId = progIdFor(plan.upgradeId, association.extension);

@@ -55,6 +55,7 @@ struct InstallerPlan {
     bool wide = false;       // a 64-bit launcher: the 64-bit Program Files and registry view
     bool allowDowngrade = false;
     bool desktopShortcut = false;
+    bool menuShortcut = true;  // the Start-menu shortcut; a command-line tool's installer makes none unless asked
     std::string compressor = kCompressors[0];
     std::string licenseFile;  // relative to the script's folder; empty: no license page
     std::string signScript;   // relative to the script's folder, run with the file to sign; empty: none
