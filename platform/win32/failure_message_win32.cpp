@@ -1,5 +1,6 @@
 #include "platform/win32/failure_message_win32.h"
 
+#include <io.h>
 #include <windows.h>
 
 #include "platform/win32/utf16_win32.h"
@@ -32,13 +33,18 @@ std::wstring wideText(const std::string& text) {
 
 }  // namespace
 
-bool win32StandardOutputConnected() {
-    // A console launcher has a console even with its output closed, and its
-    // user reads the console there, not a message box.
-    if (GetConsoleWindow() != nullptr) return true;
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    return out != nullptr && out != INVALID_HANDLE_VALUE;
+// A GUI program started from Explorer or cmd has no standard handles: the C
+// runtime's descriptors for them stand for no handle, or for one that names
+// nothing, of which GetFileType knows no kind.
+bool win32StreamReachesReader(FILE* stream) {
+    int descriptor = _fileno(stream);
+    if (descriptor < 0) return false;
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    return GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
+
+bool win32HasConsole() { return GetConsoleWindow() != nullptr; }
 
 void win32ShowFailureMessage(const std::string& title, const std::string& text) {
     MessageBoxFn messageBox = findMessageBox();
