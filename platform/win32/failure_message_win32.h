@@ -9,7 +9,7 @@
 // GetFileType knows.
 bool win32StreamReachesReader(FILE* stream);
 
-// The platform table's hasConsole: GetConsoleWindow names one.
+// The platform table's hasConsole: the process is attached to a console.
 bool win32HasConsole();
 
 // The platform table's showFailureMessage: one MessageBoxW, with user32

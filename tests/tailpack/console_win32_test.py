@@ -11,6 +11,7 @@ which Windows does not: the image's Subsystem is what Windows decides by,
 so every run here checks the header too."""
 
 import os
+import shlex
 import shutil
 import struct
 import subprocess
@@ -140,6 +141,29 @@ class ConsoleTestVm(Fixture):
                     self.assertIn("[TestVM] main argument 1 = two", lines)
                 # No launcher log line in the tool's output.
                 self.assertEqual([line for line in lines if line.startswith("+")], [], result)
+
+
+    @unittest.skipUnless(shutil.which("script"), "script (util-linux) is not installed")
+    def test_a_failing_tool_in_a_console_says_why_on_its_error_stream_and_shows_no_box(self):
+        # Wine gives a program a console only on a terminal: script makes one.
+        runtime = stand_in_runtime(self.dir / "runtime", "bin/server/jvm.dll", TEST_VM.read_bytes())
+        jar = self.write("app.jar", jar_bytes())
+        dist = self.dir / "dist"
+        proc = tailpack("bundle", LAUNCHER, dist, "--runtime", runtime, "--jar", jar, "--main-class", "demo.Main",
+                        "--launcher-name", "tool.exe", "--app-name", "Tool", "--console")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        shutil.rmtree(dist / "rt-std-17-full")
+        errors = self.dir / "errors.txt"
+        line = f"{to_windows_path(dist / 'launch' / 'tool.exe')} 2>{to_windows_path(errors)} & echo code=!ERRORLEVEL!"
+        command = " ".join(shlex.quote(str(part)) for part in [ROOT / "scripts" / "wine-run", "cmd", "/v:on", "/c",
+                                                                 line])
+        proc = subprocess.run(["script", "-qfec", command, "/dev/null"], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        self.assertIn(b"code=1", proc.stdout, proc)
+        text = errors.read_bytes().decode("latin-1").replace("\r\n", "\n")
+        self.assertTrue(text.startswith("Tool: No Java runtime was found beside the application.\n\n"
+                                        "The last lines of its log:\n"), text)
+        self.assertIn("[Launcher] [ERROR] No JRE runtime found in", text)
 
 
 @unittest.skipUnless(BRIDGE.exists(), "the HotSpot bridge is not built")
