@@ -84,6 +84,7 @@ struct InstallerArguments {
     bool allUsers = false;
     bool desktopShortcut = false;
     bool menuShortcut = false;
+    bool addToPath = false;
     std::string menuGroup;
     std::optional<std::string> licenseFile;
     std::vector<std::string> fileAssociations;
@@ -225,6 +226,7 @@ bool planNames(const InstallerArguments& args, const std::vector<unsigned char>&
     plan->menuGroup = args.menuGroup;
     // A command-line tool is started from a console, not from the Start menu.
     plan->menuShortcut = args.menuShortcut || !plan->command.console;
+    plan->addToPath = args.addToPath;
     if (!plan->menuShortcut && !plan->menuGroup.empty()) {
         return usageFailure(failure,
                             "--menu-group is for the Start-menu shortcut, which the installer of a command-line "
@@ -302,6 +304,11 @@ CommandHelp describeInstaller(InstallerArguments* args) {
                   flagOption("all-users", &args->allUsers,
                              "install for every user into Program Files (needs an administrator)"),
                   flagOption("desktop-shortcut", &args->desktopShortcut, "a desktop shortcut as well"),
+                  flagOption("add-to-path", &args->addToPath,
+                             "put the launcher's folder on the user's PATH (HKCU\\Environment; the system's with "
+                             "--all-users) and tell running programs; the uninstaller removes exactly that entry. "
+                             "A PATH longer than NSIS's strings (1,024 characters) is left alone: the finish page "
+                             "says so, and /S ends with exit code 7"),
                   flagOption("menu-shortcut", &args->menuShortcut,
                              "the Start-menu shortcut also for a command-line tool (a distribution bundled with "
                              "--console), whose installer makes none by default"),
