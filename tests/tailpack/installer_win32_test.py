@@ -867,6 +867,30 @@ class PathEntry(Installer):
         self.assertEqual(result.code, 0, result)
         self.assertEqual(path_value(USER_ENVIRONMENT), ("REG_EXPAND_SZ", long_path))
 
+        # In the wizard, the finish page says so.
+        if self.desktop is None:
+            self.skipTest(wine_desktop.unavailable())
+        display = self.desktop.display
+        title = "Long Path Tool Setup "
+        with tempfile.TemporaryFile() as out:
+            proc = subprocess.Popen([str(WINE_RUN), str(installer), "/D=C:\\LongPathWizard"], stdout=out,
+                                    stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=dict(os.environ, **WINE_ENV))
+            try:
+                display.wait_for_window(title)
+                self.wait_for_page(title, "&Install")
+                display.press("Return")
+                self.wait_for_page(title, "&Finish")
+                read = wine(wine_desktop.PROBE, ["read", title, "5"], timeout=120)
+                texts = " ".join(line[len("text: "):] for line in read.lines if line.startswith("text: "))
+                self.assertIn("PATH was not changed: it is longer than this installer can write back whole", texts)
+                display.press("Return")  # Finish
+                self.assertEqual(proc.wait(timeout=60), 7)
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+        self.assertEqual(path_value(USER_ENVIRONMENT), ("REG_EXPAND_SZ", long_path))
+
     def test_for_all_users_the_system_path(self):
         system_before = path_value(SYSTEM_ENVIRONMENT)
         self.assertIsNotNone(system_before)
