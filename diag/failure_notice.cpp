@@ -60,5 +60,14 @@ void noticeLaunchFailure(LaunchOutcome outcome) {
     bool reached = out != nullptr && platform().streamReachesReader(out);
     if (reached && out != stdout && out != stderr) reached = platform().streamReachesReader(stdout);
     if (reached) return;
+    // A console program's user looks at the console (a command-line tool
+    // whose log goes nowhere): the words go to its error stream, never into
+    // a box over it.
+    if (platform().hasConsole()) {
+        if (platform().streamReachesReader(stderr)) {
+            platform().writeLogText(stderr, failureTitle() + ": " + failureNoticeText(outcome) + "\n");
+        }
+        return;
+    }
     platform().showFailureMessage(failureTitle(), failureNoticeText(outcome));
 }

@@ -150,6 +150,11 @@ struct PlatformApi {
     // started from Explorer or cmd has none, whose lines go nowhere.
     bool (*streamReachesReader)(FILE* stream);
 
+    // Whether the process has a console (Windows: the console launcher,
+    // started from cmd or given one of its own), whose user reads it rather
+    // than a message box; false where the system has no such thing.
+    bool (*hasConsole)();
+
     // Shows `text` under `title` in a message the user has to dismiss
     // (MessageBoxW, with user32 loaded only then) and returns when it is
     // dismissed. Does nothing where the system has no such message.

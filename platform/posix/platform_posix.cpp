@@ -166,6 +166,9 @@ bool streamReachesReader(FILE* stream) {
     return descriptor >= 0 && fcntl(descriptor, F_GETFD) != -1;
 }
 
+// A terminal is no console in the Windows sense: the notice's rules need none here.
+bool hasNoConsole() { return false; }
+
 // A Linux launcher has no message of its own to show: its starters read the log.
 void showFailureMessage(const std::string&, const std::string&) {}
 
@@ -394,6 +397,7 @@ PlatformApi systemPlatform() {
     api.loadLibrary = loadLibrary;
     api.findSymbol = findSymbol;
     api.streamReachesReader = streamReachesReader;
+    api.hasConsole = hasNoConsole;
     api.showFailureMessage = showFailureMessage;
     api.writeLogText = writeLogText;
     api.vmOptionText = vmOptionText;

@@ -44,6 +44,11 @@ bool win32StreamReachesReader(FILE* stream) {
     return GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
+// A console without a window (one made for a program whose streams are
+// redirected, Wine's own for a program started from a terminal) is still the
+// program's console: its code page is what says a process has one.
+bool win32HasConsole() { return GetConsoleCP() != 0; }
+
 void win32ShowFailureMessage(const std::string& title, const std::string& text) {
     MessageBoxFn messageBox = findMessageBox();
     if (messageBox == nullptr) return;

@@ -9,6 +9,9 @@
 // GetFileType knows.
 bool win32StreamReachesReader(FILE* stream);
 
+// The platform table's hasConsole: the process is attached to a console.
+bool win32HasConsole();
+
 // The platform table's showFailureMessage: one MessageBoxW, with user32
 // loaded only for it.
 void win32ShowFailureMessage(const std::string& title, const std::string& text);

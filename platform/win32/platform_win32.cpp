@@ -403,6 +403,7 @@ PlatformApi systemPlatform() {
     api.loadLibrary = win32LoadLibrary;
     api.findSymbol = findSymbol;
     api.streamReachesReader = win32StreamReachesReader;
+    api.hasConsole = win32HasConsole;
     api.showFailureMessage = win32ShowFailureMessage;
     api.writeLogText = writeLogText;
     api.vmOptionText = vmOptionText;

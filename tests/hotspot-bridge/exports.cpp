@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/hotspot-bridge/bridge_jni.h"
+#include "tests/hotspot-bridge/exit_code.h"
 #include "tests/hotspot-bridge/hotspot_library.h"
 #include "tests/hotspot-bridge/signals.h"
 #include "tests/hotspot-bridge/tables.h"
@@ -41,6 +42,7 @@ JavaVMInitArgs hotSpotArguments(const JavaVMInitArgs& windowsArgs) {
     }
     kept.options.clear();
     for (size_t i = 0; i < own; ++i) kept.options.push_back(JavaVMOption{&kept.texts[i][0], nullptr});
+    kept.options.push_back(windowsExitOption());
     // extraInfo goes through as given: the launcher sets none, and a hook
     // ("exit", "abort", "vfprintf") would need a thunk of its own.
     for (jint i = 0; i < windowsArgs.nOptions; ++i) {

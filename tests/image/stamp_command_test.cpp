@@ -330,6 +330,53 @@ TEST(PlanStamp, TheIconAndTheNamesTogetherKeepTheTailAfterTheImage) {
     EXPECT_EQ(readLe32(stamped, image.checksumOffset), computePeChecksum(stamped, image.checksumOffset));
 }
 
+// The console variant of both widths: only the Subsystem and the CheckSum
+// change, the CheckSum is fresh also where it was zero, a tail stays whole,
+// and --gui gives the image it came from back.
+TEST(PlanStamp, TheConsoleVariantChangesTheSubsystemAndTheCheckSumOnly) {
+    TailRecord record;
+    record.values[0] = "Tool";
+    const Bytes tail = buildTailBytes(record, {});
+    for (const bool pe32Plus : {false, true}) {
+        for (const uint32_t checksum : {0x1234u, 0u}) {
+            SCOPED_TRACE(std::string(pe32Plus ? "PE32+" : "PE32") + (checksum == 0 ? ", CheckSum 0" : ""));
+            FixtureImageOptions options;
+            options.pe32Plus = pe32Plus;
+            options.checksum = checksum;
+            options.trailing = tail;
+            const Bytes original = buildLauncherLikeImage(options);
+            StampRequest console;
+            console.subsystem = kSubsystemWindowsConsole;
+            Bytes stamped;
+            std::vector<std::string> notes;
+            std::string error;
+            ASSERT_TRUE(planStamp(original, console, &stamped, &notes, &error)) << error;
+            PeImage image;
+            ASSERT_TRUE(readPeImage(stamped, &image, &error)) << error;
+            EXPECT_EQ(image.pe32Plus, pe32Plus);
+            EXPECT_EQ(image.subsystem, kSubsystemWindowsConsole);
+            EXPECT_NE(readLe32(stamped, image.checksumOffset), 0u);
+            EXPECT_EQ(readLe32(stamped, image.checksumOffset), computePeChecksum(stamped, image.checksumOffset));
+            ASSERT_EQ(stamped.size(), original.size());
+            const size_t subsystemField = image.optionalHeaderOffset + PeOptionalField::subsystem;
+            for (size_t i = 0; i < stamped.size(); ++i) {
+                const bool allowed = (i >= subsystemField && i < subsystemField + 2) ||
+                                     (i >= image.checksumOffset && i < image.checksumOffset + 4);
+                if (!allowed) ASSERT_EQ(stamped[i], original[i]) << "byte " << i;
+            }
+            EXPECT_TRUE(viewTail(stamped).found);
+
+            StampRequest gui;
+            gui.subsystem = kSubsystemWindowsGui;
+            Bytes back;
+            ASSERT_TRUE(planStamp(stamped, gui, &back, &notes, &error)) << error;
+            ASSERT_TRUE(readPeImage(back, &image, &error)) << error;
+            EXPECT_EQ(image.subsystem, kSubsystemWindowsGui);
+            EXPECT_EQ(readLe32(back, image.checksumOffset), computePeChecksum(back, image.checksumOffset));
+        }
+    }
+}
+
 TEST(PlanStamp, RefusesAndGivesNothing) {
     FixtureImageOptions signedOptions;
     signedOptions.certificate = Bytes(16, 0x30);
@@ -341,6 +388,8 @@ TEST(PlanStamp, RefusesAndGivesNothing) {
     iconOnly.icon = buildIcoFile(kAppIcons);
     StampRequest badIcon = iconOnly;
     badIcon.icon[2] = 2;
+    StampRequest consoleOnly;
+    consoleOnly.subsystem = kSubsystemWindowsConsole;
     StampRequest tooLong = iconOnly;
     tooLong.values = {{"ProductName", std::string(41, 'p')}};
     const struct {
@@ -350,6 +399,9 @@ TEST(PlanStamp, RefusesAndGivesNothing) {
         std::string error;
     } cases[] = {
         {"signed", signedImage, iconOnly, kSignedStampRefusal},
+        {"signed, for the console variant", signedImage, consoleOnly, kSignedStampRefusal},
+        {"not a PE image, for the console variant", Bytes(300, 'z'), consoleOnly,
+         "not a Windows (PE) image (no MZ header)"},
         {"not a PE image", Bytes(300, 'z'), iconOnly, "not a Windows (PE) image (no MZ header)"},
         {"a cursor", launcherWithReloc(), badIcon, "the icon: a cursor file, not an icon file"},
         {"no icon group", noGroup, iconOnly, "the file has no icon group 1000"},

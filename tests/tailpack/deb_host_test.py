@@ -15,6 +15,7 @@ from pathlib import Path
 
 from harness import VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, run_native
 from icons import icon_images, ico_file
+from start_anywhere_cases import ANT_VERSION_LINE, ant_bundle, tools_installed
 from tailpack_tool import tailpack, tailpack_path
 
 LAUNCHER = host_build() / "launcher"
@@ -230,6 +231,107 @@ class Package(Fixture, Distribution):
                                   gzip.decompress((tree / f"usr/share/doc/{package}/{changelog}").read_bytes())
                                   .decode())
                 self.check_lintian(deb, package)
+
+
+class CommandLineTool(Fixture, Distribution):
+    """A package without a menu entry: the default for a distribution bundled with --console, and
+    --no-menu-entry for any; with a menu entry, a tool may ask for a terminal."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tool_base = Path(tempfile.mkdtemp(prefix="launcher-deb-tool-"))
+        cls.addClassCleanup(shutil.rmtree, cls.tool_base, True)
+        cls.console = cls.tool_base / "tool-dist"
+        proc = tailpack("bundle", LAUNCHER, cls.console, "--runtime", cls.dist / cls.runtime, "--runtime-version",
+                        "17", "--main-class", "demo.Hello", "--jar", cls.base / "hello.jar", "--app-name", "Hello Tool",
+                        "--app-version", "1.0", "--launcher-name", "hello", "--console")
+        assert proc.returncode == 0, proc.stderr
+
+    def test_no_menu_entry_no_icon_and_the_command_in_usr_bin(self):
+        cases = [("a console distribution", self.console, []),
+                 ("--no-menu-entry", self.dist, ["--no-menu-entry"])]
+        for name, dist, options in cases:
+            with self.subTest(name):
+                deb = self.dir / f"{len(options)}.deb"
+                proc = tailpack("deb", dist, deb, "--maintainer", MAINTAINER, "--package", "hello-tool", *options)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                entries = contents(deb)
+                self.assertEqual([path for path in entries if "applications" in path or "icons" in path], [])
+                self.assertEqual(entries["usr/bin/hello-tool"][0], "-rwxr-xr-x")
+                self.assertNotIn("from the menu", control_fields(deb)["Description"])
+                tree = self.dir / f"tree-{len(options)}"
+                self.assertEqual(run("dpkg", "-x", deb, tree).returncode, 0)
+                result = run_native(tree / "opt" / "hello-tool" / "start.sh", ["a", "b"], env=VM_SANITIZER_OPTIONS)
+                self.assertEqual(result.code, 0, result)
+                self.assertIn("args=a|b", result.lines)
+                if not options:
+                    # A tool's output is its own: the launcher's log goes nowhere.
+                    self.assertEqual([line for line in result.stdout.decode().splitlines() if line.startswith("+")],
+                                     [])
+                    # lintian once: the two packages differ only in the log target file.
+                    code, tags = lintian_tags(deb, "--fail-on", "error")
+                    self.assertEqual(([tag for tag in tags if tag[0] == "E"], code), ([], 0))
+                    self.assertLessEqual({tag for level, tag, _ in tags if level == "W"}, EXPECTED_WARNINGS, tags)
+
+    def test_a_tools_menu_entry_may_run_it_in_a_terminal(self):
+        deb = self.dir / "tool.deb"
+        proc = tailpack("deb", self.console, deb, "--maintainer", MAINTAINER, "--package", "hello-tool",
+                        "--menu-entry", "--terminal", "--icon", self.ico)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        tree = self.dir / "tree"
+        self.assertEqual(run("dpkg", "-x", deb, tree).returncode, 0)
+        desktop = tree / "usr" / "share" / "applications" / "hello-tool.desktop"
+        proc = run("desktop-file-validate", desktop)
+        self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b"", b""))
+        self.assertIn("\nTerminal=true\n", desktop.read_text())
+
+    def test_menu_options_without_a_menu_entry_are_refused(self):
+        console = self.console
+        cases = [
+            (console, ["--icon", self.ico], "a command-line tool's distribution"),
+            (console, ["--terminal"], "a command-line tool's distribution"),
+            (self.dist, ["--no-menu-entry", "--icon", self.ico], "--no-menu-entry"),
+            (self.dist, ["--no-menu-entry", "--menu-entry", "--icon", self.ico], None),
+        ]
+        for dist, options, why in cases:
+            with self.subTest(options=options):
+                out = self.dir / "out.deb"
+                proc = tailpack("deb", dist, out, "--maintainer", MAINTAINER, *options)
+                self.assertEqual(proc.returncode, 2, proc.stderr)
+                self.assertEqual(proc.stderr.count(b"\n"), 1, proc.stderr)
+                expected = (b"--menu-entry and --no-menu-entry exclude each other" if why is None else
+                            f"--icon, --icon-png and --terminal are for a menu entry, and the package has none "
+                            f"({why}); give --menu-entry for one".encode())
+                self.assertIn(expected, proc.stderr)
+                self.assertFalse(out.exists())
+
+
+@unittest.skipUnless(tools_installed(), "Debian's maven and ant are not installed (scripts/setup installs them)")
+class AntTool(Fixture):
+    def test_ant_as_a_command_line_tool_without_a_menu_entry(self):
+        # jlink keeps the links of Debian's legal files, which a package refuses (a matter of its own):
+        # the linked runtime is copied, its links followed, into the tool's distribution.
+        linked = ant_bundle(LAUNCHER, self.dir / "linked", find_jdk(), False, ["--jlink", "--quiet"])
+        dist = ant_bundle(LAUNCHER, self.dir / "ant", linked / "rt-std-17-linked", False,
+                          ["--launcher-name", "ant", "--app-name", "Ant", "--app-version", "1.10", "--console",
+                           "--quiet"])
+        deb = self.dir / "ant_1.10_amd64.deb"
+        proc = tailpack("deb", dist, deb, "--maintainer", MAINTAINER, "--no-menu-entry")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        entries = contents(deb)
+        self.assertEqual([path for path in entries if path.endswith(".desktop") or "icons" in path], [])
+        self.assertEqual(entries["usr/bin/ant"][0], "-rwxr-xr-x")
+        code, tags = lintian_tags(deb, "--fail-on", "error")
+        self.assertEqual(([tag for tag in tags if tag[0] == "E"], code), ([], 0))
+        self.assertLessEqual({tag for level, tag, _ in tags if level == "W"}, EXPECTED_WARNINGS, tags)
+        # Unpacked, the command runs Ant, whose -version is all it prints.
+        tree = self.dir / "tree"
+        self.assertEqual(run("dpkg", "-x", deb, tree).returncode, 0)
+        result = run_native(tree / "opt" / "ant" / "start.sh", ["-version"], env=VM_SANITIZER_OPTIONS)
+        self.assertEqual(result.code, 0, result)
+        lines = result.stdout.decode().splitlines()
+        self.assertEqual(len(lines), 1, result)
+        self.assertTrue(lines[0].startswith(ANT_VERSION_LINE), result)
 
 
 class Refusals(Fixture, Distribution):

@@ -199,7 +199,7 @@ class Installer(Fixture):
     parts run side by side. Those that show no windows share one prefix
     (INSTALLER_PREFIX), which CTest makes afresh before them and whose server
     it stops after them (tests/tailpack/CMakeLists.txt); each names its
-    applications apart. The part with windows has the prefix of the suites
+    applications apart. The parts with windows have the prefix of the suites
     whose programs show windows, with a desktop on a display of its own,
     which CTest gives to one such suite at a time. A prefix takes more than a
     gigabyte."""
@@ -792,6 +792,111 @@ class Windows(Installer):
                     self.assertIsNone(registry_values(f"{classes}\\tailpack.{key[1:9]}.{extension}"))
                 wine("reg", ["delete", f"{classes}\\.tpdx", "/f", REG_VIEW])
                 self.assertFalse(find_in_prefix(folder).exists())
+
+
+USER_ENVIRONMENT = "HKCU\\Environment"
+SYSTEM_ENVIRONMENT = "HKLM\\SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment"
+
+
+def path_value(key: str):
+    """(type, text) of the key's Path value as reg query shows it, or None without one."""
+    result = wine("reg", ["query", key, "/v", "Path"])
+    if result.code != 0:
+        return None
+    for line in result.stdout.decode("utf-8", "replace").splitlines():
+        fields = line.strip().split("    ", 2)
+        if len(fields) >= 2 and fields[0].lower() == "path":
+            return fields[1], fields[2] if len(fields) == 3 else ""
+    raise AssertionError(f"reg query shows no Path value: {result}")
+
+
+def set_path(key: str, value):
+    """Sets the key's Path value (an expandable string), or removes it for None."""
+    args = ["delete", key, "/v", "Path", "/f"] if value is None else \
+        ["add", key, "/v", "Path", "/t", "REG_EXPAND_SZ", "/d", value, "/f"]
+    result = wine("reg", args)
+    assert result.code == 0 or value is None, result
+
+
+class PathEntry(Installer):
+    part = "path"
+    shows_windows = True
+
+    def test_the_launchers_folder_on_path_and_exactly_its_entry_removed(self):
+        dist = self.bundle("dist1", "Path Tool", "1.0", ["app.jar"])
+        first = self.build_installer(dist, "tool-1.0-setup.exe", "--publisher", "Demo Works", "--add-to-path")
+        second = self.build_installer(self.bundle("dist2", "Path Tool", "1.1", ["app.jar"]), "tool-1.1-setup.exe",
+                                      "--publisher", "Demo Works", "--add-to-path")
+        # Before, around the entry: empty entries, a variable, a separator at the end.
+        for before in ["C:\\a;;%SystemRoot%\\b;", None]:
+            with self.subTest(before=before):
+                set_path(USER_ENVIRONMENT, before)
+                self.install(first, "/D=C:\\PathTool1")
+                joined = (before + ";" if before else "") + "C:\\PathTool1\\launch"
+                self.assertEqual(path_value(USER_ENVIRONMENT), ("REG_EXPAND_SZ", joined))
+                # An upgrade into another folder: the old copy's uninstaller takes its entry out.
+                self.install(second, "/D=C:\\PathTool2")
+                self.assertEqual(path_value(USER_ENVIRONMENT),
+                                 ("REG_EXPAND_SZ", (before + ";" if before else "") + "C:\\PathTool2\\launch"))
+                result = wine(find_in_prefix("C:\\PathTool2\\Uninstall.exe"), ["/S", "_?=C:\\PathTool2"])
+                self.assertEqual(result.code, 0, result)
+                self.assertEqual(path_value(USER_ENVIRONMENT), None if before is None else ("REG_EXPAND_SZ", before))
+                for folder in ("PathTool1", "PathTool2"):
+                    shutil.rmtree(PREFIX / "drive_c" / folder, True)
+
+    def test_a_path_longer_than_nsis_strings_is_left_whole(self):
+        long_path = ";".join(f"C:\\long\\folder{i:03}" for i in range(80))
+        self.assertGreater(len(long_path), 1024)
+        set_path(USER_ENVIRONMENT, long_path)
+        self.addCleanup(set_path, USER_ENVIRONMENT, None)
+        installer = self.build_installer(self.bundle("dist", "Long Path Tool", "1.0", ["app.jar"]),
+                                         "long-1.0-setup.exe", "--publisher", "Demo Works", "--add-to-path")
+        result = wine(installer, ["/S", "/D=C:\\LongPathTool"])
+        self.assertEqual(result.code, 7, result)
+        self.assertTrue(find_in_prefix("C:\\LongPathTool\\launch\\Demo.exe").is_file())
+        self.assertEqual(path_value(USER_ENVIRONMENT), ("REG_EXPAND_SZ", long_path))
+        result = wine(find_in_prefix("C:\\LongPathTool\\Uninstall.exe"), ["/S", "_?=C:\\LongPathTool"])
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(path_value(USER_ENVIRONMENT), ("REG_EXPAND_SZ", long_path))
+
+        # In the wizard, the finish page says so.
+        if self.desktop is None:
+            self.skipTest(wine_desktop.unavailable())
+        display = self.desktop.display
+        title = "Long Path Tool Setup "
+        with tempfile.TemporaryFile() as out:
+            proc = subprocess.Popen([str(WINE_RUN), str(installer), "/D=C:\\LongPathWizard"], stdout=out,
+                                    stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=dict(os.environ, **WINE_ENV))
+            try:
+                display.wait_for_window(title)
+                self.wait_for_page(title, "&Install")
+                display.press("Return")
+                self.wait_for_page(title, "&Finish")
+                read = wine(wine_desktop.PROBE, ["read", title, "5"], timeout=120)
+                texts = " ".join(line[len("text: "):] for line in read.lines if line.startswith("text: "))
+                self.assertIn("PATH was not changed: it is longer than this installer can write back whole", texts)
+                display.press("Return")  # Finish
+                self.assertEqual(proc.wait(timeout=60), 7)
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+        self.assertEqual(path_value(USER_ENVIRONMENT), ("REG_EXPAND_SZ", long_path))
+
+    def test_for_all_users_the_system_path(self):
+        system_before = path_value(SYSTEM_ENVIRONMENT)
+        self.assertIsNotNone(system_before)
+        user_before = path_value(USER_ENVIRONMENT)
+        installer = self.build_installer(self.bundle("dist", "System Tool", "1.0", ["app.jar"]),
+                                         "system-1.0-setup.exe", "--publisher", "Demo Works", "--add-to-path",
+                                         "--all-users")
+        self.install(installer, "/D=C:\\SystemTool")
+        self.assertEqual(path_value(SYSTEM_ENVIRONMENT),
+                         ("REG_EXPAND_SZ", system_before[1] + ";C:\\SystemTool\\launch"))
+        self.assertEqual(path_value(USER_ENVIRONMENT), user_before)
+        result = wine(find_in_prefix("C:\\SystemTool\\Uninstall.exe"), ["/S", "_?=C:\\SystemTool"])
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(path_value(SYSTEM_ENVIRONMENT), ("REG_EXPAND_SZ", system_before[1]))
 
 
 class Building(Installer):

@@ -624,6 +624,7 @@ TEST_P(FailureNotice, WithoutOutputOneMessageNamesTheApplicationTheStepAndTheLas
         fakeExits();
         outputConnected() = connected;
         platform().streamReachesReader = [](FILE*) { return outputConnected(); };
+        platform().hasConsole = [] { return false; };
         platform().showFailureMessage = recordNotice;
         shownNotices().clear();
         TempDir dir;
@@ -660,6 +661,37 @@ std::set<FILE*>& connectedStreams() {
     return streams;
 }
 
+// What the fake writeLogText was given.
+std::vector<std::pair<FILE*, std::string>>& writtenTexts() {
+    static std::vector<std::pair<FILE*, std::string>> texts;
+    return texts;
+}
+
+// A console program (the console launcher of a command-line tool, whose log
+// goes nowhere) shows no box over its console: the words go to its error
+// stream, when that reaches anyone.
+TEST(FailureNotice, AConsoleGetsTheWordsOnItsErrorStreamNeverABox) {
+    for (const bool errorReaches : {true, false}) {
+        SCOPED_TRACE(errorReaches ? "standard error reaches a reader" : "standard error reaches nobody");
+        ScopedPlatform scoped;
+        connectedStreams() = errorReaches ? std::set<FILE*>{stderr} : std::set<FILE*>{};
+        platform().streamReachesReader = [](FILE* stream) { return connectedStreams().count(stream) != 0; };
+        platform().hasConsole = [] { return true; };
+        platform().showFailureMessage = recordNotice;
+        platform().writeLogText = [](FILE* out, const std::string& text) { writtenTexts().push_back({out, text}); };
+        shownNotices().clear();
+        writtenTexts().clear();
+        logState().out = nullptr;
+        noticeLaunchFailure(LaunchOutcome::noRuntimeFolder);
+        EXPECT_TRUE(shownNotices().empty());
+        ASSERT_EQ(writtenTexts().size(), errorReaches ? 1u : 0u);
+        if (!errorReaches) continue;
+        EXPECT_EQ(writtenTexts()[0].first, stderr);
+        EXPECT_EQ(writtenTexts()[0].second,
+                  failureNoticeTitle() + ": " + failureNoticeText(LaunchOutcome::noRuntimeFolder) + "\n");
+    }
+}
+
 // The log's own target decides whether anyone sees the failure, not standard
 // output alone: a log sent to a standard error the launcher lacks, or nowhere,
 // still shows the notice; a log file shows it only to a launcher started
@@ -687,6 +719,7 @@ TEST(FailureNotice, TheLogsOwnTargetDecidesNotStandardOutputAlone) {
         CapturedLog log;
         connectedStreams() = c.connected;
         platform().streamReachesReader = [](FILE* stream) { return connectedStreams().count(stream) != 0; };
+        platform().hasConsole = [] { return false; };
         platform().showFailureMessage = recordNotice;
         shownNotices().clear();
         logState().out = c.target;

@@ -122,6 +122,19 @@ TEST(DebTexts, MenuEntryEscapesItsValues) {
     EXPECT_EQ(debIconPath(samplePlan()), "usr/share/icons/hicolor/64x64/apps/hello.png");
 }
 
+// A command-line tool's menu entry asks for a terminal; an application's does not.
+TEST(DebTexts, MenuEntryRunsTheCommandInATerminalWhenAsked) {
+    for (const bool terminal : {false, true}) {
+        DebPlan plan = samplePlan();
+        plan.terminal = terminal;
+        const std::string entry = debDesktopEntryText(plan);
+        EXPECT_NE(entry.find(std::string("\nTerminal=") + (terminal ? "true" : "false") + "\n"), std::string::npos)
+            << entry;
+        EXPECT_EQ(entry.find(std::string("\nTerminal=") + (terminal ? "false" : "true") + "\n"), std::string::npos)
+            << entry;
+    }
+}
+
 TEST(DebTexts, ManualPageKeepsTextFromBeingReadAsRequests) {
     const std::string page = debManPageText(samplePlan());
     EXPECT_NE(page.find("\n.SH NAME\nhello \\- greets \\- whoever\n"), std::string::npos) << page;

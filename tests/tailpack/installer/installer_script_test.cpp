@@ -232,6 +232,50 @@ TEST(InstallerScript, TheShortcutsStartTheLauncherBareWhateverTheStartCommand) {
     EXPECT_EQ(script.find("lengthChecked lengthChecked"), std::string::npos);
 }
 
+// A command-line tool's installer makes no Start-menu shortcut (and
+// removes none) unless asked; a desktop shortcut asked for stays.
+TEST(InstallerScript, AStartMenuShortcutOnlyWhenThePlanHasOne) {
+    for (const bool menuShortcut : {true, false}) {
+        SCOPED_TRACE(menuShortcut ? "with" : "without");
+        InstallerPlan plan = samplePlan("Demo");
+        plan.menuShortcut = menuShortcut;
+        plan.menuGroup = menuShortcut ? "Tools" : "";
+        plan.desktopShortcut = true;
+        const std::string script = installerScript(plan);
+        EXPECT_EQ(script.find("$SMPROGRAMS") != std::string::npos, menuShortcut) << script;
+        EXPECT_NE(script.find("  CreateShortcut \"$DESKTOP\\Demo.lnk\""), std::string::npos);
+        EXPECT_NE(script.find("  Delete \"$DESKTOP\\Demo.lnk\""), std::string::npos);
+    }
+}
+
+// The PATH entry: the user's or the system's, recorded for the uninstaller,
+// announced, and never written back from a PATH that NSIS could not read whole.
+TEST(InstallerScript, ThePathEntryGoesInAndOutOfTheRightEnvironment) {
+    InstallerPlan plan = samplePlan("Demo");
+    EXPECT_EQ(installerScript(plan).find("Environment"), std::string::npos);
+    plan.addToPath = true;
+    for (const bool allUsers : {false, true}) {
+        SCOPED_TRACE(allUsers ? "all users" : "one user");
+        plan.allUsers = allUsers;
+        const std::string script = installerScript(plan);
+        const std::string environment =
+            allUsers ? "HKLM \"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment\""
+                     : "HKCU \"Environment\"";
+        const std::string other =
+            allUsers ? "HKCU \"Environment\"" : "HKLM \"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+        const size_t uninstall = script.find("Section \"Uninstall\"");
+        ASSERT_NE(uninstall, std::string::npos);
+        EXPECT_LT(script.find("  WriteRegExpandStr " + environment + " \"Path\" \"$R0;$INSTDIR\\launch\"\n"),
+                  uninstall);
+        EXPECT_NE(script.find("  WriteRegExpandStr " + environment + " \"Path\" $R2\n", uninstall), std::string::npos);
+        EXPECT_EQ(script.find(other), std::string::npos);
+        EXPECT_NE(script.find("\"PathEntry\" \"$INSTDIR\\launch\"\n"), std::string::npos);
+        EXPECT_NE(script.find("  IntCmp $R1 ${NSIS_MAX_STRLEN} pathTooLong 0 pathTooLong\n"), std::string::npos);
+        EXPECT_NE(script.find("  SetErrorLevel " + std::to_string(kExitPathTooLong) + "\n"), std::string::npos);
+        EXPECT_NE(script.find("\"STR:Environment\" /TIMEOUT=5000\n", uninstall), std::string::npos);
+    }
+}
+
 TEST(InstallerScript, PlansThatMakeNoInstallerAreRefused) {
     struct Case {
         const char* what;

@@ -58,6 +58,7 @@ bool planBundle(const BundleRequest& request, BundleLayout* layout, std::string*
     layout->script.jvmOptions = request.jvmOptions;
     layout->script.classPath = layout->classPath;
     layout->script.mainClass = request.mainClass;
+    layout->script.console = request.console;
     return checkStartScriptPlan(layout->script, error);
 }
 

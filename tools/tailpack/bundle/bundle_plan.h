@@ -36,6 +36,7 @@ struct BundleRequest {
     std::vector<std::string> jarNames;  // the file names the jars keep in the application folder
     std::vector<std::string> jvmOptions;
     std::string mainClass;
+    bool console = false;  // a command-line tool
 };
 
 struct BundleLayout {

@@ -12,3 +12,8 @@
 // launcher could not use the same way wherever the bundle is placed (empty,
 // a line break, an absolute path, a name the system's files cannot have).
 bool checkLogTarget(const std::string& target, bool windows, std::string* error);
+
+// The log's target of a command-line tool (bundle --console) without --log:
+// none, since its standard output and error are the tool's own, read by
+// people and by the scripts that call it.
+constexpr const char* kConsoleLogTarget = "none";

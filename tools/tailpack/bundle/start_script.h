@@ -18,6 +18,7 @@ struct StartScriptPlan {
     std::vector<std::string> jvmOptions;  // passed before the class path
     std::vector<std::string> classPath;   // paths under the master folder, "/" between components
     std::string mainClass;
+    bool console = false;  // a command-line tool (bundle --console): no menu entry or shortcut by default
 };
 
 // "run.bat" or "start.sh".

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "formats/failure.h"
+#include "formats/pe_image.h"
 #include "runtime/runtime_name_override.h"
 #include "tail/tail_marker.h"
 #include "tools/tailpack/bundle/bundle_plan.h"
@@ -52,6 +53,9 @@ const char kDescription[] =
     "place: a failure or an interruption (Ctrl-C, SIGTERM, SIGHUP) leaves no OUT and no temporary\n"
     "folder, and the next run for OUT removes one that a killed run left.\n"
     "With identity options, the Windows launcher is stamped first, as `tailpack stamp` does.\n"
+    "With --console the distribution is a command-line tool's: a Windows launcher becomes the console\n"
+    "variant (as `tailpack stamp --console` makes it), the log goes nowhere unless --log says where,\n"
+    "and `tailpack deb` and `tailpack installer` make no menu entry for it unless asked.\n"
     "Without --main-class, the main class is the Main-Class of the first jar whose manifest names one;\n"
     "with it, the class must be in a jar or class folder of --jar. Before each step that takes a while\n"
     "(the runtime's copy, jdeps, jlink) a line on standard error says what it works on; --quiet drops\n"
@@ -83,6 +87,7 @@ struct BundleArguments {
     std::optional<std::string> launcherName;
     bool quiet = false;
     std::optional<std::string> log;
+    bool console = false;
     bool jlink = false;
     std::vector<std::string> addModules;
     std::vector<std::string> jlinkOptions;
@@ -194,8 +199,10 @@ bool planLauncher(const BundleArguments& args, BundleInputs* inputs, CommandFail
     std::string error;
     std::vector<unsigned char> bytes;
     if (!readFileBytes(inputs->launcher, &bytes, &error)) return runFailure(failure, error);
-    if (hasStampOptions(args.identity)) {
-        const InputLayout original = analyzeInput(bytes, buildTailMarker());
+    const InputLayout original = analyzeInput(bytes, buildTailMarker());
+    // A command-line tool's Windows launcher is the console variant; a Linux launcher is one as it is.
+    const bool toConsole = args.console && original.isPe;
+    if (hasStampOptions(args.identity) || toConsole) {
         if (!original.isPe) {
             return runFailure(failure,
                               "the identity options (--icon, --product-name and the like) apply to the Windows "
@@ -204,8 +211,11 @@ bool planLauncher(const BundleArguments& args, BundleInputs* inputs, CommandFail
         }
         StampRequest identity;
         std::vector<unsigned char> stamped;
-        if (!stampRequest(args.identity, &identity, &error) ||
-            !planStamp(bytes, identity, &stamped, &inputs->stampNotes, &error)) {
+        if (!stampRequest(args.identity, &identity, &error)) {
+            return runFailure(failure, "cannot stamp " + inputs->launcher.string() + ": " + error);
+        }
+        if (toConsole) identity.subsystem = kSubsystemWindowsConsole;
+        if (!planStamp(bytes, identity, &stamped, &inputs->stampNotes, &error)) {
             return runFailure(failure, "cannot stamp " + inputs->launcher.string() + ": " + error);
         }
         bytes = std::move(stamped);
@@ -253,8 +263,10 @@ bool planLayout(const BundleArguments& args, BundleInputs* inputs, CommandFailur
     }
     request.jvmOptions = args.jvmOptions;
     request.mainClass = inputs->mainClass;
+    request.console = args.console;
     std::string error;
     inputs->logTarget = args.log.value_or("");
+    if (args.console && !args.log) inputs->logTarget = kConsoleLogTarget;  // a tool's output is its own
     if (args.log && !checkLogTarget(inputs->logTarget, inputs->windows, &error)) {
         return usageFailure(failure, error);
     }
@@ -457,6 +469,11 @@ CommandHelp describeBundle(BundleArguments* args) {
              maybeOption("launcher-name", "NAME", &args->launcherName,
                          "the launcher's file name (default: LAUNCHER's)"),
              flagOption("quiet", &args->quiet, "no lines on standard error about the steps that take a while"),
+             flagOption("console", &args->console,
+                        "a command-line tool: a Windows launcher becomes the console variant (Windows CUI: the "
+                        "console's standard streams, cmd waits for it and sees its exit code, Ctrl+C reaches the "
+                        "VM); the log goes to none unless --log says otherwise; deb and installer make no menu "
+                        "entry unless asked"),
              maybeOption("log", "TARGET", &args->log,
                          "where the launcher writes its log: stdout (its default), stderr, none, or a FILE relative "
                          "to OUT or beginning with <LOCALAPPDATA> (the user's local application data folder), "

@@ -35,6 +35,8 @@ const char kDescription[] =
     "                     start.sh finds the launcher and the jars from its own path)\n"
     "  /usr/share/applications/PACKAGE.desktop        the menu entry, which runs that command\n"
     "  /usr/share/icons/hicolor/WxH/apps/PACKAGE.png  the largest PNG image of --icon, or --icon-png\n"
+    "                     (neither for a command-line tool, bundled with --console, unless --menu-entry;\n"
+    "                     nor with --no-menu-entry)\n"
     "  /usr/share/man/man1/PACKAGE.1.gz               the command's manual page\n"
     "  /usr/share/doc/PACKAGE/                        copyright and changelog\n"
     "  /usr/share/lintian/overrides/PACKAGE           why files lie under /opt, and why neither the\n"
@@ -92,6 +94,9 @@ struct DebArguments {
     std::optional<std::string> icon;
     std::optional<std::string> iconPng;
     std::string categories = "Utility;";
+    bool menuEntry = false;
+    bool noMenuEntry = false;
+    bool terminal = false;
     std::string compressor = "xz";
     std::string dpkgDeb = "dpkg-deb";
 };
@@ -151,11 +156,11 @@ bool planPackage(const DebArguments& args, const TailView& tail, const std::stri
         if (!checkDebLine("--depends value", depends, &error)) return usageFailure(failure, error);
         inputs->extraDepends.push_back(depends);
     }
-    plan.description = args.description ? *args.description
-                                        : plan.appName + " " + plan.version + ", installed in /opt/" + plan.package +
-                                              " with the Java runtime it runs on. Start it from the menu or with the "
-                                              "command " +
-                                              plan.package + ".";
+    plan.description = args.description
+                           ? *args.description
+                           : plan.appName + " " + plan.version + ", installed in /opt/" + plan.package +
+                                 " with the Java runtime it runs on. Start it " +
+                                 (plan.menuEntry ? "from the menu or " : "") + "with the command " + plan.package + ".";
     if (plan.description.find_first_not_of(" \t\n") == std::string::npos) {
         return usageFailure(failure, "the description is empty");
     }
@@ -209,6 +214,25 @@ bool planIcon(const DebArguments& args, DebInputs* inputs, CommandFailure* failu
     return true;
 }
 
+// Plan: whether the package has a menu entry (a command-line tool has none
+// unless asked), how it runs the command, and its icon.
+bool planMenuEntry(const DebArguments& args, DebInputs* inputs, CommandFailure* failure) {
+    if (args.menuEntry && args.noMenuEntry) {
+        return usageFailure(failure, "--menu-entry and --no-menu-entry exclude each other");
+    }
+    DebPlan& plan = inputs->plan;
+    plan.menuEntry = args.menuEntry || (!args.noMenuEntry && !inputs->command.console);
+    plan.terminal = args.terminal;
+    if (plan.menuEntry) return planIcon(args, inputs, failure);
+    if (args.icon || args.iconPng || args.terminal) {
+        return usageFailure(failure, std::string("--icon, --icon-png and --terminal are for a menu entry, and the "
+                                                 "package has none (") +
+                                         (args.noMenuEntry ? "--no-menu-entry" : "a command-line tool's distribution") +
+                                         "); give --menu-entry for one");
+    }
+    return true;
+}
+
 // md5sums and dpkg's own lists hold one path a line.
 bool checkDebEntry(const std::string& relative, std::string* error) {
     return relative.find_first_of("\n\r\\") == std::string::npos ||
@@ -255,6 +279,14 @@ CommandHelp describeDeb(DebArguments* args) {
                           "the menu's icon, a square PNG image (instead of --icon)"),
               textOption("categories", "LIST", &args->categories,
                          "the menu's categories, as \"Development;Java;\" (default: Utility;)"),
+              flagOption("terminal", &args->terminal,
+                         "the menu entry runs the command in a terminal (Terminal=true), as a command-line tool "
+                         "with a menu entry wants"),
+              flagOption("no-menu-entry", &args->noMenuEntry,
+                         "no menu entry and no icon: only the command in /usr/bin (the default for a distribution "
+                         "bundled with --console)"),
+              flagOption("menu-entry", &args->menuEntry,
+                         "a menu entry also for a command-line tool's distribution (bundled with --console)"),
           },
           ""},
          {"Building:",
@@ -285,9 +317,8 @@ int runDeb(const DebArguments& args) {
     if (!readDistributionRecord(inputs.dist, false, &inputs.command, &error)) {
         return reportFailure("deb", error, kExitFailed);
     }
-    if (!readLauncher(inputs, &tail, &architecture, &failure) ||
-        !planPackage(args, tail, architecture, &inputs, &failure) || !readLicense(args, &inputs, &failure) ||
-        !planIcon(args, &inputs, &failure)) {
+    if (!readLauncher(inputs, &tail, &architecture, &failure) || !planMenuEntry(args, &inputs, &failure) ||
+        !planPackage(args, tail, architecture, &inputs, &failure) || !readLicense(args, &inputs, &failure)) {
         return reportFailure("deb", failure.message, failure.code);
     }
     DistributionListing listing;

@@ -43,7 +43,8 @@ const char kDescription[] =
     "  - copies DIST's files (all but start-command.txt) into %LOCALAPPDATA%\\Programs\\FOLDER\n"
     "    without asking for elevation, or with --all-users into Program Files as administrator\n"
     "    (the 64-bit Program Files and registry view for a 64-bit launcher);\n"
-    "  - makes a Start-menu shortcut FOLDER.lnk (and one on the desktop with --desktop-shortcut)\n"
+    "  - makes a Start-menu shortcut FOLDER.lnk (and one on the desktop with --desktop-shortcut;\n"
+    "    for a command-line tool, bundled with --console, none in the Start menu unless --menu-shortcut)\n"
     "    that starts the launcher, with its icon, in the install folder and without arguments:\n"
     "    the launcher reads its start command from BrindleApps/StartArguments, so the application\n"
     "    starts with no console and the shortcut has no length limit;\n"
@@ -82,6 +83,8 @@ struct InstallerArguments {
     std::optional<std::string> folderName;
     bool allUsers = false;
     bool desktopShortcut = false;
+    bool menuShortcut = false;
+    bool addToPath = false;
     std::string menuGroup;
     std::optional<std::string> licenseFile;
     std::vector<std::string> fileAssociations;
@@ -221,6 +224,14 @@ bool planNames(const InstallerArguments& args, const std::vector<unsigned char>&
     plan->desktopShortcut = args.desktopShortcut;
     plan->allowDowngrade = args.allowDowngrade;
     plan->menuGroup = args.menuGroup;
+    // A command-line tool is started from a console, not from the Start menu.
+    plan->menuShortcut = args.menuShortcut || !plan->command.console;
+    plan->addToPath = args.addToPath;
+    if (!plan->menuShortcut && !plan->menuGroup.empty()) {
+        return usageFailure(failure,
+                            "--menu-group is for the Start-menu shortcut, which the installer of a command-line "
+                            "tool (bundled with --console) makes only with --menu-shortcut");
+    }
     plan->compressor = args.compressor;
     if (std::find(std::begin(kCompressors), std::end(kCompressors), plan->compressor) == std::end(kCompressors)) {
         return usageFailure(failure, "--compressor must be lzma, zlib or bzip2");
@@ -293,6 +304,14 @@ CommandHelp describeInstaller(InstallerArguments* args) {
                   flagOption("all-users", &args->allUsers,
                              "install for every user into Program Files (needs an administrator)"),
                   flagOption("desktop-shortcut", &args->desktopShortcut, "a desktop shortcut as well"),
+                  flagOption("add-to-path", &args->addToPath,
+                             "put the launcher's folder on the user's PATH (HKCU\\Environment; the system's with "
+                             "--all-users) and tell running programs; the uninstaller removes exactly that entry. "
+                             "A PATH longer than NSIS's strings (1,024 characters) is left alone: the finish page "
+                             "says so, and /S ends with exit code 7"),
+                  flagOption("menu-shortcut", &args->menuShortcut,
+                             "the Start-menu shortcut also for a command-line tool (a distribution bundled with "
+                             "--console), whose installer makes none by default"),
                   textOption("menu-group", "NAME", &args->menuGroup,
                              "put the Start-menu shortcut in a folder NAME of the Start menu"),
                   maybeOption("license-file", "FILE", &args->licenseFile,

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "formats/pe_image.h"
 #include "tools/tailpack/cli/command.h"
 #include "tools/tailpack/files/file_io.h"
 #include "tools/tailpack/stamp/stamp_options.h"
@@ -12,7 +13,8 @@ namespace {
 const char kDescription[] =
     "Writes the application's identity into the Windows launcher FILE and saves the\n"
     "result as OUT (which may be FILE): the given names in its version block, the\n"
-    "binary version numbers and, with --icon, its icon. Names and numbers are written\n"
+    "binary version numbers, with --icon its icon, and with --console or --gui the\n"
+    "program kind Windows starts it as (the PE Subsystem). Names and numbers are written\n"
     "in place. A new icon rarely fits the old one's room, so the resource section is\n"
     "rebuilt: as a new last section (the old one stays, renamed .oldrsrc) or, when it\n"
     "is already the last, where it is; the headers follow. Bytes after the image (a\n"
@@ -30,24 +32,37 @@ struct StampArguments {
     std::string file;
     std::string out;
     StampOptions identity;
+    bool console = false;
+    bool gui = false;
 };
 
 CommandHelp describeStamp(StampArguments* args) {
     return {kDescription,
-            {stampOptionGroup(&args->identity)},
+            {stampOptionGroup(&args->identity),
+             {"Program kind (the PE Subsystem):",
+              {flagOption("console", &args->console,
+                          "make it the console launcher (Windows CUI) of a command-line tool: in a console its "
+                          "standard streams are the console's, cmd waits for it and sees its exit code, and Ctrl+C "
+                          "reaches the Java VM; started from Explorer it gets a console of its own"),
+               flagOption("gui", &args->gui,
+                          "make it the windowless launcher (Windows GUI) again, the launcher's own kind")},
+              ""}},
             "Exit codes: 0 written, 1 failed (OUT untouched), 2 wrong usage.\n",
             {{"FILE", &args->file}, {"OUT", &args->out}}};
 }
 
 int runStamp(const StampArguments& args) {
     if (args.out.empty()) return usageError("OUT is empty");
-    if (!hasStampOptions(args.identity)) return usageError("no value to stamp");
+    if (args.console && args.gui) return usageError("--console and --gui exclude each other");
+    if (!hasStampOptions(args.identity) && !args.console && !args.gui) return usageError("no value to stamp");
 
     const std::filesystem::path file = args.file;
     const std::filesystem::path out = args.out;
     std::string error;
     StampRequest request;
     if (!stampRequest(args.identity, &request, &error)) return failure(error);
+    if (args.console) request.subsystem = kSubsystemWindowsConsole;
+    if (args.gui) request.subsystem = kSubsystemWindowsGui;
     std::vector<unsigned char> bytes;
     if (!readFileBytes(file, &bytes, &error)) return failure(error);
     std::vector<unsigned char> stamped;

@@ -161,10 +161,14 @@ bool assemble(DebInputs* inputs, const DistributionListing& listing, const fs::p
     plan.runtimeFolder = runtimeFolderOf(inputs->dist, listing, false);
     const fs::path doc = root / debDocFolder(plan);
     const fs::path scratch = staging / "scratch";
+    // A command-line tool's package has no menu entry, and so no icon.
+    if (plan.menuEntry &&
+        (!writeText(root / debDesktopPath(plan), debDesktopEntryText(plan), kReadablePermissions, error) ||
+         !makeFolder((root / debIconPath(plan)).parent_path(), error) ||
+         !writeNewFile(root / debIconPath(plan), inputs->icon, kReadablePermissions, error))) {
+        return false;
+    }
     if (!writeText(root / debCommandPath(plan), debCommandText(plan), kProgramPermissions, error) ||
-        !writeText(root / debDesktopPath(plan), debDesktopEntryText(plan), kReadablePermissions, error) ||
-        !makeFolder((root / debIconPath(plan)).parent_path(), error) ||
-        !writeNewFile(root / debIconPath(plan), inputs->icon, kReadablePermissions, error) ||
         !writeCompressed(root / debManPagePath(plan), debManPageText(plan), scratch, error) ||
         !writeText(doc / "copyright", debCopyrightText(plan), kReadablePermissions, error) ||
         !writeCompressed(doc / debChangelogName(plan), debChangelogText(plan, debChangelogDate(inputs->date)), scratch,

@@ -247,7 +247,8 @@ std::string debDesktopEntryText(const DebPlan& plan) {
            "Version=1.4\n"
            "Name=" +
            desktopValue(plan.appName) + "\nComment=" + desktopValue(plan.summary) + "\nExec=" + plan.package +
-           "\nIcon=" + plan.package + "\nTerminal=false\nCategories=" + plan.categories + "\n";
+           "\nIcon=" + plan.package + "\nTerminal=" + (plan.terminal ? "true" : "false") +
+           "\nCategories=" + plan.categories + "\n";
 }
 
 std::string debCommandText(const DebPlan& plan) {

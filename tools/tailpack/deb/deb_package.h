@@ -4,8 +4,9 @@
 // values that go into them. Pure: the `deb` command writes and packs them.
 //
 // The package installs the distribution as /opt/PACKAGE, the command
-// /usr/bin/PACKAGE, the menu entry /usr/share/applications/PACKAGE.desktop
-// and the icon /usr/share/icons/hicolor/WxH/apps/PACKAGE.png.
+// /usr/bin/PACKAGE and, unless it is a command-line tool's without one, the
+// menu entry /usr/share/applications/PACKAGE.desktop and the icon
+// /usr/share/icons/hicolor/WxH/apps/PACKAGE.png.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,8 @@ struct DebPlan {
     uint64_t installedKibibytes = 0;
     unsigned iconWidth = 0;  // the PNG's size
     unsigned iconHeight = 0;
+    bool menuEntry = true;  // a .desktop file and its icon; a command-line tool has only its command
+    bool terminal = false;  // the menu entry runs the command in a terminal
 };
 
 // The package name an application's name makes: lower case, each run of

@@ -53,6 +53,7 @@ std::string startCommandText(const StartScriptPlan& plan) {
     for (const std::string& option : plan.jvmOptions) text += "jvm-option " + escaped(option) + "\n";
     for (const std::string& entry : plan.classPath) text += "class-path " + escaped(entry) + "\n";
     text += "main-class " + escaped(plan.mainClass) + "\n";
+    if (plan.console) text += "interface console\n";
     return text;
 }
 
@@ -61,6 +62,7 @@ bool parseStartCommand(const std::string& text, StartScriptPlan* plan, std::stri
     bool seenSystem = false;
     bool seenLauncher = false;
     bool seenMainClass = false;
+    bool seenInterface = false;
     size_t lineNumber = 0;
     for (const std::string& line : textLines(text)) {
         ++lineNumber;
@@ -74,6 +76,7 @@ bool parseStartCommand(const std::string& text, StartScriptPlan* plan, std::stri
         bool* once = key == "system"       ? &seenSystem
                      : key == "launcher"   ? &seenLauncher
                      : key == "main-class" ? &seenMainClass
+                     : key == "interface"  ? &seenInterface
                                            : nullptr;
         if (once != nullptr) {
             if (*once) return fail(error, where + " repeats " + key);
@@ -90,6 +93,9 @@ bool parseStartCommand(const std::string& text, StartScriptPlan* plan, std::stri
             plan->classPath.push_back(value);
         } else if (key == "main-class") {
             plan->mainClass = value;
+        } else if (key == "interface") {
+            if (value != "console") return fail(error, where + " names an unknown interface");
+            plan->console = true;
         } else {
             return fail(error, where + " has the unknown key " + key);
         }

@@ -69,7 +69,7 @@ ScriptNames scriptNames(const InstallerPlan& plan) {
     names.launcher = underInstallFolder(plan.command.launcher);
     names.uninstaller = underInstallFolder(kUninstallerName);
     names.menuFolder = plan.menuGroup.empty() ? "$SMPROGRAMS" : "$SMPROGRAMS\\" + nsisText(plan.menuGroup);
-    names.shortcuts = {names.menuFolder + "\\" + nsisText(plan.folderName) + ".lnk"};
+    if (plan.menuShortcut) names.shortcuts.push_back(names.menuFolder + "\\" + nsisText(plan.folderName) + ".lnk");
     if (plan.desktopShortcut) names.shortcuts.push_back("$DESKTOP\\" + nsisText(plan.folderName) + ".lnk");
     return names;
 }
@@ -137,6 +137,10 @@ void writeHeader(const InstallerPlan& plan, std::string* s) {
     // The finish page's check box runs the application as its shortcut does ("Run <name>").
     line(s, "!define MUI_FINISHPAGE_RUN");
     line(s, "!define MUI_FINISHPAGE_RUN_FUNCTION runApplication");
+    if (plan.addToPath) {
+        line(s, "Var finishText");
+        line(s, "!define MUI_FINISHPAGE_TEXT \"$finishText\"");
+    }
     line(s, "!insertmacro MUI_PAGE_FINISH");
     line(s, "!insertmacro MUI_UNPAGE_CONFIRM");
     line(s, "!insertmacro MUI_UNPAGE_INSTFILES");
@@ -366,6 +370,119 @@ void writeAssociations(const InstallerPlan& plan, const ScriptNames& names, std:
     if (!plan.associations.empty()) line(s, "  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'");
 }
 
+// The environment key whose Path value holds the user's (or the system's) PATH.
+std::string environmentKey(const InstallerPlan& plan) {
+    return plan.allUsers ? "HKLM \"SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment\""
+                         : "HKCU \"Environment\"";
+}
+
+// The launcher's folder, as NSIS text.
+std::string launcherFolder(const InstallerPlan& plan) {
+    const size_t slash = plan.command.launcher.rfind('/');
+    return slash == std::string::npos ? "$INSTDIR" : underInstallFolder(plan.command.launcher.substr(0, slash));
+}
+
+// Appends the launcher's folder to PATH and records the entry in the
+// programs-list entry for the uninstaller. NSIS strings hold
+// ${NSIS_MAX_STRLEN} characters: a longer PATH reads as an error (and one
+// that would grow past it could not be written whole), so it is left as it
+// is, the finish page says so and /S ends with kExitPathTooLong.
+void writePathEntry(const InstallerPlan& plan, const ScriptNames& names, std::string* s) {
+    const std::string environment = environmentKey(plan);
+    const std::string folder = launcherFolder(plan);
+    line(s,
+         "  StrCpy $finishText \"$(^NameDA) has been installed on your computer.$\\r$\\n$\\r$\\nClick Finish to "
+         "close Setup.\"");
+    line(s, "  ClearErrors");
+    line(s, "  ReadRegStr $R0 " + environment + " \"Path\"");
+    line(s, "  IfErrors 0 pathRead");
+    // Absent, or too long to read: only a value of that name tells them apart.
+    line(s, "    StrCpy $R1 0");
+    line(s, "  pathFind:");
+    line(s, "    ClearErrors");
+    line(s, "    EnumRegValue $R2 " + environment + " $R1");
+    line(s, "    IfErrors pathAbsent");
+    line(s, "    StrCmp $R2 \"\" pathAbsent");
+    line(s, "    StrCmp $R2 \"Path\" pathTooLong");
+    line(s, "    IntOp $R1 $R1 + 1");
+    line(s, "    Goto pathFind");
+    line(s, "  pathAbsent:");
+    line(s, "    StrCpy $R0 \"\"");
+    line(s, "  pathRead:");
+    line(s, "  StrLen $R1 $R0");
+    line(s, "  StrLen $R2 \"" + folder + "\"");
+    line(s, "  IntOp $R1 $R1 + $R2");
+    line(s, "  IntOp $R1 $R1 + 1");
+    line(s, "  IntCmp $R1 ${NSIS_MAX_STRLEN} pathTooLong 0 pathTooLong");
+    // Always after a separator of its own, also after a PATH that ends in
+    // one: taking the entry and that separator out gives the PATH back as it was.
+    line(s, "  StrCmp $R0 \"\" pathAlone");
+    line(s, "  WriteRegExpandStr " + environment + " \"Path\" \"$R0;" + folder + "\"");
+    line(s, "  Goto pathWritten");
+    line(s, "  pathAlone:");
+    line(s, "  WriteRegExpandStr " + environment + " \"Path\" \"" + folder + "\"");
+    line(s, "  pathWritten:");
+    line(s, "  WriteRegStr " + names.root + " " + names.key + " \"PathEntry\" \"" + folder + "\"");
+    line(s, "  SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 \"STR:Environment\" /TIMEOUT=5000");
+    line(s, "  Goto pathDone");
+    line(s, "  pathTooLong:");
+    line(s,
+         "  StrCpy $finishText \"$finishText$\\r$\\n$\\r$\\nPATH was not changed: it is longer than this "
+         "installer can write back whole (${NSIS_MAX_STRLEN} characters). Add " +
+             folder + " to it yourself.\"");
+    line(s, "  DetailPrint \"PATH was not changed: it is longer than ${NSIS_MAX_STRLEN} characters\"");
+    line(s, "  SetErrorLevel " + std::to_string(kExitPathTooLong));
+    line(s, "  pathDone:");
+}
+
+// Removes the one entry the installer recorded from PATH, every other entry
+// (empty ones too) kept in its place; a PATH now too long to read whole is
+// left alone.
+void writePathRemoval(const InstallerPlan& plan, const ScriptNames& names, std::string* s) {
+    const std::string environment = environmentKey(plan);
+    line(s, "  ReadRegStr $R0 " + names.root + " " + names.key + " \"PathEntry\"");
+    line(s, "  StrCmp $R0 \"\" pathKept");
+    line(s, "  ClearErrors");
+    line(s, "  ReadRegStr $R1 " + environment + " \"Path\"");
+    line(s, "  IfErrors pathKept");
+    line(s, "  StrCpy $R2 \"\"");  // PATH without the entry
+    line(s, "  StrCpy $R3 \"\"");  // the entry being read
+    line(s, "  StrCpy $R4 0");     // the index in PATH
+    line(s, "  StrCpy $R5 0");     // 1 once the entry is out
+    line(s, "  StrCpy $R7 0");     // the entries kept
+    line(s, "  pathNext:");
+    line(s, "    StrCpy $R6 $R1 1 $R4");
+    line(s, "    StrCmp $R6 \";\" pathEntryEnd");
+    line(s, "    StrCmp $R6 \"\" pathEntryEnd");
+    line(s, "    StrCpy $R3 \"$R3$R6\"");
+    line(s, "    IntOp $R4 $R4 + 1");
+    line(s, "    Goto pathNext");
+    line(s, "  pathEntryEnd:");
+    line(s, "    StrCmp $R5 1 pathKeepEntry");
+    line(s, "    StrCmp $R3 $R0 0 pathKeepEntry");
+    line(s, "    StrCpy $R5 1");
+    line(s, "    Goto pathEntryDone");
+    line(s, "  pathKeepEntry:");
+    line(s, "    StrCmp $R7 0 0 +3");
+    line(s, "    StrCpy $R2 $R3");
+    line(s, "    Goto +2");
+    line(s, "    StrCpy $R2 \"$R2;$R3\"");
+    line(s, "    IntOp $R7 $R7 + 1");
+    line(s, "  pathEntryDone:");
+    line(s, "    StrCmp $R6 \"\" pathJoined");
+    line(s, "    StrCpy $R3 \"\"");
+    line(s, "    IntOp $R4 $R4 + 1");
+    line(s, "    Goto pathNext");
+    line(s, "  pathJoined:");
+    line(s, "  StrCmp $R5 1 0 pathKept");
+    line(s, "  StrCmp $R2 \"\" 0 +3");
+    line(s, "  DeleteRegValue " + environment + " \"Path\"");
+    line(s, "  Goto +2");
+    line(s, "  WriteRegExpandStr " + environment + " \"Path\" $R2");
+    line(s, "  SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 \"STR:Environment\" /TIMEOUT=5000");
+    line(s, "  pathKept:");
+}
+
 void writeInstallSection(const InstallerPlan& plan, const ScriptNames& names, std::string* s) {
     line(s, "Section \"Install\"");
     line(s, "  Call checkFolder");
@@ -383,13 +500,14 @@ void writeInstallSection(const InstallerPlan& plan, const ScriptNames& names, st
     // The shortcuts start the launcher bare, in the install folder: the start
     // file gives it the start command, so the shortcut holds no arguments.
     line(s, "  SetOutPath \"$INSTDIR\"");
-    if (!plan.menuGroup.empty()) line(s, "  CreateDirectory \"" + names.menuFolder + "\"");
+    if (plan.menuShortcut && !plan.menuGroup.empty()) line(s, "  CreateDirectory \"" + names.menuFolder + "\"");
     for (const std::string& shortcut : names.shortcuts) {
         line(s, "  CreateShortcut \"" + shortcut + "\" \"" + names.launcher + "\" \"\" \"" + names.launcher +
                     "\" 0 SW_SHOWNORMAL \"\" " + nsisQuoted(plan.appName));
     }
     writeAssociations(plan, names, s);
     writeProgramsEntry(plan, names, s);
+    if (plan.addToPath) writePathEntry(plan, names, s);
     line(s, "SectionEnd");
 }
 
@@ -410,7 +528,7 @@ void writeUninstallSection(const InstallerPlan& plan, const ScriptNames& names, 
         line(s, "  RMDir " + quotedUnderInstallFolder(*folder));
     }
     for (const std::string& shortcut : names.shortcuts) line(s, "  Delete \"" + shortcut + "\"");
-    if (!plan.menuGroup.empty()) line(s, "  RMDir \"" + names.menuFolder + "\"");
+    if (plan.menuShortcut && !plan.menuGroup.empty()) line(s, "  RMDir \"" + names.menuFolder + "\"");
     // Only what this installer registered: an extension that another program took since keeps its owner.
     for (const FileAssociation& association : plan.associations) {
         const std::string progId = progIdFor(plan.upgradeId, association.extension);
@@ -425,6 +543,7 @@ void writeUninstallSection(const InstallerPlan& plan, const ScriptNames& names, 
         line(s, "  DeleteRegKey " + names.root + " " + classesKey(progId));
     }
     if (!plan.associations.empty()) line(s, "  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'");
+    if (plan.addToPath) writePathRemoval(plan, names, s);
     line(s, "  DeleteRegKey " + names.root + " " + names.key);
     line(s, "  Delete \"" + names.uninstaller + "\"");
     line(s, "  RMDir \"$INSTDIR\"");

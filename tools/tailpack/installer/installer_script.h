@@ -33,6 +33,7 @@ constexpr int kExitFolderRefused = 3;   // the folder holds ";", is too long, or
 constexpr int kExitNewerInstalled = 4;  // a newer version is installed and the plan allows no downgrade
 constexpr int kExitAppRunning = 5;      // the installed launcher cannot be opened for writing
 constexpr int kExitOldUninstall = 6;    // the installed version's uninstaller failed
+constexpr int kExitPathTooLong = 7;     // installed, but PATH was too long to be written back whole: left alone
 
 // The installer's compressors; the first is the default.
 constexpr const char* kCompressors[] = {"lzma", "zlib", "bzip2"};
@@ -55,6 +56,8 @@ struct InstallerPlan {
     bool wide = false;       // a 64-bit launcher: the 64-bit Program Files and registry view
     bool allowDowngrade = false;
     bool desktopShortcut = false;
+    bool menuShortcut = true;  // the Start-menu shortcut; a command-line tool's installer makes none unless asked
+    bool addToPath = false;    // the launcher's folder on the user's PATH (the system's with allUsers)
     std::string compressor = kCompressors[0];
     std::string licenseFile;  // relative to the script's folder; empty: no license page
     std::string signScript;   // relative to the script's folder, run with the file to sign; empty: none

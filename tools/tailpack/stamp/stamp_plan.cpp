@@ -4,6 +4,7 @@
 #include "formats/pe/pe_certificate.h"
 #include "formats/pe/pe_icon_group.h"
 #include "formats/pe/pe_layout.h"
+#include "formats/pe/pe_subsystem.h"
 #include "formats/pe/pe_version_numbers.h"
 #include "formats/pe_image.h"
 
@@ -67,6 +68,7 @@ bool planStamp(const std::vector<unsigned char>& input, const StampRequest& requ
         if (!replaceImageIcon(bytes, kLauncherIconGroup, request.icon, &withIcon, nullptr, error)) return false;
         bytes = std::move(withIcon);
     }
+    if (request.subsystem && !setPeSubsystem(&bytes, *request.subsystem, error)) return false;
     *output = std::move(bytes);
     notes->insert(notes->end(), found.begin(), found.end());
     return true;

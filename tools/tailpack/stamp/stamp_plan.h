@@ -3,6 +3,8 @@
 // and the icon that Explorer shows. `stamp` and `bundle` both use it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,8 @@
 struct StampRequest {
     std::vector<StampValue> values;
     bool replaceIcon = false;
-    std::vector<unsigned char> icon;  // the .ico file's bytes
+    std::vector<unsigned char> icon;    // the .ico file's bytes
+    std::optional<uint16_t> subsystem;  // the PE Subsystem to set: the console or the GUI variant
 };
 
 // Fills `output` with the input stamped as asked: the strings as
@@ -20,7 +23,8 @@ struct StampRequest {
 // info's binary numbers too, while for other values `notes` gets one line
 // saying that only the string was set; and the icon group 1000 replaced by the
 // .ico file's images in a rebuilt resource section (see replacePeResources),
-// with bytes after the image, such as a wrapper tail, kept after its new end.
+// with bytes after the image, such as a wrapper tail, kept after its new end;
+// and the Subsystem when asked (the CheckSum then always fresh).
 // False with the refusal's reason, `output` empty, for a signed image, a
 // layout that the format forbids (checkPeLayout) and whatever the steps
 // refuse.
