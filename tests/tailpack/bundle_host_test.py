@@ -216,5 +216,119 @@ class LinkedBundle(Fixture):
         self.assertIn("linked=from-jlink", result.lines)
 
 
+class Manifest(Fixture):
+    """The main jar's manifest, as java -jar honours it: its Class-Path jars,
+    relative and absolute, copied into the distribution (and read by jdeps),
+    and its Add-Opens a JVM option."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.jdk = find_jdk()
+        cls.built = Path(tempfile.mkdtemp(prefix="launcher-it-"))
+        cls.addClassCleanup(shutil.rmtree, cls.built, True)
+        sources = {
+            "demo/Main.java": b"""package demo;
+public class Main {
+    public static void main(String[] args) throws Exception {
+        System.out.println("shout=" + com.example.util.Shouter.shout("hi"));
+        System.out.println("db=" + com.example.db.Db.NAME);
+        java.lang.reflect.Field value = String.class.getDeclaredField("value");
+        try {
+            value.setAccessible(true);
+            System.out.println("opened=yes");
+        } catch (RuntimeException e) {
+            System.out.println("opened=no");
+        }
+    }
+}
+""",
+            "com/example/util/Shouter.java":
+                b"package com.example.util;\npublic class Shouter { public static String shout(String s) "
+                b"{ return s.toUpperCase(); } }\n",
+            "com/example/db/Db.java":
+                b"package com.example.db;\npublic class Db { public static final String NAME = \"sql\"; "
+                b"java.sql.Connection c; }\n",
+        }
+        for name, text in sources.items():
+            (cls.built / "src" / name).parent.mkdir(parents=True, exist_ok=True)
+            (cls.built / "src" / name).write_bytes(text)
+        subprocess.run([cls.jdk / "bin" / "javac", "-d", cls.built / "classes",
+                        *[cls.built / "src" / name for name in sources]], check=True)
+
+    def make_jar(self, jar, manifest, *classes):
+        jar.parent.mkdir(parents=True, exist_ok=True)
+        (self.dir / "manifest.txt").write_text(manifest)
+        subprocess.run([self.jdk / "bin" / "jar", "cfm", jar, self.dir / "manifest.txt",
+                        *[arg for c in classes for arg in ("-C", self.built / "classes", c)]], check=True)
+
+    def make_application(self, class_path):
+        """stage/main.jar naming `class_path`, stage/lib/shouter.jar and, elsewhere, shared/db.jar."""
+        self.make_jar(self.dir / "stage/lib/shouter.jar", "Class-Path: ../../shared-rel/none.jar\n",
+                      "com/example/util")
+        self.make_jar(self.dir / "shared/db.jar", "Created-By: test\n", "com/example/db")
+        self.make_jar(self.dir / "stage/main.jar", "Main-Class: demo.Main\nAdd-Opens: java.base/java.lang\n"
+                      f"Launcher-Agent-Class: demo.Agent\nClass-Path: {class_path}\n", "demo")
+        return self.dir / "stage/main.jar"
+
+    def test_class_path_and_add_opens_honoured(self):
+        main = self.make_application(f"lib/shouter.jar missing.jar {self.dir}/shared/db.jar")
+        dist = self.dir / "dist"
+        proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.jdk, "--jar", main, "--quiet")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        out = proc.stdout.decode()
+        self.assertIn(f"tailpack bundle: the Class-Path entry missing.jar of {main} does not exist; left out, as java "
+                      "leaves it out\n", out)
+        self.assertIn("tailpack bundle: app/lib/shouter.jar, named by the Class-Path of main.jar, goes on the class "
+                      "path\n", out)
+        self.assertIn("tailpack bundle: app/class-path/db.jar, named by the Class-Path of main.jar, goes on the class "
+                      "path\n", out)
+        self.assertIn(f"tailpack bundle: the manifest of {main} names a Launcher-Agent-Class, which only the java "
+                      "command's -jar honours; the launcher does not\n", out)
+        self.assertEqual((dist / "BrindleApps" / "StartArguments").read_text(),
+                         "--add-opens=java.base/java.lang=ALL-UNNAMED\n-cp\n"
+                         "app/main.jar;app/lib/shouter.jar;app/class-path/db.jar\ndemo.Main\n")
+        # Nothing outside the distribution is used: the originals go away.
+        shutil.rmtree(self.dir / "stage")
+        shutil.rmtree(self.dir / "shared")
+        result = run_native(dist / "start.sh", env=VM_SANITIZER_OPTIONS)
+        self.assertEqual(result.code, 0, result)
+        for line in ("shout=HI", "db=sql", "opened=yes"):
+            self.assertIn(line, result.lines)
+
+    def test_jdeps_reads_the_class_path_jars(self):
+        main = self.make_application(f"lib/shouter.jar {self.dir}/shared/db.jar")
+        dist = self.dir / "dist"
+        proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.jdk, "--jar", main, "--jlink", "--quiet")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        release = (dist / "rt-std-17-linked" / "release").read_text()
+        self.assertIn("java.sql", release)
+        result = run_native(dist / "start.sh", env=VM_SANITIZER_OPTIONS)
+        self.assertEqual(result.code, 0, result)
+        self.assertIn("db=sql", result.lines)
+
+    def test_refusals(self):
+        """An entry out of the application folder, two files for one place, and
+        an entry inside a --jar folder's copy: one line each, and no OUT."""
+        cases = [
+            ("../outside.jar", "leads out of the application folder"),
+            (f"{self.dir}/shared/db.jar {self.dir}/elsewhere/db.jar", "app/class-path/db.jar would hold both"),
+            ("lib/shouter.jar", "app/lib would hold both"),
+        ]
+        for class_path, words in cases:
+            with self.subTest(class_path=class_path):
+                main = self.make_application(class_path)
+                (self.dir / "outside.jar").write_bytes((self.dir / "shared/db.jar").read_bytes())
+                (self.dir / "elsewhere").mkdir(exist_ok=True)
+                (self.dir / "elsewhere/db.jar").write_bytes((self.dir / "stage/lib/shouter.jar").read_bytes())
+                # A --jar folder named lib holds the place the entry's copy would take.
+                (self.dir / "other/lib").mkdir(parents=True, exist_ok=True)
+                extra = ["--jar", self.dir / "other/lib"] if class_path == "lib/shouter.jar" else []
+                proc = tailpack("bundle", LAUNCHER, self.dir / "dist", "--runtime", self.jdk, "--jar", main, *extra)
+                self.assertEqual(proc.returncode, 1, proc.stdout)
+                self.assertIn(words, proc.stderr.decode())
+                self.assertEqual(len(proc.stderr.decode().splitlines()), 1, proc.stderr)
+                self.assertFalse((self.dir / "dist").exists())
+
+
 if __name__ == "__main__":
     unittest.main()

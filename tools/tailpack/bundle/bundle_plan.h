@@ -33,7 +33,7 @@ struct BundleRequest {
     std::string launcherName;
     RuntimeFolderParts runtime;
     bool writeOverride = false;         // a runtime name was given
-    std::vector<std::string> jarNames;  // the file names the jars keep in the application folder
+    std::vector<std::string> jarNames;  // the places of the jars in the application folder, "/" between components
     std::vector<std::string> jvmOptions;
     std::string mainClass;
 };

@@ -11,9 +11,11 @@
 #include "runtime/runtime_name_override.h"
 #include "tail/tail_marker.h"
 #include "tools/tailpack/bundle/bundle_plan.h"
+#include "tools/tailpack/bundle/class_path_jars.h"
 #include "tools/tailpack/bundle/jlink_runtime.h"
 #include "tools/tailpack/bundle/log_target_check.h"
 #include "tools/tailpack/bundle/main_class.h"
+#include "tools/tailpack/bundle/manifest.h"
 #include "tools/tailpack/cli/command.h"
 #include "tools/tailpack/dist/runtime_layout.h"
 #include "tools/tailpack/dist/start_record.h"
@@ -96,9 +98,14 @@ struct BundleInputs {
     fs::path out;
     fs::path runtime;
     std::vector<fs::path> jars;
-    std::string mainClass;  // dotted
-    fs::path mainClassJar;  // the jar whose manifest named it; empty when given
-    bool quiet = false;     // no lines on what the tool is doing
+    std::vector<ClassPathItem> classPath;  // the --jar entries and what their manifests' Class-Path names
+    std::vector<std::string> classPathNotes;
+    std::vector<std::string> manifestOptions;  // the main jar's Add-Opens and the like, as JVM options
+    std::vector<std::string> notHonoured;      // the main jar's attributes only java -jar honours
+    fs::path mainJar;                          // the jar that holds the main class; empty for a folder
+    std::string mainClass;                     // dotted
+    fs::path mainClassJar;                     // the jar whose manifest named it; empty when given
+    bool quiet = false;                        // no lines on what the tool is doing
     WriteRequest tail;
     std::vector<std::string> stampNotes;       // the stamp's lines, printed once the bundle is in place
     std::vector<unsigned char> launcherBytes;  // stamped and with its tail
@@ -216,19 +223,37 @@ bool planLauncher(const BundleArguments& args, BundleInputs* inputs, CommandFail
     return true;
 }
 
-// Plan, the main class: the one given, found in the class path, else the
-// first manifest's.
+// Plan, the main class and the class path: the class given, found in the
+// class path, else the first manifest's; the jars the manifests' Class-Path
+// names; and what the main jar's manifest asks of the java command.
 bool planMainClass(BundleInputs* inputs, CommandFailure* failure) {
     std::error_code code;
     for (const fs::path& jar : inputs->jars) {
         if (!fs::exists(jar, code)) return runFailure(failure, "the jar " + jar.string() + " does not exist");
+        inputs->classPath.push_back({jar, withoutTrailingSeparator(jar.string()).filename().string(), ""});
     }
     std::string error;
-    if (inputs->mainClass.empty()) {
-        return findManifestMainClass(inputs->jars, &inputs->mainClass, &inputs->mainClassJar, &error) ||
-               runFailure(failure, error);
+    if (!addManifestClassPath(&inputs->classPath, &inputs->classPathNotes, &error)) return runFailure(failure, error);
+    if (inputs->mainClass.empty() &&
+        !findManifestMainClass(inputs->jars, &inputs->mainClass, &inputs->mainClassJar, &error)) {
+        return runFailure(failure, error);
     }
-    return checkMainClass(inputs->jars, inputs->mainClass, &error) || runFailure(failure, error);
+    std::vector<fs::path> sources;
+    for (const ClassPathItem& item : inputs->classPath) sources.push_back(item.source);
+    fs::path holder;
+    if (!checkMainClass(sources, inputs->mainClass, &holder, &error)) return runFailure(failure, error);
+    // java -jar reads the main jar's manifest only: the one that named the
+    // main class, else the one that holds it.
+    inputs->mainJar = !inputs->mainClassJar.empty() ? inputs->mainClassJar : holder;
+    if (fs::is_regular_file(inputs->mainJar, code)) {
+        std::string manifest;
+        if (!readJarManifest(inputs->mainJar, &manifest, &error) ||
+            !manifestJvmOptions(manifest, &inputs->manifestOptions, &error)) {
+            return runFailure(failure, inputs->mainJar.string() + ": " + error);
+        }
+        inputs->notHonoured = manifestAttributesNotHonoured(manifest);
+    }
+    return true;
 }
 
 // Plan, the distribution's names: the runtime folder, the launcher's place,
@@ -248,10 +273,9 @@ bool planLayout(const BundleArguments& args, BundleInputs* inputs, CommandFailur
     inputs->runtimeVersion = request.runtime.version;
     request.writeOverride = true;
     inputs->overrideContent = request.runtime.runtimeName;
-    for (const std::string& jar : args.jars) {
-        request.jarNames.push_back(withoutTrailingSeparator(jar).filename().string());
-    }
-    request.jvmOptions = args.jvmOptions;
+    for (const ClassPathItem& item : inputs->classPath) request.jarNames.push_back(item.place);
+    request.jvmOptions = inputs->manifestOptions;
+    request.jvmOptions.insert(request.jvmOptions.end(), args.jvmOptions.begin(), args.jvmOptions.end());
     request.mainClass = inputs->mainClass;
     std::string error;
     inputs->logTarget = args.log.value_or("");
@@ -299,8 +323,14 @@ bool checkPlaces(const BundleInputs& inputs, std::string* error) {
                     "the launcher's path would hold a bin folder, and the launcher would take the folder above "
                     "its own for the runtime; choose another OUT or pass --force");
     }
-    for (const fs::path& jar : inputs.jars) {
-        if (!fs::exists(jar, code)) return fail(error, "the jar " + jar.string() + " does not exist");
+    for (const ClassPathItem& item : inputs.classPath) {
+        if (!fs::exists(item.source, code)) return fail(error, "the jar " + item.source.string() + " does not exist");
+        // A copy of a folder that holds OUT would copy itself into itself.
+        if (!fs::is_directory(item.source, code)) continue;
+        const std::string inside = realParent.lexically_relative(fs::canonical(item.source, code)).string();
+        if (!inside.empty() && inside.compare(0, 2, "..") != 0) {
+            return fail(error, "OUT lies inside the folder " + item.source.string() + " it would copy");
+        }
     }
     return true;
 }
@@ -322,7 +352,9 @@ bool planRuntimeLink(BundleInputs* inputs, std::string* error) {
         return false;
     }
     inputs->jlinkPlan.options = options;
-    const std::vector<fs::path> read = jdepsInputs(inputs->jars);
+    std::vector<fs::path> sources;
+    for (const ClassPathItem& item : inputs->classPath) sources.push_back(item.source);
+    const std::vector<fs::path> read = jdepsInputs(sources);
     progress(*inputs,
              "jdeps reads " + std::to_string(read.size()) + " jars and class folders for the modules they need");
     std::vector<std::string> found;
@@ -367,13 +399,14 @@ bool assemble(const BundleInputs& inputs, const fs::path& root, std::vector<fs::
         !writeText(settings / kLogTargetFileName, inputs.logTarget, kReadablePermissions, error)) {
         return false;
     }
-    if (!inputs.jars.empty() && !createFolders(root / kApplicationFolder, error)) return false;
-    for (size_t i = 0; i < inputs.jars.size(); ++i) {
+    for (size_t i = 0; i < inputs.classPath.size(); ++i) {
+        const fs::path source = inputs.classPath[i].source;
         const fs::path target = root / inputs.layout.classPath[i];
         std::error_code code;
-        if (fs::is_directory(inputs.jars[i], code)) {
-            if (!copyTree(inputs.jars[i], target, skipped, error)) return false;
-        } else if (!copyFile(inputs.jars[i], target, error)) {
+        if (!createFolders(target.parent_path(), error)) return false;
+        if (fs::is_directory(source, code)) {
+            if (!copyTree(source, target, skipped, error)) return false;
+        } else if (!copyFile(source, target, error)) {
             return false;
         }
     }
@@ -399,6 +432,17 @@ void reportBundle(const BundleInputs& inputs, const std::vector<fs::path>& skipp
     if (!inputs.mainClassJar.empty()) {
         std::printf("tailpack bundle: the main class is %s, from the manifest of %s\n", inputs.mainClass.c_str(),
                     inputs.mainClassJar.string().c_str());
+    }
+    for (const std::string& note : inputs.classPathNotes) std::printf("tailpack bundle: %s\n", note.c_str());
+    for (size_t i = inputs.jars.size(); i < inputs.classPath.size(); ++i) {
+        std::printf("tailpack bundle: %s%s, named by %s, goes on the class path\n", kApplicationFolder,
+                    ("/" + inputs.classPath[i].place).c_str(), inputs.classPath[i].reason.c_str());
+    }
+    for (const std::string& name : inputs.notHonoured) {
+        std::printf(
+            "tailpack bundle: the manifest of %s names a %s, which only the java command's -jar honours; the "
+            "launcher does not\n",
+            inputs.mainJar.string().c_str(), name.c_str());
     }
     if (inputs.jlink) {
         const std::vector<std::string> unseen = serviceModulesLeftOut(inputs.jlinkPlan.modules);
