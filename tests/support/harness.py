@@ -11,6 +11,9 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 WINE_RUN = ROOT / "scripts" / "wine-run"
+# A bundle's launcher logs to the user's local data by default: the tests'
+# launchers write theirs under build/, never under $HOME.
+os.environ["XDG_STATE_HOME"] = str(ROOT / "build" / "test-state")
 
 # The wrapper-tail marker, kept here in readable form; built executables hold
 # no copy of it (tests/integration/marker_absence_test.py checks that).
@@ -86,6 +89,13 @@ def find_jdk() -> Path:
     if os.environ.get("JAVA_HOME"):
         return Path(os.environ["JAVA_HOME"])
     raise RuntimeError("no JDK: neither javac on PATH nor JAVA_HOME (scripts/setup installs openjdk-17-jdk-headless)")
+
+
+def launcher_log(state: Path, app: str):
+    """The lines of a bundle's default log, <LOCALAPPDATA>/APP/launcher.log,
+    with XDG_STATE_HOME `state`: prefixes removed, empty when there is none."""
+    path = state / app / "launcher.log"
+    return strip_prefixes(path.read_bytes()) if path.exists() else []
 
 
 def strip_prefixes(output: bytes):

@@ -9,7 +9,7 @@ import tempfile
 import unittest
 from pathlib import Path
 
-from harness import VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, run_native
+from harness import VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, launcher_log, run_native
 from tailpack_tool import copy_size, show_json, tailpack
 
 LAUNCHER = host_build() / "launcher"
@@ -66,8 +66,11 @@ class Bundle(Fixture):
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertEqual(sorted(p.name for p in dist.iterdir()),
                          ["BrindleApps", "app", "launch", "rt-std-17-full", "start-command.txt", "start.sh"])
-        self.assertEqual(sorted(p.name for p in (dist / "BrindleApps").iterdir()), ["JreNameOverride", "StartArguments"])
+        self.assertEqual(sorted(p.name for p in (dist / "BrindleApps").iterdir()),
+                         ["JreNameOverride", "LogTarget", "StartArguments"])
         self.assertEqual((dist / "BrindleApps" / "JreNameOverride").read_bytes(), b"std")
+        # The launcher's log goes to the user's local data, named after the application.
+        self.assertEqual((dist / "BrindleApps" / "LogTarget").read_bytes(), b"<LOCALAPPDATA>/Hello/launcher.log")
         self.assertEqual((dist / "BrindleApps" / "StartArguments").read_text(),
                          f"-Ddemo.text={text}\n-Xmx64m\n-cp\napp/hello.jar;app/util.jar\ndemo.Hello\n")
         self.assertEqual((dist / "start.sh").read_text(), "#!/bin/sh\nexec \"$(dirname -- \"$0\")\"'/launch/hello' \"$@\"\n")
@@ -84,16 +87,18 @@ class Bundle(Fixture):
         self.assertEqual(show_json(dist / "launch" / "hello")["fields"]["App Name"], "Hello")
         self.assertEqual(sorted(p.name for p in self.dir.iterdir() if ".tailpack-" in p.name), [])
 
-        result = run_native(dist / "start.sh", ["one", "two words", "$x"], cwd=self.dir, env=VM_SANITIZER_OPTIONS)
+        state = self.dir / "state"
+        result = run_native(dist / "start.sh", ["one", "two words", "$x"], cwd=self.dir,
+                            env={**VM_SANITIZER_OPTIONS, "XDG_STATE_HOME": str(state)})
         self.assertEqual(result.code, 0, result)
-        self.assertIn("[Launcher] App Name = Hello", result.lines)
-        self.assertIn("JRE name overridden to std", result.lines)
-        self.assertIn("[Launcher] Located existing JRE runtime = rt-std-17-full", result.lines)
-        self.assertIn(f"[Launcher] JRE path is {dist}/rt-std-17-full", result.lines)
-        self.assertIn("args=one|two words|$x", result.lines)
-        self.assertIn(f"text={text}", result.lines)
-        self.assertIn(f"home={dist}/rt-std-17-full", result.lines)
-        self.assertIn("util=from the second jar", result.lines)
+        # Standard output is the application's alone, as with jpackage.
+        self.assertEqual(result.lines, ["args=one|two words|$x", f"text={text}", "linked=null",
+                                        f"home={dist}/rt-std-17-full", "util=from the second jar"])
+        log = launcher_log(state, "Hello")
+        self.assertIn("[Launcher] App Name = Hello", log)
+        self.assertIn("JRE name overridden to std", log)
+        self.assertIn("[Launcher] Located existing JRE runtime = rt-std-17-full", log)
+        self.assertIn(f"[Launcher] JRE path is {dist}/rt-std-17-full", log)
 
     def test_bundle_without_a_runtime_name_names_std(self):
         """The default name is written to the override file, so the launcher
@@ -114,10 +119,12 @@ class Bundle(Fixture):
                                  rf"make it smaller\); start it with {dist}/start.sh\n$")
                 self.assertRegex(proc.stderr.decode(), rf"^tailpack bundle: copying the runtime {self.jdk}: "
                                  r"\d+\.\d MB in \d+ files\n$")
-                result = run_native(dist / "start.sh", env=VM_SANITIZER_OPTIONS)
+                state = self.dir / f"state{len(given)}"
+                result = run_native(dist / "start.sh", env={**VM_SANITIZER_OPTIONS, "XDG_STATE_HOME": str(state)})
                 self.assertEqual(result.code, 0, result)
-                self.assertIn(line, result.lines)
-                self.assertIn(f"[Launcher] Located existing JRE runtime = {folder}", result.lines)
+                # Without --app-name, the log's folder is the launcher's name.
+                self.assertIn(line, launcher_log(state, "launcher"))
+                self.assertIn(f"[Launcher] Located existing JRE runtime = {folder}", launcher_log(state, "launcher"))
                 self.assertIn("args=", result.lines)
 
     def test_the_main_class_from_the_manifest(self):
@@ -162,7 +169,7 @@ class LinkedBundle(Fixture):
                             cls.root / "hello.jar", "--jar", cls.root / "util.jar", "--jar", cls.root / "lib",
                             "--jlink", "--add-modules", "jdk.zipfs, java.logging", "--add-modules", "java.xml",
                             "--jlink-option", "--add-options=-Ddemo.linked=from-jlink", "--jlink-option=--vm=server",
-                            "--jvm-option", "-Ddemo.text=small")
+                            "--jvm-option", "-Ddemo.text=small", "--log", "stdout")
         cls.runtime = cls.dist / "rt-std-17-linked"
 
     def setUp(self):

@@ -211,7 +211,8 @@ class Installer(Fixture):
             (runtime / "bin" / "server").mkdir(parents=True)
             shutil.copy(TEST_VM, runtime / "bin" / "server" / "jvm.dll")
         args = ["--runtime", runtime, "--runtime-version", "17", "--runtime-name", "std", "--main-class",
-                "demo.Main", "--app-name", app_name, "--app-version", version, "--launcher-name", "Demo.exe"]
+                "demo.Main", "--app-name", app_name, "--app-version", version, "--launcher-name", "Demo.exe",
+                "--log", "stdout"]
         for jar in jars:
             args += ["--jar", self.write(f"{name}-jars/{jar}", jar_bytes())]
         for option in jvm_options:

@@ -287,7 +287,7 @@ class BundleRefusals(Fixture):
             self.assertEqual((out / copied).stat().st_mtime, then, copied)
         self.assertEqual((out / "BrindleApps" / "StartArguments").read_text(),
                          "--add-opens=java.base/java.lang=ALL-UNNAMED\n-cp\napp/app.jar\ndemo.Main\n")
-        self.assertFalse((out / "BrindleApps" / "LogTarget").exists())
+        self.assertEqual((out / "BrindleApps" / "LogTarget").read_bytes(), b"<LOCALAPPDATA>/launcher/launcher.log")
 
     def test_log_target(self):
         for i, (target, written) in enumerate([("stdout", b"stdout"), ("none", b"none"), ("stderr", b"stderr"),
@@ -424,6 +424,35 @@ class BundleRefusals(Fixture):
             f"tailpack bundle: {self.runtime} holds no lib/server/libjvm.so but has a jre folder, as a JDK 8 has: its "
             f"runtime is {jre}; give --runtime {jre}\n")))
         self.assert_nothing_left(out)
+
+    def test_a_runtime_of_the_other_system_is_refused_even_forced(self):
+        """Such a distribution could never start: --force, which accepts the
+        unexpected, does not make it."""
+        (self.runtime / "lib" / "server" / "libjvm.so").unlink()
+        self.write("runtime/bin/server/jvm.dll", b"MZ")
+        out = self.dir / "dist"
+        for extra in ([], ["--force"]):
+            with self.subTest(extra=extra):
+                proc = self.bundle(out, *extra)
+                self.assertEqual((proc.returncode, proc.stderr.decode()), (1, (
+                    f"tailpack bundle: {self.runtime} is a Windows runtime (it holds bin/server/jvm.dll): the Linux "
+                    "launcher needs a Linux Java runtime; give a Linux JDK, such as Debian's openjdk-17-jdk-headless\n")))
+                self.assert_nothing_left(out)
+
+    def test_a_forced_runtime_without_a_vm_is_not_called_ready(self):
+        (self.runtime / "lib" / "server" / "libjvm.so").unlink()
+        out = self.dir / "dist"
+        proc = self.bundle(out)
+        self.assertEqual((proc.returncode, proc.stderr.decode()), (1, (
+            f"tailpack bundle: {self.runtime} holds no lib/server/libjvm.so or lib/client/libjvm.so for this launcher; "
+            "pass --force to copy it anyway\n")))
+        proc = self.bundle(out, "--force")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertNotIn(b"is ready", proc.stdout)
+        self.assertRegex(proc.stdout.decode().splitlines()[-1], (
+            rf"^tailpack bundle: {out} is written \(\d+\.\d MB\), as --force asked, but does not start: "
+            rf"{self.runtime} holds no lib/server/libjvm.so or lib/client/libjvm.so, so the launcher finds no Java VM "
+            "there$"))
 
     def test_a_line_break_in_a_value_is_shown_escaped(self):
         out = self.dir / "dist"

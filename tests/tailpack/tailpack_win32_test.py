@@ -141,7 +141,7 @@ class WindowsBundle(Fixture):
                         "--runtime-name", "std", "--jar", jar, "--jvm-option", "-Xmx64m", "--jvm-option",
                         "-Dp=100% & more", "--main-class", "demo.Main", "--app-name", "Bundled",
                         "--launcher-name", "Demo.exe", "--icon", icon, "--product-name", "Bundled",
-                        "--file-version", "2.0.1", "--product-version", "2.0 beta")
+                        "--file-version", "2.0.1", "--product-version", "2.0 beta", "--log", "stdout")
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertIn(b'tailpack bundle: ProductVersion "2.0 beta" is not a dotted number', proc.stdout)
         # The launcher was stamped before its tail was written: the icon and the names are in.
@@ -211,9 +211,8 @@ class WindowsBundle(Fixture):
         build, other = windows_build(), other_windows_build()
         other_vm = other.folder() / "testvm" / "jvm.dll"
         self.assertTrue(other_vm.exists(), f"{other_vm} is missing: build the {other.preset} preset too (scripts/build)")
-        refusal = (f"tailpack bundle: the runtime's bin/{{variant}}/jvm.dll is a {other.machine_text} library; "
-                   f"the launcher is {build.machine_text} and needs a {build.machine_text} runtime; "
-                   "pass --force to copy it anyway\n")
+        refusal = (f"tailpack bundle: the runtime's bin/{{variant}}/jvm.dll is a {other.machine_text} library: "
+                   f"the {build.bits}-bit Windows launcher needs a Windows {build.machine_name} Java runtime\n")
         jar = self.write("lib/app.jar", jar_bytes())
         # The library the launcher would load is the one checked: server before client.
         cases = [
@@ -235,15 +234,31 @@ class WindowsBundle(Fixture):
                 self.assertEqual((proc.returncode, proc.stderr.decode()), (1, refusal.format(variant=refused)))
                 self.assertEqual(sorted(p.name for p in (self.dir / name).iterdir()), ["runtime"])
 
-        # Forced, the bundle is made, and the launcher cannot load the library.
+        # --force does not make a distribution that can never start (the
+        # launcher could not load the library: LoadLibrary's error 193).
         dist = self.dir / "forced"
         proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.dir / cases[0][0] / "runtime",
                         "--runtime-version", "17", "--jar", jar, "--main-class", "demo.Main", "--force")
-        self.assertEqual(proc.returncode, 0, proc.stderr)
-        result = run_wine("cmd", ["/c", to_windows_path(dist / "run.bat")])
-        self.assertEqual(result.code, 1, result)
-        self.assertIn("[Utils] LoadLibrary failed with error 193: Bad EXE format for %1.\r", result.lines)
-        self.assertIn("[JNILaunch] [ERROR] Unable to load JRE library!", result.lines)
+        self.assertEqual((proc.returncode, proc.stderr.decode()), (1, refusal.format(variant="server")))
+        self.assertFalse(dist.exists())
+
+    def test_bundle_refuses_a_linux_runtime_with_what_it_needs(self):
+        """A Linux JDK for the Windows launcher: one line that names both and
+        where a Windows runtime comes from, with or without --force."""
+        build = windows_build()
+        jdk = find_jdk()
+        jar = self.write("lib/app.jar", jar_bytes())
+        for extra in ([], ["--force"]):
+            with self.subTest(extra=extra):
+                dist = self.dir / "dist"
+                proc = tailpack("bundle", LAUNCHER, dist, "--runtime", jdk, "--jar", jar, "--main-class", "demo.Main",
+                                *extra)
+                self.assertEqual((proc.returncode, proc.stderr.decode()), (1, (
+                    f"tailpack bundle: {jdk} is a Linux runtime (it holds lib/server/libjvm.so): the {build.bits}-bit "
+                    f"Windows launcher needs a Windows {build.machine_name} Java runtime; give a vendor's Windows JDK "
+                    "of the same version (whole, or its jmods linked by this machine's jlink with --jlink; "
+                    "docs/tailpack.md)\n")))
+                self.assertFalse(dist.exists())
 
 
 if __name__ == "__main__":

@@ -12,3 +12,13 @@
 // launcher could not use the same way wherever the bundle is placed (empty,
 // a line break, an absolute path, a name the system's files cannot have).
 bool checkLogTarget(const std::string& target, bool windows, std::string* error);
+
+// The log file's name under the user's local data folder when --log gives
+// none: a bundled application's own output stays its own, as with jpackage.
+constexpr const char* kDefaultLogFileName = "launcher.log";
+
+// The target a bundle writes without --log: kDefaultLogFileName in a folder
+// of the user's local data (<LOCALAPPDATA>: the Windows local application
+// data folder, on Linux $XDG_STATE_HOME or ~/.local/state) named after the
+// application, else after the launcher's file name without ".exe".
+std::string defaultLogTarget(const std::string& appName, const std::string& launcherName, bool windows);

@@ -44,7 +44,9 @@ const char kDescription[] =
     "                              \"Open with\" or a file association starts the application; <APPDIR>\n"
     "                              in a --jvm-option stands for the master folder wherever it is\n"
     "  OUT/BrindleApps/JreNameOverride  the runtime name (std unless --runtime-name gives another)\n"
-    "  OUT/BrindleApps/LogTarget   where the launcher's log goes, when --log is given\n"
+    "  OUT/BrindleApps/LogTarget   where the launcher's log goes: --log's target, else\n"
+    "                              <LOCALAPPDATA>/APP/launcher.log (APP: --app-name, else the launcher's\n"
+    "                              name), so the application's own output stays its own\n"
     "  OUT/app/                    the --jar files and folders\n"
     "  OUT/start.sh or run.bat     one command: the launcher with the script's own arguments, which\n"
     "                              go on to the application\n"
@@ -278,34 +280,45 @@ bool planLayout(const BundleArguments& args, BundleInputs* inputs, CommandFailur
     request.jvmOptions.insert(request.jvmOptions.end(), args.jvmOptions.begin(), args.jvmOptions.end());
     request.mainClass = inputs->mainClass;
     std::string error;
-    inputs->logTarget = args.log.value_or("");
-    if (args.log && !checkLogTarget(inputs->logTarget, inputs->windows, &error)) {
-        return usageFailure(failure, error);
+    inputs->logTarget =
+        args.log.value_or(defaultLogTarget(inputs->tail.record.values[0], request.launcherName, inputs->windows));
+    if (!checkLogTarget(inputs->logTarget, inputs->windows, &error)) {
+        return args.log ? usageFailure(failure, error) : runFailure(failure, "the default log target: " + error);
     }
     return planBundle(request, &inputs->layout, &error) || runFailure(failure, error);
 }
 
 // Check: what needs the file system, before anything is written.
-bool checkPlaces(const BundleInputs& inputs, std::string* error) {
+// A runtime of the other system or processor is refused even with --force,
+// which accepts the unexpected but not a distribution that can never start;
+// one without any VM library is written when forced, and `notReady` says why
+// it does not start.
+bool checkPlaces(const BundleInputs& inputs, std::string* notReady, std::string* error) {
     std::error_code code;
-    if (!inputs.tail.force) {
-        const std::string library = firstVmLibrary(inputs.runtime, inputs.windows);
+    const std::string library = firstVmLibrary(inputs.runtime, inputs.windows);
+    const std::string foreign = firstVmLibrary(inputs.runtime, !inputs.windows);
+    if (library.empty() && !foreign.empty()) {
+        return fail(error,
+                    foreignRuntimeReason(inputs.runtime.string(), inputs.windows, inputs.launcherMachine, foreign));
+    }
+    if (!library.empty() && inputs.launcherMachine != 0) {
+        std::vector<unsigned char> bytes;
+        if (!readFileBytes(inputs.runtime / library, &bytes, error)) return false;
+        if (!checkVmLibraryMachine(inputs.launcherMachine, library, bytes, error)) return false;
+    }
+    if (library.empty()) {
+        const std::vector<std::string> candidates = vmLibraryCandidates(inputs.windows);
         // A JDK 8 keeps its runtime one folder down.
-        if (library.empty() && fs::is_directory(inputs.runtime / "jre" / "bin", code)) {
-            return fail(error, inputs.runtime.string() + " holds no " + vmLibraryCandidates(inputs.windows)[0] +
-                                   " but has a jre folder, as a JDK 8 has: its runtime is " +
+        const bool jdk8 = fs::is_directory(inputs.runtime / "jre" / "bin", code);
+        const std::string holds = inputs.runtime.string() + " holds no " + candidates[0];
+        if (inputs.tail.force) {
+            *notReady = holds + " or " + candidates[1] + ", so the launcher finds no Java VM there";
+        } else if (jdk8) {
+            return fail(error, holds + " but has a jre folder, as a JDK 8 has: its runtime is " +
                                    (inputs.runtime / "jre").string() + "; give --runtime " +
                                    (inputs.runtime / "jre").string());
-        }
-        if (library.empty()) {
-            return fail(error, inputs.runtime.string() + " holds no " + vmLibraryCandidates(inputs.windows)[0] +
-                                   " or " + vmLibraryCandidates(inputs.windows)[1] +
-                                   " for this launcher; pass --force to copy it anyway");
-        }
-        if (inputs.launcherMachine != 0) {
-            std::vector<unsigned char> bytes;
-            if (!readFileBytes(inputs.runtime / library, &bytes, error)) return false;
-            if (!checkVmLibraryMachine(inputs.launcherMachine, library, bytes, error)) return false;
+        } else {
+            return fail(error, holds + " or " + candidates[1] + " for this launcher; pass --force to copy it anyway");
         }
     }
     if (fs::exists(fs::symlink_status(inputs.out, code))) return fail(error, inputs.out.string() + " already exists");
@@ -427,7 +440,7 @@ bool writeDistribution(const BundleInputs& inputs, std::vector<fs::path>* skippe
 
 // The lines of a bundle in place: the stamp's, jlink's sizes, the links left
 // out, and how to start it.
-void reportBundle(const BundleInputs& inputs, const std::vector<fs::path>& skipped) {
+void reportBundle(const BundleInputs& inputs, const std::vector<fs::path>& skipped, const std::string& notReady) {
     for (const std::string& note : inputs.stampNotes) std::printf("tailpack bundle: %s\n", note.c_str());
     if (!inputs.mainClassJar.empty()) {
         std::printf("tailpack bundle: the main class is %s, from the manifest of %s\n", inputs.mainClass.c_str(),
@@ -470,6 +483,11 @@ void reportBundle(const BundleInputs& inputs, const std::vector<fs::path>& skipp
     const bool linkable = inputs.windows ? fs::is_directory(inputs.runtime / "jmods", code)
                                          : fs::is_regular_file(inputs.runtime / "bin" / "jlink", code);
     const std::string smaller = !inputs.jlink && linkable ? "; --jlink would make it smaller" : "";
+    if (!notReady.empty()) {
+        std::printf("tailpack bundle: %s is written (%s), as --force asked, but does not start: %s\n",
+                    inputs.out.string().c_str(), megabytes(treeSize(inputs.out)).c_str(), notReady.c_str());
+        return;
+    }
     std::printf("tailpack bundle: %s is ready (%s%s); start it with %s\n", inputs.out.string().c_str(),
                 megabytes(treeSize(inputs.out)).c_str(), smaller.c_str(),
                 (inputs.out / startScriptName(inputs.windows)).string().c_str());
@@ -502,9 +520,11 @@ CommandHelp describeBundle(BundleArguments* args) {
                          "the launcher's file name (default: LAUNCHER's)"),
              flagOption("quiet", &args->quiet, "no lines on standard error about the steps that take a while"),
              maybeOption("log", "TARGET", &args->log,
-                         "where the launcher writes its log: stdout (its default), stderr, none, or a FILE relative "
-                         "to OUT or beginning with <LOCALAPPDATA> (the user's local application data folder), "
-                         "appended to and kept under about 2 MiB; written to BrindleApps/LogTarget"),
+                         "where the launcher writes its log: stdout, stderr, none, or a FILE relative to OUT or "
+                         "beginning with <LOCALAPPDATA> (the user's local application data folder; on Linux "
+                         "$XDG_STATE_HOME, else ~/.local/state), appended to and kept under about 2 MiB; written to "
+                         "BrindleApps/LogTarget (default: <LOCALAPPDATA>/APP/launcher.log, APP the --app-name, else "
+                         "the launcher's name without .exe)"),
          },
          ""},
         {"Runtime by jlink:",
@@ -537,14 +557,15 @@ int runBundle(const BundleArguments& args) {
         !planMainClass(&inputs, &failure) || !planLayout(args, &inputs, &failure)) {
         return reportFailure("bundle", failure.message, failure.code);
     }
-    if (!checkPlaces(inputs, &error) || (inputs.jlink && !planRuntimeLink(&inputs, &error))) {
+    std::string notReady;
+    if (!checkPlaces(inputs, &notReady, &error) || (inputs.jlink && !planRuntimeLink(&inputs, &error))) {
         return reportFailure("bundle", error, kExitFailed);
     }
     warnAboutWindowsFieldBytes("bundle", inputs.tail, inputs.windows);
     removeLeftovers("bundle", inputs.out);
     std::vector<fs::path> skipped;
     if (!writeDistribution(inputs, &skipped, &error)) return reportFailure("bundle", error, kExitFailed);
-    reportBundle(inputs, skipped);
+    reportBundle(inputs, skipped, notReady);
     return kExitDone;
 }
 
