@@ -250,7 +250,12 @@ class Refusals(Fixture, Distribution):
         who = ["--maintainer", MAINTAINER]
         cases = [
             # (arguments after OUT, the DIST, exit code, the message's start)
-            (icon, None, 2, "--maintainer is required"),
+            (icon, None, 2, 'give --vendor "NAME <ADDRESS>"\n'),
+            # Every missing value in one refusal.
+            (icon + ["--app-name=", "--app-version="], None, 2, "give --app-name (the launcher's tail names no "
+             "application), --app-version (the launcher's tail names no version), --vendor \"NAME <ADDRESS>\"\n"),
+            # --vendor stands for --maintainer.
+            (icon + ["--vendor", "Demo Works"], None, 2, 'the maintainer "Demo Works" is not of the form'),
             (icon + ["--maintainer", "Demo Works"], None, 2, 'the maintainer "Demo Works" is not of the form'),
             (icon + who + ["--app-version", "v1.0"], None, 2, 'the version "v1.0" is not a Debian version'),
             (icon + who + ["--app-version", "1.0-"], None, 2, 'the version "1.0-" is not a Debian version'),

@@ -10,7 +10,7 @@ import struct
 import subprocess
 import unittest
 
-from harness import (FIELD_NAMES, Fixture, find_jdk, other_windows_build, run_wine, to_windows_path, win32_build,
+from harness import (FIELD_NAMES, Fixture, find_jdk, host_build, other_windows_build, run_wine, to_windows_path, win32_build,
                      windows_build)
 from icons import ico_file, ico_images, icon_images
 from pe_checksum import pe_checksum, stored_checksum
@@ -151,8 +151,9 @@ class WindowsBundle(Fixture):
         self.assertEqual(ico_images(group), icon_images())
         version = subprocess.run(["wrestool", "-x", "--raw", "--type=16", "--name=1", launcher],
                                  stdout=subprocess.PIPE, check=True).stdout
-        self.assertIn("Bundled".ljust(40).encode("utf-16-le"), version)
-        self.assertIn("2.0 beta".ljust(11).encode("utf-16-le"), version)
+        self.assertIn("Bundled\0".encode("utf-16-le"), version)
+        self.assertIn("2.0 beta\0".encode("utf-16-le"), version)
+        self.assertNotIn("Bundled ".encode("utf-16-le"), version)
         # dwFileVersionMS and LS of the fixed info, after its signature.
         fixed = version.index(struct.pack("<I", 0xFEEF04BD))
         self.assertEqual(struct.unpack_from("<II", version, fixed + 8), (0x00020000, 0x00010000))
@@ -241,6 +242,35 @@ class WindowsBundle(Fixture):
                         "--runtime-version", "17", "--jar", jar, "--main-class", "demo.Main", "--force")
         self.assertEqual((proc.returncode, proc.stderr.decode()), (1, refusal.format(variant="server")))
         self.assertFalse(dist.exists())
+
+    def test_bundle_gives_the_launcher_one_identity(self):
+        """--app-name, --app-version, --vendor and --launcher-name fill the
+        version block; a specific option still wins; the strings read as given."""
+        runtime = self.mkdir("runtime/bin/server").parent.parent
+        shutil.copy(TEST_VM, runtime / "bin" / "server" / "jvm.dll")
+        jar = self.write("lib/app.jar", jar_bytes())
+        common = ["--runtime", runtime, "--runtime-version", "17", "--jar", jar, "--main-class", "demo.Main",
+                  "--app-name", "Greeter", "--launcher-name", "Greeter.exe", "--vendor", "Jane Dev <jane@example.com>"]
+        cases = [
+            (["--app-version", "2.5.1"], {"FileDescription": "Greeter", "FileVersion": "2.5.1",
+                                            "ProductVersion": "2.5.1", "CompanyName": "Jane Dev",
+                                            "OriginalFilename": "Greeter.exe"}, [0x00020005, 0x00010000]),
+            (["--app-version", "2.5 beta", "--company-name", "Dev Corp", "--file-description", "Greets"],
+             {"FileDescription": "Greets", "FileVersion": "1.0.0.0", "CompanyName": "Dev Corp"}, None),
+        ]
+        for extra, strings, file_version in cases:
+            with self.subTest(extra=extra):
+                dist = self.dir / f"dist{len(extra)}"
+                proc = tailpack("bundle", LAUNCHER, dist, *common, *extra)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                report = subprocess.run([host_build() / "pe_report", dist / "launch" / "Greeter.exe"],
+                                        stdout=subprocess.PIPE, check=True).stdout
+                (block,) = json.loads(report)["version_blocks"]
+                values = {s["key"]: s["value"] for s in block["strings"]}
+                for key, value in strings.items():
+                    self.assertEqual(values[key], value, key)
+                if file_version:
+                    self.assertEqual(block["file_version"], file_version)
 
     def test_bundle_refuses_a_linux_runtime_with_what_it_needs(self):
         """A Linux JDK for the Windows launcher: one line that names both and

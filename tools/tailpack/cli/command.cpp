@@ -70,3 +70,8 @@ void removeLeftovers(const char* command, const std::filesystem::path& out) {
                     path.string().c_str());
     }
 }
+
+std::string vendorName(const std::string& vendor) {
+    const size_t open = vendor.find(" <");
+    return open == std::string::npos || vendor.back() != '>' ? vendor : vendor.substr(0, open);
+}

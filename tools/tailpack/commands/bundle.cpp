@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "formats/failure.h"
+#include "formats/pe/pe_version_numbers.h"
 #include "runtime/runtime_name_override.h"
 #include "tail/tail_marker.h"
 #include "tools/tailpack/bundle/bundle_plan.h"
@@ -87,6 +88,7 @@ struct BundleArguments {
     std::optional<std::string> launcherName;
     bool quiet = false;
     std::optional<std::string> log;
+    std::optional<std::string> vendor;
     bool jlink = false;
     std::vector<std::string> addModules;
     std::vector<std::string> jlinkOptions;
@@ -197,14 +199,40 @@ bool readArguments(const BundleArguments& args, BundleInputs* inputs, CommandFai
     return true;
 }
 
+// Whether the application's name, version, vendor or launcher name imply
+// version strings of a Windows launcher.
+bool hasImpliedIdentity(const BundleArguments& args) {
+    return !args.tail.record.values[0].empty() || !args.tail.record.values[1].empty() || args.vendor ||
+           args.launcherName;
+}
+
+// The identity options with those the application's identity implies where
+// none is given: FileDescription from the name, FileVersion and
+// ProductVersion from a version that is a dotted number, CompanyName from
+// the vendor's name and OriginalFilename from the launcher's.
+StampOptions impliedIdentity(const BundleArguments& args) {
+    StampOptions options = args.identity;
+    const std::string& name = args.tail.record.values[0];
+    const std::string& version = args.tail.record.values[1];
+    if (!name.empty()) impliedStampValue(&options, "file-description", name);
+    VersionNumber number;
+    if (parseVersionNumber(version, &number)) {
+        impliedStampValue(&options, "file-version", version);
+        impliedStampValue(&options, "product-version", version);
+    }
+    if (args.vendor) impliedStampValue(&options, "company-name", vendorName(*args.vendor));
+    if (args.launcherName) impliedStampValue(&options, "original-filename", *args.launcherName);
+    return options;
+}
+
 // Plan, the launcher: stamped with the identity options, then given its tail,
 // as `stamp` comes before `write`.
 bool planLauncher(const BundleArguments& args, BundleInputs* inputs, CommandFailure* failure) {
     std::string error;
     std::vector<unsigned char> bytes;
     if (!readFileBytes(inputs->launcher, &bytes, &error)) return runFailure(failure, error);
-    if (hasStampOptions(args.identity)) {
-        const InputLayout original = analyzeInput(bytes, buildTailMarker());
+    const InputLayout original = analyzeInput(bytes, buildTailMarker());
+    if (hasStampOptions(args.identity) || (original.isPe && hasImpliedIdentity(args))) {
         if (!original.isPe) {
             return runFailure(failure,
                               "the identity options (--icon, --product-name and the like) apply to the Windows "
@@ -213,7 +241,7 @@ bool planLauncher(const BundleArguments& args, BundleInputs* inputs, CommandFail
         }
         StampRequest identity;
         std::vector<unsigned char> stamped;
-        if (!stampRequest(args.identity, &identity, &error) ||
+        if (!stampRequest(impliedIdentity(args), &identity, &error) ||
             !planStamp(bytes, identity, &stamped, &inputs->stampNotes, &error)) {
             return runFailure(failure, "cannot stamp " + inputs->launcher.string() + ": " + error);
         }
@@ -517,7 +545,12 @@ CommandHelp describeBundle(BundleArguments* args) {
              textOption("launcher-folder", "NAME", &args->launcherFolder,
                         "the launcher's folder in OUT (default: launch)"),
              maybeOption("launcher-name", "NAME", &args->launcherName,
-                         "the launcher's file name (default: LAUNCHER's)"),
+                         "the launcher's file name (default: LAUNCHER's); a Windows launcher's OriginalFilename "
+                         "unless --original-filename gives another"),
+             maybeOption(kVendorOption, "NAME", &args->vendor,
+                         "who ships the application, as `installer --vendor` and `deb --vendor` take it (\"NAME\" or "
+                         "\"NAME <ADDRESS>\"): a Windows launcher's CompanyName, NAME, unless --company-name gives "
+                         "another"),
              flagOption("quiet", &args->quiet, "no lines on standard error about the steps that take a while"),
              maybeOption("log", "TARGET", &args->log,
                          "where the launcher writes its log: stdout, stderr, none, or a FILE relative to OUT or "
