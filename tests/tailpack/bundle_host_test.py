@@ -127,6 +127,58 @@ class Bundle(Fixture):
                 self.assertIn(f"[Launcher] Located existing JRE runtime = {folder}", launcher_log(state, "launcher"))
                 self.assertIn("args=", result.lines)
 
+    def test_default_arguments_come_before_the_callers(self):
+        """--arguments, as jpackage's: the application's fixed first
+        arguments, in the start file after the main class."""
+        jars = self.make_application()
+        dist = self.dir / "dist"
+        proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.jdk, "--main-class", "demo.Hello", "--jar",
+                        jars[0], "--jar", jars[1], "--arguments", "--greeting", "--arguments", "two words", "--quiet")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual((dist / "BrindleApps" / "StartArguments").read_text(),
+                         "-cp\napp/hello.jar;app/util.jar\ndemo.Hello\n--greeting\ntwo words\n")
+        self.assertIn("argument two words", (dist / "start-command.txt").read_text().splitlines())
+        for given, expected in ([], "args=--greeting|two words"), (["mine"], "args=--greeting|two words|mine"):
+            result = run_native(dist / "start.sh", given, env=VM_SANITIZER_OPTIONS)
+            self.assertEqual(result.code, 0, result)
+            self.assertEqual(result.lines[0], expected)
+        # The start file's reader passes over an empty line: an empty argument is refused.
+        proc = tailpack("bundle", LAUNCHER, self.dir / "empty", "--runtime", self.jdk, "--main-class", "demo.Hello",
+                        "--jar", jars[0], "--arguments=", "--quiet")
+        self.assertEqual((proc.returncode, proc.stderr.decode()), (1, "tailpack bundle: an application argument is "
+                                                                   "empty; the start file cannot hold one\n"))
+        self.assertFalse((self.dir / "empty").exists())
+
+    def test_jpackage_input_and_a_folder_of_jars(self):
+        """--input DIR --main-jar JAR as jpackage takes them, and a --jar
+        folder of jars told from a class folder: its jars on the class path."""
+        jars = self.make_application()
+        stage = self.mkdir("stage")
+        subprocess.run([self.jdk / "bin" / "jar", "cfe", stage / "main.jar", "demo.Hello", "-C", self.dir / "classes",
+                        "demo/Hello.class"], check=True)
+        shutil.copy(jars[1], stage / "util.jar")
+        lib = self.mkdir("lib")
+        shutil.copy(jars[1], lib / "util.jar")
+        cases = [
+            (["--input", stage, "--main-jar", "main.jar"], "app/main.jar;app/util.jar"),
+            (["--jar", stage / "main.jar", "--jar", lib], "app/main.jar;app/lib/*"),
+        ]
+        for given, class_path in cases:
+            with self.subTest(given=given):
+                dist = self.dir / f"dist-{given[0][2:]}"
+                proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.jdk, *given, "--quiet")
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                self.assertEqual((dist / "BrindleApps" / "StartArguments").read_text(),
+                                 f"-cp\n{class_path}\ndemo.Hello\n")
+                result = run_native(dist / "start.sh", env=VM_SANITIZER_OPTIONS)
+                self.assertEqual(result.code, 0, result)
+                self.assertIn("util=from the second jar", result.lines)
+        for given, message in [(["--input", stage], "--input needs --main-jar"),
+                               (["--input", stage, "--main-jar", "none.jar"], f"--main-jar none.jar is no file in {stage}")]:
+            proc = tailpack("bundle", LAUNCHER, self.dir / "refused", "--runtime", self.jdk, *given)
+            self.assertEqual(proc.stderr.decode(), f"tailpack bundle: {message}\n")
+            self.assertFalse((self.dir / "refused").exists())
+
     def test_the_main_class_from_the_manifest(self):
         jars = self.make_application()
         subprocess.run([self.jdk / "bin" / "jar", "cfe", self.dir / "main.jar", "demo.Hello", "-C", self.dir / "classes",

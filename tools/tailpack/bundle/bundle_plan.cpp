@@ -64,6 +64,7 @@ bool planBundle(const BundleRequest& request, BundleLayout* layout, std::string*
     layout->script.jvmOptions = request.jvmOptions;
     layout->script.classPath = layout->classPath;
     layout->script.mainClass = request.mainClass;
+    layout->script.arguments = request.arguments;
     return checkStartScriptPlan(layout->script, error);
 }
 

@@ -36,6 +36,7 @@ struct BundleRequest {
     std::vector<std::string> jarNames;  // the places of the jars in the application folder, "/" between components
     std::vector<std::string> jvmOptions;
     std::string mainClass;
+    std::vector<std::string> arguments;  // the application's fixed first arguments
 };
 
 struct BundleLayout {

@@ -1,5 +1,6 @@
 #include "tools/tailpack/bundle/class_path_jars.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "formats/failure.h"
@@ -15,7 +16,40 @@ bool sameFile(const fs::path& a, const fs::path& b) {
     return fs::equivalent(a, b, code);
 }
 
+bool hasExtension(const fs::path& path, const char* extension) {
+    std::string text = path.extension().string();
+    for (char& c : text) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return text == extension;
+}
+
 }  // namespace
+
+bool isJarFolder(const fs::path& folder) {
+    std::vector<fs::path> jars;
+    std::string ignored;
+    if (!jarsInFolder(folder, &jars, &ignored) || jars.empty()) return false;
+    std::error_code code;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::follow_directory_symlink, code), end;
+         !code && it != end; it.increment(code)) {
+        if (hasExtension(it->path(), ".class")) return false;
+    }
+    return true;
+}
+
+bool jarsInFolder(const fs::path& folder, std::vector<fs::path>* jars, std::string* error) {
+    std::error_code code;
+    fs::directory_iterator it(folder, code);
+    if (code) return fail(error, "cannot read the folder " + folder.string() + ": " + code.message());
+    std::vector<fs::path> found;
+    for (fs::directory_iterator end; !code && it != end; it.increment(code)) {
+        std::error_code kind;
+        if (hasExtension(it->path(), ".jar") && fs::is_regular_file(it->path(), kind)) found.push_back(it->path());
+    }
+    if (code) return fail(error, "cannot read the folder " + folder.string() + ": " + code.message());
+    std::sort(found.begin(), found.end());
+    jars->insert(jars->end(), found.begin(), found.end());
+    return true;
+}
 
 bool addManifestClassPath(std::vector<ClassPathItem>* items, std::vector<std::string>* notes, std::string* error) {
     // The list grows while it is read: a jar added is read in its turn.

@@ -12,7 +12,16 @@ struct ClassPathItem {
     std::filesystem::path source;  // the jar or folder copied
     std::string place;             // under the application folder, "/" between components
     std::string reason;            // empty for a --jar entry; else which jar's Class-Path named it
+    bool jarFolder = false;        // a folder of jars without class files: its jars go on the class path
 };
+
+// Whether `folder` is a folder of jars rather than a class folder: it holds
+// .jar files directly and no class file anywhere.
+bool isJarFolder(const std::filesystem::path& folder);
+
+// The jars directly in `folder`, by name, and whether `folder` could be read;
+// a folder of the application's jars as jpackage's --input takes it.
+bool jarsInFolder(const std::filesystem::path& folder, std::vector<std::filesystem::path>* jars, std::string* error);
 
 // The folder under the application folder that takes the jars a Class-Path
 // names by an absolute path: the manifest's path leads outside the

@@ -72,6 +72,11 @@ bool checkStartScriptPlan(const StartScriptPlan& plan, std::string* error) {
         return fail(error, "the main class \"" + plan.mainClass + "\" holds a blank");
     }
     if (!checkLine(plan.mainClass, "the main class", error)) return false;
+    for (const std::string& argument : plan.arguments) {
+        // The reader passes over empty lines, so an empty argument would be lost.
+        if (argument.empty()) return fail(error, "an application argument is empty; the start file cannot hold one");
+        if (!checkLine(argument, "the application argument", error)) return false;
+    }
     // Neither the command line's separator nor the VM's may stand inside an entry.
     const TargetConventions& target = plan.windows ? windowsConventions() : linuxConventions();
     const std::string separators = std::string(1, target.commandLineClassPathSeparator) + target.vmClassPathSeparator;
@@ -108,7 +113,9 @@ std::string startArgumentsText(const StartScriptPlan& plan) {
         }
         text += "\n";
     }
-    return text + plan.mainClass + "\n";
+    text += plan.mainClass + "\n";
+    for (const std::string& argument : plan.arguments) text += argument + "\n";
+    return text;
 }
 
 std::string startScriptText(const StartScriptPlan& plan) {

@@ -18,6 +18,7 @@ struct StartScriptPlan {
     std::vector<std::string> jvmOptions;  // passed before the class path
     std::vector<std::string> classPath;   // paths under the master folder, "/" between components
     std::string mainClass;
+    std::vector<std::string> arguments;  // the application's fixed first arguments, before the caller's
 };
 
 // "run.bat" or "start.sh".

@@ -40,9 +40,10 @@ const char kDescription[] =
     "                              kept), or the runtime jlink makes from it (--jlink): rt-std-17-full,\n"
     "                              rt-std-17-linked by default\n"
     "  OUT/BrindleApps/StartArguments  the start file: the JVM options, -cp and the class path (relative\n"
-    "                              to OUT) and the main class, one a line (UTF-8), which the launcher\n"
-    "                              puts before its own arguments, so that a bare start, a shortcut, an\n"
-    "                              \"Open with\" or a file association starts the application; <APPDIR>\n"
+    "                              to OUT), the main class and the --arguments, one a line (UTF-8), which\n"
+    "                              the launcher puts before its own arguments, so that a bare start, a\n"
+    "                              shortcut, an \"Open with\" or a file association starts the\n"
+    "                              application; <APPDIR>\n"
     "                              in a --jvm-option stands for the master folder wherever it is\n"
     "  OUT/BrindleApps/JreNameOverride  the runtime name (std unless --runtime-name gives another)\n"
     "  OUT/BrindleApps/LogTarget   where the launcher's log goes: --log's target, else\n"
@@ -83,7 +84,10 @@ struct BundleArguments {
     std::optional<std::string> rest;
     std::string mainClass;
     std::vector<std::string> jars;
+    std::optional<std::string> input;
+    std::optional<std::string> mainJar;
     std::vector<std::string> jvmOptions;
+    std::vector<std::string> arguments;
     std::string launcherFolder = "launch";
     std::optional<std::string> launcherName;
     bool quiet = false;
@@ -173,7 +177,9 @@ std::string firstVmLibrary(const fs::path& runtime, bool windows) {
 bool readArguments(const BundleArguments& args, BundleInputs* inputs, CommandFailure* failure) {
     if (args.out.empty()) return usageFailure(failure, "OUT is empty");
     if (!args.runtime) return usageFailure(failure, "--runtime is required");
-    if (args.jars.empty()) return usageFailure(failure, "--jar is required");
+    if (args.mainJar && !args.input) return usageFailure(failure, "--main-jar needs --input");
+    if (args.input && !args.mainJar) return usageFailure(failure, "--input needs --main-jar");
+    if (args.jars.empty() && !args.input) return usageFailure(failure, "--jar is required (or --input and --main-jar)");
     inputs->jlink = args.jlink;
     inputs->quiet = args.quiet;
     std::string error;
@@ -194,6 +200,19 @@ bool readArguments(const BundleArguments& args, BundleInputs* inputs, CommandFai
         return runFailure(failure, inputs->runtime.string() + " is not a folder");
     inputs->launcher = args.launcher;
     inputs->out = withoutTrailingSeparator(args.out);
+    // jpackage's form: the main jar first, for its manifest, then the other jars of the folder.
+    if (args.input) {
+        const fs::path mainJar = fs::path(*args.input) / *args.mainJar;
+        if (!fs::is_regular_file(mainJar, code)) {
+            return runFailure(failure, "--main-jar " + *args.mainJar + " is no file in " + *args.input);
+        }
+        std::vector<fs::path> jars;
+        if (!jarsInFolder(*args.input, &jars, &error)) return runFailure(failure, error);
+        inputs->jars.push_back(mainJar);
+        for (const fs::path& jar : jars) {
+            if (!fs::equivalent(jar, mainJar, code)) inputs->jars.push_back(jar);
+        }
+    }
     for (const std::string& jar : args.jars) inputs->jars.push_back(jar);
     inputs->tail = args.tail;
     return true;
@@ -260,7 +279,8 @@ bool planMainClass(BundleInputs* inputs, CommandFailure* failure) {
     std::error_code code;
     for (const fs::path& jar : inputs->jars) {
         if (!fs::exists(jar, code)) return runFailure(failure, "the jar " + jar.string() + " does not exist");
-        inputs->classPath.push_back({jar, withoutTrailingSeparator(jar.string()).filename().string(), ""});
+        inputs->classPath.push_back({jar, withoutTrailingSeparator(jar.string()).filename().string(), "",
+                                     fs::is_directory(jar, code) && isJarFolder(jar)});
     }
     std::string error;
     if (!addManifestClassPath(&inputs->classPath, &inputs->classPathNotes, &error)) return runFailure(failure, error);
@@ -269,7 +289,9 @@ bool planMainClass(BundleInputs* inputs, CommandFailure* failure) {
         return runFailure(failure, error);
     }
     std::vector<fs::path> sources;
-    for (const ClassPathItem& item : inputs->classPath) sources.push_back(item.source);
+    for (const ClassPathItem& item : inputs->classPath) {
+        if (!item.jarFolder || !jarsInFolder(item.source, &sources, &error)) sources.push_back(item.source);
+    }
     fs::path holder;
     if (!checkMainClass(sources, inputs->mainClass, &holder, &error)) return runFailure(failure, error);
     // java -jar reads the main jar's manifest only: the one that named the
@@ -307,13 +329,19 @@ bool planLayout(const BundleArguments& args, BundleInputs* inputs, CommandFailur
     request.jvmOptions = inputs->manifestOptions;
     request.jvmOptions.insert(request.jvmOptions.end(), args.jvmOptions.begin(), args.jvmOptions.end());
     request.mainClass = inputs->mainClass;
+    request.arguments = args.arguments;
     std::string error;
     inputs->logTarget =
         args.log.value_or(defaultLogTarget(inputs->tail.record.values[0], request.launcherName, inputs->windows));
     if (!checkLogTarget(inputs->logTarget, inputs->windows, &error)) {
         return args.log ? usageFailure(failure, error) : runFailure(failure, "the default log target: " + error);
     }
-    return planBundle(request, &inputs->layout, &error) || runFailure(failure, error);
+    if (!planBundle(request, &inputs->layout, &error)) return runFailure(failure, error);
+    // A folder of jars goes on the class path as its jars, by the launcher's wildcard.
+    for (size_t i = 0; i < inputs->classPath.size(); ++i) {
+        if (inputs->classPath[i].jarFolder) inputs->layout.script.classPath[i] += "/*";
+    }
+    return checkStartScriptPlan(inputs->layout.script, &error) || runFailure(failure, error);
 }
 
 // Check: what needs the file system, before anything is written.
@@ -538,10 +566,21 @@ CommandHelp describeBundle(BundleArguments* args) {
                         "the application's main class, a.b.C or a/b/C; it must be in a jar or class folder of "
                         "--jar (default: the Main-Class of the first jar whose manifest names one)"),
              listOption("jar", "PATH", &args->jars,
-                        "a jar or class folder for the class path (repeatable; at least one); a folder is copied "
-                        "whole, and jdeps reads the jars inside it too"),
+                        "a jar or class folder for the class path (repeatable; at least one, or --input); a folder "
+                        "is copied whole, and jdeps reads the jars inside it too; a folder of jars without class "
+                        "files goes on the class path as its jars (FOLDER/*)"),
+             maybeOption("input", "DIR", &args->input,
+                         "as jpackage's --input: every jar in DIR on the class path, --main-jar first (with --jar, "
+                         "before those)"),
+             maybeOption("main-jar", "JAR", &args->mainJar,
+                         "the main jar, a file name in --input's DIR; its manifest names the main class unless "
+                         "--main-class does"),
              withDashedValues(listOption("jvm-option", "OPT", &args->jvmOptions,
                                          "an option for the Java VM, such as -Xmx256m (repeatable)")),
+             withDashedValues(listOption("arguments", "ARG", &args->arguments,
+                                         "an argument the application always gets first, before those of the "
+                                         "command line (repeatable; jpackage's --arguments), in the start file "
+                                         "after the main class")),
              textOption("launcher-folder", "NAME", &args->launcherFolder,
                         "the launcher's folder in OUT (default: launch)"),
              maybeOption("launcher-name", "NAME", &args->launcherName,

@@ -53,6 +53,7 @@ std::string startCommandText(const StartScriptPlan& plan) {
     for (const std::string& option : plan.jvmOptions) text += "jvm-option " + escaped(option) + "\n";
     for (const std::string& entry : plan.classPath) text += "class-path " + escaped(entry) + "\n";
     text += "main-class " + escaped(plan.mainClass) + "\n";
+    for (const std::string& argument : plan.arguments) text += "argument " + escaped(argument) + "\n";
     return text;
 }
 
@@ -90,6 +91,8 @@ bool parseStartCommand(const std::string& text, StartScriptPlan* plan, std::stri
             plan->classPath.push_back(value);
         } else if (key == "main-class") {
             plan->mainClass = value;
+        } else if (key == "argument") {
+            plan->arguments.push_back(value);
         } else {
             return fail(error, where + " has the unknown key " + key);
         }

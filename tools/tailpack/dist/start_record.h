@@ -9,6 +9,7 @@
 //   jvm-option -Xmx256m       one line each, in order
 //   class-path app/app.jar    one line each, in order
 //   main-class demo.Main
+//   argument --fast           the application's fixed first arguments, one line each
 //
 // A backslash, a line feed and a carriage return in a value are written as
 // "\\", "\n" and "\r", so that every value fits on its line.
