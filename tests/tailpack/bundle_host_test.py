@@ -389,5 +389,87 @@ public class Main {
                 self.assertFalse((self.dir / "dist").exists())
 
 
+class ModularBundle(Fixture):
+    """A named module run as a module (--module-path, --module): its
+    descriptor's main class, its requires and its provides kept, on a copied
+    runtime and on one that jlink links with the module in it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.jdk = find_jdk()
+        cls.root = Path(tempfile.mkdtemp(prefix="launcher-it-"))
+        cls.addClassCleanup(shutil.rmtree, cls.root, True)
+        sources = {
+            "module-info.java": b"module m.app { requires java.logging; uses m.app.Greeter; "
+                                b"provides m.app.Greeter with m.app.Hello; }\n",
+            "m/app/Greeter.java": b"package m.app;\npublic interface Greeter { String greet(); }\n",
+            "m/app/Hello.java": b"package m.app;\npublic class Hello implements Greeter { "
+                                b"public String greet() { return \"hello\"; } }\n",
+            "m/app/Main.java": b"""package m.app;
+public class Main {
+    public static void main(String[] args) {
+        java.util.logging.Logger.getLogger("m.app");
+        System.out.println("module=" + Main.class.getModule().getName());
+        StringBuilder services = new StringBuilder();
+        for (Greeter g : java.util.ServiceLoader.load(Greeter.class)) services.append(g.greet());
+        System.out.println("services=" + services);
+        System.out.println("args=" + String.join("|", args));
+    }
+}
+""",
+        }
+        for name, text in sources.items():
+            (cls.root / "src" / name).parent.mkdir(parents=True, exist_ok=True)
+            (cls.root / "src" / name).write_bytes(text)
+        subprocess.run([cls.jdk / "bin" / "javac", "-d", cls.root / "classes",
+                        *[cls.root / "src" / name for name in sources]], check=True)
+        (cls.root / "mods").mkdir()
+        subprocess.run([cls.jdk / "bin" / "jar", "--create", "--file", cls.root / "mods" / "m.app.jar",
+                        "--main-class", "m.app.Main", "-C", cls.root / "classes", "."], check=True)
+
+    def test_a_module_runs_as_a_module_copied_and_linked(self):
+        cases = [
+            ([], "rt-std-17-full",
+             f"--module-path=<APPDIR>/app/mods/mods\n-Djdk.module.main=m.app\nm.app.Main\n"),
+            (["--jlink"], "rt-std-17-linked", "-Djdk.module.main=m.app\nm.app.Main\n"),
+        ]
+        for extra, runtime, start_file in cases:
+            with self.subTest(extra=extra):
+                dist = self.dir / f"dist{len(extra)}"
+                proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.jdk, "--module-path", self.root / "mods",
+                                "--module", "m.app", "--quiet", *extra)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                self.assertEqual((dist / "BrindleApps" / "StartArguments").read_text(), start_file)
+                if extra:
+                    release = (dist / runtime / "release").read_text()
+                    self.assertIn("m.app", release)
+                    self.assertIn("java.logging", release)
+                    self.assertFalse((dist / "app" / "mods").exists())
+                else:
+                    self.assertTrue((dist / "app" / "mods" / "mods" / "m.app.jar").is_file())
+                # The originals are not used.
+                moved = self.root / "mods-away"
+                (self.root / "mods").rename(moved)
+                try:
+                    result = run_native(dist / "start.sh", ["x"], env=VM_SANITIZER_OPTIONS)
+                finally:
+                    moved.rename(self.root / "mods")
+                self.assertEqual(result.code, 0, result)
+                self.assertEqual(result.lines, ["module=m.app", "services=hello", "args=x"])
+
+    def test_refusals(self):
+        for given, message in [
+            (["--module", "m.app"], "--module needs --module-path"),
+            (["--module-path", self.root / "mods", "--module", "m.none"],
+             "no modular jar or module folder of --module-path holds the module m.none"),
+            (["--module-path", self.root / "mods", "--module", "m.app", "--main-class", "x.Y"],
+             "give the main class as --module MOD/CLASS"),
+        ]:
+            with self.subTest(given=given):
+                proc = tailpack("bundle", LAUNCHER, self.dir / "dist", "--runtime", self.jdk, *given)
+                self.assertEqual(proc.stderr.decode(), f"tailpack bundle: {message}\n")
+                self.assertFalse((self.dir / "dist").exists())
+
+
 if __name__ == "__main__":
     unittest.main()

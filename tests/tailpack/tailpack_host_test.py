@@ -338,9 +338,16 @@ class BundleRefusals(Fixture):
                 self.assertEqual(proc.stderr, f"tailpack bundle: {runtime} is not a folder\n".encode())
                 self.assert_nothing_left(out)
 
+    def test_add_modules_without_jlink_go_into_the_start_file(self):
+        out = self.dir / "dist"
+        proc = self.bundle(out, "--add-modules", "java.sql, java.xml", "--add-modules", "jdk.zipfs")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual((out / "BrindleApps" / "StartArguments").read_text(),
+                         "--add-modules=java.sql,java.xml,jdk.zipfs\n-cp\napp/app.jar\ndemo.Main\n")
+
     def test_jlink_refusals(self):
         out = self.dir / "dist"
-        usage = [["--add-modules", "java.base"], ["--jlink-option", "--compress=2"], ["--jlink", "--add-modules", ""],
+        usage = [["--jlink-option", "--compress=2"], ["--jlink", "--add-modules", ""], ["--add-modules", "a b"],
                  ["--jlink", "--add-modules", "java.base,,java.sql"], ["--jlink", "--add-modules", "java base"]]
         for extra in usage:
             with self.subTest(extra=extra):

@@ -18,6 +18,8 @@
 #include "tools/tailpack/bundle/start_script.h"
 
 constexpr const char* kApplicationFolder = "app";
+// The folder under the application folder that takes a copy of --module-path.
+constexpr const char* kModulesFolder = "mods";
 
 // The runtime name of a bundle for which none is given: with an override file
 // that names it, so that no runtime folder's name starts "rt--".

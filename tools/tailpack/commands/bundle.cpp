@@ -17,6 +17,7 @@
 #include "tools/tailpack/bundle/log_target_check.h"
 #include "tools/tailpack/bundle/main_class.h"
 #include "tools/tailpack/bundle/manifest.h"
+#include "tools/tailpack/bundle/module_info.h"
 #include "tools/tailpack/cli/command.h"
 #include "tools/tailpack/dist/runtime_layout.h"
 #include "tools/tailpack/dist/start_record.h"
@@ -95,6 +96,8 @@ struct BundleArguments {
     std::optional<std::string> vendor;
     bool jlink = false;
     std::vector<std::string> addModules;
+    std::vector<std::string> modulePath;
+    std::optional<std::string> module;
     std::vector<std::string> jlinkOptions;
     WriteRequest tail;
     StampOptions identity;
@@ -111,6 +114,10 @@ struct BundleInputs {
     std::vector<std::string> manifestOptions;  // the main jar's Add-Opens and the like, as JVM options
     std::vector<std::string> notHonoured;      // the main jar's attributes only java -jar honours
     fs::path mainJar;                          // the jar that holds the main class; empty for a folder
+    std::vector<fs::path> modulePath;          // --module-path
+    std::vector<std::string> modulePlaces;     // their places under app/ in a copy (none when linked)
+    std::string module;                        // --module's module; empty for a class-path application
+    std::vector<std::string> startModules;     // --add-modules for the start file, without --jlink
     std::string mainClass;                     // dotted
     fs::path mainClassJar;                     // the jar whose manifest named it; empty when given
     bool quiet = false;                        // no lines on what the tool is doing
@@ -179,13 +186,24 @@ bool readArguments(const BundleArguments& args, BundleInputs* inputs, CommandFai
     if (!args.runtime) return usageFailure(failure, "--runtime is required");
     if (args.mainJar && !args.input) return usageFailure(failure, "--main-jar needs --input");
     if (args.input && !args.mainJar) return usageFailure(failure, "--input needs --main-jar");
-    if (args.jars.empty() && !args.input) return usageFailure(failure, "--jar is required (or --input and --main-jar)");
+    if (args.jars.empty() && !args.input && !args.module) {
+        return usageFailure(failure, "--jar is required (or --input and --main-jar, or --module)");
+    }
+    if (args.module) {
+        const size_t slash = args.module->find('/');
+        inputs->module = args.module->substr(0, slash);
+        if (slash != std::string::npos) inputs->mainClass = dottedClassName(args.module->substr(slash + 1));
+        if (!isModuleName(inputs->module))
+            return usageFailure(failure, "--module " + *args.module + " names no module");
+        if (args.modulePath.empty()) return usageFailure(failure, "--module needs --module-path");
+        if (!args.mainClass.empty()) return usageFailure(failure, "give the main class as --module MOD/CLASS");
+    }
+    for (const std::string& entry : args.modulePath) inputs->modulePath.push_back(withoutTrailingSeparator(entry));
     inputs->jlink = args.jlink;
     inputs->quiet = args.quiet;
     std::string error;
     for (const std::string& list : args.addModules) {
-        if (!inputs->jlink) return usageFailure(failure, "--add-modules needs --jlink");
-        if (!parseModuleList(list, &inputs->jlinkPlan.modules, &error)) {
+        if (!parseModuleList(list, inputs->jlink ? &inputs->jlinkPlan.modules : &inputs->startModules, &error)) {
             return usageFailure(failure, "--add-modules: " + error);
         }
     }
@@ -193,7 +211,7 @@ bool readArguments(const BundleArguments& args, BundleInputs* inputs, CommandFai
     if (!inputs->jlink && !inputs->jlinkPlan.options.empty()) {
         return usageFailure(failure, "--jlink-option needs --jlink");
     }
-    inputs->mainClass = dottedClassName(args.mainClass);
+    if (!args.module) inputs->mainClass = dottedClassName(args.mainClass);
     inputs->runtime = *args.runtime;
     std::error_code code;
     if (!fs::is_directory(inputs->runtime, code))
@@ -272,6 +290,27 @@ bool planLauncher(const BundleArguments& args, BundleInputs* inputs, CommandFail
     return true;
 }
 
+// Plan, a modular application: the module's jar or folder on the module
+// path, and its main class: the one --module names, else its descriptor's,
+// else its jar manifest's.
+bool planModule(BundleInputs* inputs, CommandFailure* failure) {
+    std::vector<ModuleEntry> modules;
+    std::string error;
+    if (!findModules(inputs->modulePath, &modules, &error)) return runFailure(failure, error);
+    const auto found = std::find_if(modules.begin(), modules.end(),
+                                    [&](const ModuleEntry& entry) { return entry.name == inputs->module; });
+    if (found == modules.end()) {
+        return runFailure(failure,
+                          "no modular jar or module folder of --module-path holds the module " + inputs->module);
+    }
+    if (inputs->mainClass.empty()) inputs->mainClass = found->mainClass;
+    if (inputs->mainClass.empty()) {
+        return runFailure(failure, "the module " + inputs->module + " (" + found->path.string() +
+                                       ") names no main class; give --module " + inputs->module + "/CLASS");
+    }
+    return true;
+}
+
 // Plan, the main class and the class path: the class given, found in the
 // class path, else the first manifest's; the jars the manifests' Class-Path
 // names; and what the main jar's manifest asks of the java command.
@@ -284,6 +323,7 @@ bool planMainClass(BundleInputs* inputs, CommandFailure* failure) {
     }
     std::string error;
     if (!addManifestClassPath(&inputs->classPath, &inputs->classPathNotes, &error)) return runFailure(failure, error);
+    if (!inputs->module.empty()) return planModule(inputs, failure);
     if (inputs->mainClass.empty() &&
         !findManifestMainClass(inputs->jars, &inputs->mainClass, &inputs->mainClassJar, &error)) {
         return runFailure(failure, error);
@@ -327,6 +367,26 @@ bool planLayout(const BundleArguments& args, BundleInputs* inputs, CommandFailur
     inputs->overrideContent = request.runtime.runtimeName;
     for (const ClassPathItem& item : inputs->classPath) request.jarNames.push_back(item.place);
     request.jvmOptions = inputs->manifestOptions;
+    // The module path: copied to app/mods and named in the start file, or linked into the runtime.
+    if (!inputs->modulePath.empty() && !inputs->jlink) {
+        const TargetConventions& target = launcherConventions(inputs->windows);
+        std::string path;
+        for (const fs::path& entry : inputs->modulePath) {
+            const std::string place = std::string(kModulesFolder) + "/" + entry.filename().string();
+            if (std::find(inputs->modulePlaces.begin(), inputs->modulePlaces.end(), place) !=
+                inputs->modulePlaces.end()) {
+                return runFailure(failure, "two --module-path entries share the name " + entry.filename().string());
+            }
+            inputs->modulePlaces.push_back(place);
+            std::string native = std::string(kMasterFolderToken) + "/" + kApplicationFolder + "/" + place;
+            if (inputs->windows) std::replace(native.begin(), native.end(), '/', '\\');
+            path += (path.empty() ? "" : std::string(1, target.vmClassPathSeparator[0])) + native;
+        }
+        request.jvmOptions.push_back("--module-path=" + path);
+    }
+    if (!inputs->startModules.empty())
+        request.jvmOptions.push_back("--add-modules=" + moduleList(inputs->startModules));
+    if (!inputs->module.empty()) request.jvmOptions.push_back("-Djdk.module.main=" + inputs->module);
     request.jvmOptions.insert(request.jvmOptions.end(), args.jvmOptions.begin(), args.jvmOptions.end());
     request.mainClass = inputs->mainClass;
     request.arguments = args.arguments;
@@ -421,13 +481,19 @@ bool planRuntimeLink(BundleInputs* inputs, std::string* error) {
         return false;
     }
     inputs->jlinkPlan.options = options;
+    inputs->jlinkPlan.appModulePath = inputs->modulePath;
+    if (inputs->jlinkPlan.modulePath.empty()) inputs->jlinkPlan.runtimeModules = inputs->runtime / "jmods";
     std::vector<fs::path> sources;
     for (const ClassPathItem& item : inputs->classPath) sources.push_back(item.source);
     const std::vector<fs::path> read = jdepsInputs(sources);
-    progress(*inputs,
-             "jdeps reads " + std::to_string(read.size()) + " jars and class folders for the modules they need");
     std::vector<std::string> found;
-    if (!modulesFromJdeps(inputs->jlinkPlan, read, inputs->runtimeVersion, &found, error)) return false;
+    if (!read.empty()) {
+        progress(*inputs,
+                 "jdeps reads " + std::to_string(read.size()) + " jars and class folders for the modules they need");
+        if (!modulesFromJdeps(inputs->jlinkPlan, read, inputs->runtimeVersion, &found, error)) return false;
+    }
+    // jlink resolves the module's requires from the module path.
+    if (!inputs->module.empty()) found.push_back(inputs->module);
     std::vector<std::string>& modules = inputs->jlinkPlan.modules;
     modules.clear();
     found.insert(found.end(), given.begin(), given.end());
@@ -476,6 +542,16 @@ bool assemble(const BundleInputs& inputs, const fs::path& root, std::vector<fs::
         if (fs::is_directory(source, code)) {
             if (!copyTree(source, target, skipped, error)) return false;
         } else if (!copyFile(source, target, error)) {
+            return false;
+        }
+    }
+    for (size_t i = 0; i < inputs.modulePlaces.size(); ++i) {
+        const fs::path target = root / kApplicationFolder / inputs.modulePlaces[i];
+        std::error_code code;
+        if (!createFolders(target.parent_path(), error)) return false;
+        if (fs::is_directory(inputs.modulePath[i], code)) {
+            if (!copyTree(inputs.modulePath[i], target, skipped, error)) return false;
+        } else if (!copyFile(inputs.modulePath[i], target, error)) {
             return false;
         }
     }
@@ -607,6 +683,12 @@ CommandHelp describeBundle(BundleArguments* args) {
                         "launcher DIR is a JDK and its bin/jlink links its own modules; for a Windows launcher DIR is "
                         "a Windows JDK of the same version, whose jmods the machine's jlink ($JAVA_HOME/bin/jlink, "
                         "else jlink on PATH) links"),
+             listOption("module-path", "PATH", &args->modulePath,
+                        "a modular jar, a module folder or a folder of them, as java's --module-path (repeatable): "
+                        "copied to app/mods and named in the start file, or linked into the runtime with --jlink"),
+             maybeOption("module", "MOD[/CLASS]", &args->module,
+                         "start the named module MOD of --module-path, as java --module does: its main class is CLASS, "
+                         "else its descriptor's (jar --main-class); --jar is then optional"),
              listOption("add-modules", "M[,M...]", &args->addModules,
                         "modules to link besides those that jdeps --print-module-deps --ignore-missing-deps "
                         "--multi-release N finds the jars need (repeatable): those used only through services, "
