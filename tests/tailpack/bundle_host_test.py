@@ -3,13 +3,16 @@ that start a Java application, with a copy of the runtime and with one jlink
 makes. Apart from tailpack_host_test.py, and a CTest test for each class, so
 that they run side by side."""
 
+import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
-from harness import VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, launcher_log, run_native
+from harness import ROOT, VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, launcher_log, run_native
+import x_display
 from tailpack_tool import copy_size, show_json, tailpack
 
 LAUNCHER = host_build() / "launcher"
@@ -469,6 +472,101 @@ public class Main {
                 proc = tailpack("bundle", LAUNCHER, self.dir / "dist", "--runtime", self.jdk, *given)
                 self.assertEqual(proc.stderr.decode(), f"tailpack bundle: {message}\n")
                 self.assertFalse((self.dir / "dist").exists())
+
+
+OPENJFX = Path("/usr/share/openjfx/lib")  # Debian's openjfx: the module jars (its natives in libopenjfx-jni)
+
+
+@unittest.skipUnless(OPENJFX.is_dir() and x_display.available(),
+                     "no openjfx, Xvfb, xwininfo, import or libXtst (scripts/setup installs them)")
+class JavaFxBundle(Fixture):
+    """A JavaFX Application on the class path, with Debian's openjfx as
+    modules on the module path: copied into the distribution, or linked into
+    the runtime; each window drawn on a virtual display and looked at."""
+
+    SOURCE = b"""package fx;
+
+import javafx.application.Application;
+import javafx.scene.Scene;
+import javafx.scene.control.Label;
+import javafx.scene.layout.StackPane;
+import javafx.stage.Stage;
+
+public class Hello extends Application {
+    @Override
+    public void start(Stage stage) {
+        Label label = new Label("Hello from JavaFX");
+        label.setStyle("-fx-font-size: 20px; -fx-text-fill: white;");
+        StackPane pane = new StackPane(label);
+        pane.setStyle("-fx-background-color: #3366cc;");
+        stage.setScene(new Scene(pane, 400, 200));
+        stage.setTitle("FxFixture");
+        stage.setOnShown(e -> System.out.println("shown " + Application.class.getModule().getName()));
+        stage.show();
+    }
+
+    public static void main(String[] args) {
+        launch(args);
+    }
+}
+"""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.jdk = find_jdk()
+        cls.root = Path(tempfile.mkdtemp(prefix="launcher-it-"))
+        cls.addClassCleanup(shutil.rmtree, cls.root, True)
+        source = cls.root / "src" / "fx" / "Hello.java"
+        source.parent.mkdir(parents=True)
+        source.write_bytes(cls.SOURCE)
+        subprocess.run([cls.jdk / "bin" / "javac", "--module-path", OPENJFX, "--add-modules", "javafx.controls", "-d",
+                        cls.root / "classes", source], check=True)
+        subprocess.run([cls.jdk / "bin" / "jar", "cfe", cls.root / "fx.jar", "fx.Hello", "-C", cls.root / "classes",
+                        "fx"], check=True)
+
+    def test_a_javafx_application_starts_copied_and_linked(self):
+        screenshots = ROOT / "build" / "screenshots"
+        screenshots.mkdir(parents=True, exist_ok=True)
+        for extra in ([], ["--jlink"]):
+            with self.subTest(extra=extra):
+                dist = self.dir / f"dist{len(extra)}"
+                proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.jdk, "--jar", self.root / "fx.jar",
+                                "--module-path", OPENJFX, "--add-modules", "javafx.controls", "--quiet", *extra)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                if extra:
+                    release = (dist / "rt-std-17-linked" / "release").read_text()
+                    self.assertIn("javafx.controls", release)
+                    self.assertIn("javafx.graphics", release)
+                else:
+                    self.assertIn("--module-path=<APPDIR>/app/mods/lib\n--add-modules=javafx.controls\n",
+                                  (dist / "BrindleApps" / "StartArguments").read_text())
+                display = x_display.Display()
+                self.addCleanup(display.close)
+                app = subprocess.Popen([dist / "start.sh"], env={**os.environ, **VM_SANITIZER_OPTIONS,
+                                                                "DISPLAY": display.name},
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                try:
+                    # The line the application prints once its window is shown.
+                    line = app.stdout.readline().decode()
+                    self.assertEqual(line, "shown javafx.graphics\n", app.stderr.read(4096) if not line else line)
+                    display.wait_for_window("FxFixture")
+                    shot = screenshots / f"javafx-{'linked' if extra else 'copied'}.png"
+                    # The window is mapped white first; the scene, its blue background and
+                    # the label's white text, follows with the next pulses.
+                    deadline = time.monotonic() + 60
+                    colours = ""
+                    while "#3366cc" not in colours:
+                        self.assertLess(time.monotonic(), deadline, f"the scene was not drawn: {colours}")
+                        time.sleep(0.2)
+                        display.screenshot(shot)
+                        colours = subprocess.run(["convert", shot, "-format", "%c", "histogram:info:"],
+                                                 stdout=subprocess.PIPE, check=True).stdout.decode().lower()
+                    self.assertIn("#ffffff", colours)
+                    # More than the two colours: the label's antialiased letters.
+                    self.assertGreater(len(colours.splitlines()), 3, colours)
+                finally:
+                    app.terminate()
+                    app.communicate(timeout=60)
 
 
 if __name__ == "__main__":
