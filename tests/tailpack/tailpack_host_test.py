@@ -2,6 +2,7 @@
 read back by the launcher itself, and every refusal (the bundles that start
 an application are in bundle_host_test.py)."""
 
+import io
 import json
 import os
 import re
@@ -460,6 +461,38 @@ class BundleRefusals(Fixture):
             rf"^tailpack bundle: {out} is written \(\d+\.\d MB\), as --force asked, but does not start: "
             rf"{self.runtime} holds no lib/server/libjvm.so or lib/client/libjvm.so, so the launcher finds no Java VM "
             "there$"))
+
+    def test_what_the_launcher_would_refuse_is_refused(self):
+        """Nothing is called ready that the launcher refuses at its start: a
+        start-file value that is not UTF-8 or holds a NUL (through @FILE), a
+        manifest's main class that no jar holds; one line each, its bytes shown
+        escaped."""
+        def manifest_jar(name, main_class: bytes):
+            data = io.BytesIO()
+            with zipfile.ZipFile(data, "w") as jar:
+                jar.writestr("META-INF/MANIFEST.MF", b"Manifest-Version: 1.0\r\nMain-Class: " + main_class + b"\r\n")
+                jar.writestr("demo/Main.class", b"\xca\xfe\xba\xbe")
+            return self.write(name, data.getvalue())
+        self.write("args.txt", b"--jvm-option\n-Dx=a\x00b\n")
+        cases = [
+            (["--jar", self.jar, "--main-class", "demo.Main", "--jvm-option", b"-Dname=Ren\xe9"],
+             'the JVM option "-Dname=Ren\\xe9" is not UTF-8 text'),
+            (["--jar", self.jar, "--main-class", "demo.Main", "@" + str(self.dir / "args.txt")],
+             'the JVM option "-Dx=a\\x00b" holds a NUL'),
+            (["--jar", manifest_jar("ff.jar", b"demo.\xffMain")],
+             f"the main class demo.\\xffMain is not in the class path: no demo/\\xffMain.class in {self.dir}/ff.jar"),
+            (["--jar", manifest_jar("semi.jar", b"demo.Main;x")],
+             f"the main class demo.Main;x is not in the class path: no demo/Main;x.class in {self.dir}/semi.jar"),
+            (["--jar", manifest_jar("ctl.jar", b"demo.\x01Main")],
+             f"the main class demo.\\x01Main is not in the class path: no demo/\\x01Main.class in {self.dir}/ctl.jar"),
+        ]
+        out = self.dir / "dist"
+        for given, message in cases:
+            with self.subTest(given=given):
+                proc = tailpack("bundle", LAUNCHER, out, "--runtime", self.runtime, *given)
+                self.assertEqual(proc.stderr.decode("latin-1"), f"tailpack bundle: {message}\n")
+                self.assertNotEqual(proc.returncode, 0)
+                self.assert_nothing_left(out)
 
     def test_a_line_break_in_a_value_is_shown_escaped(self):
         out = self.dir / "dist"
