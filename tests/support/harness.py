@@ -11,9 +11,6 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 WINE_RUN = ROOT / "scripts" / "wine-run"
-# A bundle's launcher logs to the user's local data by default: the tests'
-# launchers write theirs under build/, never under $HOME.
-os.environ["XDG_STATE_HOME"] = str(ROOT / "build" / "test-state")
 
 # The wrapper-tail marker, kept here in readable form; built executables hold
 # no copy of it (tests/integration/marker_absence_test.py checks that).

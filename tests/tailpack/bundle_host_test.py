@@ -75,7 +75,7 @@ class Bundle(Fixture):
         # The launcher's log goes to the user's local data, named after the application.
         self.assertEqual((dist / "BrindleApps" / "LogTarget").read_bytes(), b"<LOCALAPPDATA>/Hello/launcher.log")
         self.assertEqual((dist / "BrindleApps" / "StartArguments").read_text(),
-                         f"-Ddemo.text={text}\n-Xmx64m\n-cp\napp/hello.jar;app/util.jar\ndemo.Hello\n")
+                         f"-Ddemo.text={text}\n-Xmx64m\n-cp\napp/hello.jar:app/util.jar\ndemo.Hello\n")
         self.assertEqual((dist / "start.sh").read_text(), "#!/bin/sh\nexec \"$(dirname -- \"$0\")\"'/launch/hello' \"$@\"\n")
         self.assertEqual(sorted(p.name for p in (dist / "app").iterdir()), ["hello.jar", "util.jar"])
         record = (dist / "start-command.txt").read_text().splitlines()
@@ -139,7 +139,7 @@ class Bundle(Fixture):
                         jars[0], "--jar", jars[1], "--arguments", "--greeting", "--arguments", "two words", "--quiet")
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertEqual((dist / "BrindleApps" / "StartArguments").read_text(),
-                         "-cp\napp/hello.jar;app/util.jar\ndemo.Hello\n--greeting\ntwo words\n")
+                         "-cp\napp/hello.jar:app/util.jar\ndemo.Hello\n--greeting\ntwo words\n")
         self.assertIn("argument two words", (dist / "start-command.txt").read_text().splitlines())
         for given, expected in ([], "args=--greeting|two words"), (["mine"], "args=--greeting|two words|mine"):
             result = run_native(dist / "start.sh", given, env=VM_SANITIZER_OPTIONS)
@@ -163,8 +163,8 @@ class Bundle(Fixture):
         lib = self.mkdir("lib")
         shutil.copy(jars[1], lib / "util.jar")
         cases = [
-            (["--input", stage, "--main-jar", "main.jar"], "app/main.jar;app/util.jar"),
-            (["--jar", stage / "main.jar", "--jar", lib], "app/main.jar;app/lib/*"),
+            (["--input", stage, "--main-jar", "main.jar"], "app/main.jar:app/util.jar"),
+            (["--jar", stage / "main.jar", "--jar", lib], "app/main.jar:app/lib/*"),
         ]
         for given, class_path in cases:
             with self.subTest(given=given):
@@ -348,7 +348,7 @@ public class Main {
                       "command's -jar honours; the launcher does not\n", out)
         self.assertEqual((dist / "BrindleApps" / "StartArguments").read_text(),
                          "--add-opens=java.base/java.lang=ALL-UNNAMED\n-cp\n"
-                         "app/main.jar;app/lib/shouter.jar;app/class-path/db.jar\ndemo.Main\n")
+                         "app/main.jar:app/lib/shouter.jar:app/class-path/db.jar\ndemo.Main\n")
         # Nothing outside the distribution is used: the originals go away.
         shutil.rmtree(self.dir / "stage")
         shutil.rmtree(self.dir / "shared")
