@@ -14,9 +14,7 @@
 #include <vector>
 
 #include "jvm/launch_config.h"
-
-// Stands for the master folder in the start file's JVM options and class path.
-constexpr const char* kMasterFolderToken = "<APPDIR>";
+#include "runtime/start_arguments.h"
 
 // What the joined command line points into; kept for the life of the process,
 // as the launch record holds pointers into it.

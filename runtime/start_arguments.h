@@ -11,6 +11,10 @@
 #include "diag/launch_outcome.h"
 #include "target/target_conventions.h"
 
+// Stands for the master folder in the start file's JVM options and class path
+// (the launcher replaces it; tailpack bundle writes it).
+constexpr const char* kMasterFolderToken = "<APPDIR>";
+
 constexpr const char* kStartArgumentsFileName = "StartArguments";
 
 // The longest line the launcher takes: the longest command line Windows

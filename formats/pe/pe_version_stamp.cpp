@@ -42,9 +42,22 @@ bool stampVersionStrings(std::vector<unsigned char>* file, const std::vector<Sta
                 return fail(error, value.key + " \"" + value.value + "\" is " + std::to_string(text.size()) +
                                        " characters long; its slot holds " + std::to_string(slot.slotUnits));
             }
-            writes.push_back({slot.valueOffset, text + std::u16string(slot.slotUnits - text.size(), u' ')});
+            // The rest of the slot is terminators, so that the string reads as given (blanks
+            // would show after it); its length stays the slot's for a later stamp.
+            writes.push_back({slot.valueOffset, text + std::u16string(slot.slotUnits - text.size(), u'\0')});
         }
         if (!found) return fail(error, "the version block has no " + value.key + " string");
+    }
+    // The strings not given lose the blanks the build padded their slots with,
+    // so that the whole block reads as written.
+    for (const VersionString& slot : strings) {
+        bool given = false;
+        for (const Write& write : writes) given = given || write.offset == slot.valueOffset;
+        if (given) continue;
+        std::u16string text = slot.value;
+        while (!text.empty() && text.back() == u' ') text.pop_back();
+        if (text.size() == slot.value.size()) continue;
+        writes.push_back({slot.valueOffset, text + std::u16string(slot.slotUnits - text.size(), u'\0')});
     }
     for (const Write& write : writes) {
         for (size_t i = 0; i < write.text.size(); ++i) writeLe16(*file, write.offset + 2 * i, write.text[i]);

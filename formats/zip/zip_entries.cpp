@@ -111,6 +111,10 @@ bool readZipEntry(const std::vector<unsigned char>& archive, const ZipEntry& ent
     if (entry.size > kLargestEntryRead) return fail(error, entry.name + " is too large to read");
     const unsigned char* start = archive.data() + data;
     if (entry.method == 0) {
+        // A stored entry's two sizes are one; where they disagree, neither is read.
+        if (entry.compressedSize != entry.size) {
+            return fail(error, entry.name + " is stored, but its directory gives it two sizes");
+        }
         bytes->assign(start, start + entry.compressedSize);
         return true;
     }

@@ -94,4 +94,45 @@ TEST(ZipEntries, RefusesWhatIsNoArchive) {
     EXPECT_TRUE(entries.empty());
 }
 
+// A one-entry archive, the entry stored with the sizes its directory gives.
+std::vector<unsigned char> storedArchive(const std::string& name, const std::string& data, uint32_t size) {
+    std::vector<unsigned char> out;
+    const auto le = [&](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    const auto text = [&](const std::string& s) { out.insert(out.end(), s.begin(), s.end()); };
+    const uint32_t compressed = static_cast<uint32_t>(data.size());
+    le(0x04034b50, 4), le(20, 2), le(0, 2), le(0, 2), le(0, 4), le(0, 4), le(compressed, 4), le(size, 4);
+    le(static_cast<uint32_t>(name.size()), 2), le(0, 2), text(name), text(data);
+    const uint32_t directory = static_cast<uint32_t>(out.size());
+    le(0x02014b50, 4), le(20, 2), le(20, 2), le(0, 2), le(0, 2), le(0, 4), le(0, 4), le(compressed, 4), le(size, 4);
+    le(static_cast<uint32_t>(name.size()), 2), le(0, 2), le(0, 2), le(0, 2), le(0, 2), le(0, 4), le(0, 4), text(name);
+    const uint32_t directorySize = static_cast<uint32_t>(out.size()) - directory;
+    le(0x06054b50, 4), le(0, 2), le(0, 2), le(1, 2), le(1, 2), le(directorySize, 4), le(directory, 4), le(0, 2);
+    return out;
+}
+
+TEST(ZipEntries, AStoredEntryWhoseSizesDisagreeIsNotRead) {
+    struct Case {
+        uint32_t size;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {10, ""},
+        {3, "META-INF/MANIFEST.MF is stored, but its directory gives it two sizes"},
+        {1000, "META-INF/MANIFEST.MF is stored, but its directory gives it two sizes"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<unsigned char> archive = storedArchive("META-INF/MANIFEST.MF", "Main-Cla:x", c.size);
+        std::vector<ZipEntry> entries;
+        std::string error;
+        ASSERT_TRUE(readZipEntries(archive, &entries, &error)) << error;
+        ASSERT_EQ(entries.size(), 1u);
+        std::vector<unsigned char> bytes;
+        EXPECT_EQ(refusal([&](std::string* reason) { return readZipEntry(archive, entries[0], &bytes, reason); }),
+                  c.problem);
+        if (*c.problem == '\0') EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "Main-Cla:x");
+    }
+}
+
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 
 bool samePlan(const StartScriptPlan& a, const StartScriptPlan& b) {
     return a.windows == b.windows && a.launcher == b.launcher && a.jvmOptions == b.jvmOptions &&
-           a.classPath == b.classPath && a.mainClass == b.mainClass;
+           a.classPath == b.classPath && a.mainClass == b.mainClass && a.arguments == b.arguments;
 }
 
 void checkReadBack(const StartScriptPlan& plan, const char* what) {

@@ -301,7 +301,7 @@ class Stamping(Fixture):
         strings = version_strings(pe_report(out))
         for key, value in self.NEW.values():
             with self.subTest(key=key):
-                self.assertEqual(strings[key]["value"], value.ljust(WIDTHS[key]))
+                self.assertEqual(strings[key]["value"], value)
         # Both versions are dotted numbers, so the binary ones that Explorer shows follow them.
         (block,) = pe_report(out)["version_blocks"]
         self.assertEqual(block["file_version"], [0x00030001, 0x00040638])
@@ -322,7 +322,8 @@ class Stamping(Fixture):
         for key, value in self.NEW.values():
             with self.subTest(wrestool=key):
                 self.assertIn((key + "\0").encode("utf-16-le"), raw)
-                self.assertIn((value.ljust(WIDTHS[key]) + "\0").encode("utf-16-le"), raw)
+                # As given, terminators after it to the slot's width, no blanks.
+                self.assertIn((value + "\0" * (WIDTHS[key] - len(value) + 1)).encode("utf-16-le"), raw)
 
     def test_stamped_launcher_still_starts(self):
         stamped = self.dir / "stamped.exe"
@@ -403,8 +404,8 @@ class IconStamping(Fixture):
         report = probe_report(result)
         self.assertEqual(report["file_version"], file_version)
         self.assertEqual(report["product_version"], "1.0.0.0")  # "3.1 beta" is no number
-        self.assertEqual(report["strings"]["ProductName"], "Acme Draw".ljust(40))
-        self.assertEqual(report["strings"]["ProductVersion"], "3.1 beta".ljust(11))
+        self.assertEqual(report["strings"]["ProductName"], "Acme Draw")
+        self.assertEqual(report["strings"]["ProductVersion"], "3.1 beta")
         self.assertEqual(report["group_images"], str(len(icon_images())))
         # The loader picks an image of each size the icon file holds, and makes an icon of it.
         for size in (16, 32, 48, 64, 256):

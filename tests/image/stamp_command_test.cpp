@@ -88,7 +88,7 @@ void expectOnlySlotsChanged(const Bytes& before, const Bytes& after) {
     }
 }
 
-TEST(StampVersionStrings, WritesEachValueBlankPaddedAndNothingElse) {
+TEST(StampVersionStrings, WritesEachValueAsGivenAndNothingElse) {
     const Bytes original = buildLauncherLikeImage();
     Bytes file = original;
     std::string error;
@@ -101,14 +101,14 @@ TEST(StampVersionStrings, WritesEachValueBlankPaddedAndNothingElse) {
                                      {"LegalCopyright", ""}},
                                     &error))
         << error;
-    EXPECT_EQ(valueOf(file, u"ProductName"), u"Acme Draw" + blanks(31));
+    EXPECT_EQ(valueOf(file, u"ProductName"), u"Acme Draw");
     EXPECT_EQ(valueOf(file, u"FileVersion"), u"2.10.3.4567");
     EXPECT_EQ(valueOf(file, u"CompanyName"), std::u16string(40, u'x'));
-    EXPECT_EQ(valueOf(file, u"FileDescription"), u"Caf\u00E9 \U0001F680 editor" + blanks(100 - 14));
-    EXPECT_EQ(valueOf(file, u"LegalCopyright"), blanks(40));
-    // Values that were not given keep their text.
-    EXPECT_EQ(valueOf(file, u"InternalName"), u"launcher" + blanks(32));
-    EXPECT_EQ(valueOf(file, u"ProductVersion"), u"1.0.0.0" + blanks(4));
+    EXPECT_EQ(valueOf(file, u"FileDescription"), u"Caf\u00E9 \U0001F680 editor");
+    EXPECT_EQ(valueOf(file, u"LegalCopyright"), u"");
+    // Values that were not given keep their text, without the build's blanks.
+    EXPECT_EQ(valueOf(file, u"InternalName"), u"launcher");
+    EXPECT_EQ(valueOf(file, u"ProductVersion"), u"1.0.0.0");
     expectOnlySlotsChanged(original, file);
     // The CheckSum follows the new bytes.
     uint32_t at = checksumOffset(file);
@@ -121,7 +121,10 @@ TEST(StampVersionStrings, StampsAgainOverAStampedFile) {
     std::string error;
     ASSERT_TRUE(stampVersionStrings(&file, {{"ProductName", "A much longer product name here"}}, &error)) << error;
     ASSERT_TRUE(stampVersionStrings(&file, {{"ProductName", "Short"}}, &error)) << error;
-    EXPECT_EQ(valueOf(file, u"ProductName"), u"Short" + blanks(35));
+    // The slot keeps its width: a long value fits again after a short one.
+    EXPECT_EQ(valueOf(file, u"ProductName"), u"Short");
+    ASSERT_TRUE(stampVersionStrings(&file, {{"ProductName", std::string(40, 'y')}}, &error)) << error;
+    EXPECT_EQ(valueOf(file, u"ProductName"), std::u16string(40, u'y'));
 }
 
 TEST(StampVersionStrings, WritesTheKeyInEveryTable) {
@@ -136,9 +139,9 @@ TEST(StampVersionStrings, WritesTheKeyInEveryTable) {
     ASSERT_TRUE(stampVersionStrings(&file, {{"ProductName", "Both"}}, &error)) << error;
     std::vector<VersionString> strings = versionStrings(file);
     ASSERT_EQ(strings.size(), 3u);
-    EXPECT_EQ(strings[0].value, u"Both" + blanks(36));
-    EXPECT_EQ(strings[1].value, u"Both" + blanks(36));
-    EXPECT_EQ(strings[2].value, blanks(40));
+    EXPECT_EQ(strings[0].value, u"Both");
+    EXPECT_EQ(strings[1].value, u"Both");
+    EXPECT_EQ(strings[2].value, u"");
     expectOnlySlotsChanged(original, file);
 }
 
@@ -315,7 +318,7 @@ TEST(PlanStamp, TheIconAndTheNamesTogetherKeepTheTailAfterTheImage) {
     IconGroupView group = iconGroup(stamped);
     ASSERT_EQ(group.images.size(), kAppIcons.size());
     for (size_t i = 0; i < kAppIcons.size(); ++i) EXPECT_EQ(group.images[i], kAppIcons[i].data);
-    EXPECT_EQ(valueOf(stamped, u"ProductName"), u"Acme Draw" + blanks(31));
+    EXPECT_EQ(valueOf(stamped, u"ProductName"), u"Acme Draw");
     EXPECT_EQ(versionInfos(stamped)[0].fileVersionMs, 0x00030001u);
     // The tail follows the rebuilt image, byte for byte, and reads as before.
     PeImage image;
@@ -468,14 +471,14 @@ TEST_F(StampCommand, WritesOutAndLeavesTheInputAlone) {
               0);
     EXPECT_EQ(read(input_), original);
     Bytes stamped = read(out);
-    EXPECT_EQ(valueOf(stamped, u"ProductName"), u"Acme Draw" + blanks(31));
-    EXPECT_EQ(valueOf(stamped, u"FileVersion"), u"3.1.0.7" + blanks(4));
-    EXPECT_EQ(valueOf(stamped, u"CompanyName"), u"Acme" + blanks(36));
-    EXPECT_EQ(valueOf(stamped, u"FileDescription"), u"Acme Draw" + blanks(91));
-    EXPECT_EQ(valueOf(stamped, u"ProductVersion"), u"3.1" + blanks(8));
-    EXPECT_EQ(valueOf(stamped, u"LegalCopyright"), u"(c) Acme" + blanks(32));
-    EXPECT_EQ(valueOf(stamped, u"OriginalFilename"), u"acme.exe" + blanks(32));
-    EXPECT_EQ(valueOf(stamped, u"InternalName"), u"acme" + blanks(36));
+    EXPECT_EQ(valueOf(stamped, u"ProductName"), u"Acme Draw");
+    EXPECT_EQ(valueOf(stamped, u"FileVersion"), u"3.1.0.7");
+    EXPECT_EQ(valueOf(stamped, u"CompanyName"), u"Acme");
+    EXPECT_EQ(valueOf(stamped, u"FileDescription"), u"Acme Draw");
+    EXPECT_EQ(valueOf(stamped, u"ProductVersion"), u"3.1");
+    EXPECT_EQ(valueOf(stamped, u"LegalCopyright"), u"(c) Acme");
+    EXPECT_EQ(valueOf(stamped, u"OriginalFilename"), u"acme.exe");
+    EXPECT_EQ(valueOf(stamped, u"InternalName"), u"acme");
     // Both versions are numbers, so Explorer's binary ones follow them.
     const std::vector<VersionInfo> infos = versionInfos(stamped);
     ASSERT_EQ(infos.size(), 1u);
@@ -501,7 +504,7 @@ TEST_F(StampCommand, GivesTheLauncherAnIconAndSaysWhichVersionStaysText) {
     IconGroupView group = iconGroup(stamped);
     ASSERT_EQ(group.images.size(), kAppIcons.size());
     EXPECT_EQ(group.images[2], kAppIcons[2].data);
-    EXPECT_EQ(valueOf(stamped, u"ProductVersion"), u"3.1 beta" + blanks(3));
+    EXPECT_EQ(valueOf(stamped, u"ProductVersion"), u"3.1 beta");
     // Once more: the resource section is the last one now and is rebuilt where it is.
     ASSERT_EQ(run({input_, (dir_ / "again.exe").string(), "--icon", ico}), 0);
     EXPECT_EQ(read((dir_ / "again.exe").string()), stamped);
@@ -535,7 +538,7 @@ TEST_F(StampCommand, AnIconFileBeyondTheCapIsRefusedBeforeItIsRead) {
 
 TEST_F(StampCommand, StampsInPlaceWhenOutIsFile) {
     ASSERT_EQ(run({input_, input_, "--product-name", "Acme"}), 0);
-    EXPECT_EQ(valueOf(read(input_), u"ProductName"), u"Acme" + blanks(36));
+    EXPECT_EQ(valueOf(read(input_), u"ProductName"), u"Acme");
     EXPECT_EQ(filesInDir(), (std::vector<std::string>{"launcher.exe"}));
 }
 

@@ -88,6 +88,13 @@ def find_jdk() -> Path:
     raise RuntimeError("no JDK: neither javac on PATH nor JAVA_HOME (scripts/setup installs openjdk-17-jdk-headless)")
 
 
+def launcher_log(state: Path, app: str):
+    """The lines of a bundle's default log, <LOCALAPPDATA>/APP/launcher.log,
+    with XDG_STATE_HOME `state`: prefixes removed, empty when there is none."""
+    path = state / app / "launcher.log"
+    return strip_prefixes(path.read_bytes()) if path.exists() else []
+
+
 def strip_prefixes(output: bytes):
     """Log lines with the elapsed-time prefix removed, decoded as Latin-1."""
     lines = output.split(b"\n")

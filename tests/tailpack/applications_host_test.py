@@ -55,9 +55,14 @@ class LinkedApplication(unittest.TestCase):
                             *args)
         cls.stdout = cls.proc.stdout.decode()
 
-    def check_bundle(self, main_class, jar, modules, left_out):
+    def check_bundle(self, main_class, jar, modules, left_out, not_honoured=()):
         self.assertEqual(self.proc.returncode, 0, self.proc.stderr)
         lines = self.stdout.splitlines()
+        # The manifest's attributes that only java -jar honours, each named once.
+        for name in not_honoured:
+            self.assertIn(f"tailpack bundle: the manifest of {jar} names a {name}, which only the java command's -jar "
+                          "honours; the launcher does not", lines)
+        lines = [line for line in lines if "only the java command's -jar honours" not in line]
         self.assertEqual(lines[0], f"tailpack bundle: the main class is {main_class}, from the manifest of {jar}")
         self.assertIn(f"from the modules {modules}: ", lines[1])
         self.assertTrue(lines[1].endswith(f"only through services ({left_out}): name those the application needs "
@@ -78,11 +83,12 @@ class SwingSet2(LinkedApplication):
     def setUpClass(cls):
         cls.jar = require(find_jdk() / "demo" / "jfc" / "SwingSet2" / "SwingSet2.jar", "openjdk-17-demo")
         cls.make_folder()
-        cls.bundle("--jar", cls.jar)
+        cls.bundle("--jar", cls.jar, "--log", "stdout")
 
     def test_bundled_with_the_desktop_module_alone(self):
         self.check_bundle("SwingSet2", self.jar, "java.base,java.desktop",
-                          "jdk.crypto.ec, jdk.localedata, jdk.zipfs, jdk.compiler, jdk.charsets")
+                          "jdk.crypto.ec, jdk.localedata, jdk.zipfs, jdk.compiler, jdk.charsets",
+                          ["SplashScreen-Image"])
         self.assertEqual(self.proc.stderr.decode().splitlines(), [
             "tailpack bundle: jdeps reads 1 jars and class folders for the modules they need",
             "tailpack bundle: jlink links 2 modules into rt-std-17-linked"])

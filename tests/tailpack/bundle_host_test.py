@@ -3,13 +3,16 @@ that start a Java application, with a copy of the runtime and with one jlink
 makes. Apart from tailpack_host_test.py, and a CTest test for each class, so
 that they run side by side."""
 
+import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
-from harness import VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, run_native
+from harness import ROOT, VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, launcher_log, run_native
+import x_display
 from tailpack_tool import copy_size, show_json, tailpack
 
 LAUNCHER = host_build() / "launcher"
@@ -66,8 +69,11 @@ class Bundle(Fixture):
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertEqual(sorted(p.name for p in dist.iterdir()),
                          ["BrindleApps", "app", "launch", "rt-std-17-full", "start-command.txt", "start.sh"])
-        self.assertEqual(sorted(p.name for p in (dist / "BrindleApps").iterdir()), ["JreNameOverride", "StartArguments"])
+        self.assertEqual(sorted(p.name for p in (dist / "BrindleApps").iterdir()),
+                         ["JreNameOverride", "LogTarget", "StartArguments"])
         self.assertEqual((dist / "BrindleApps" / "JreNameOverride").read_bytes(), b"std")
+        # The launcher's log goes to the user's local data, named after the application.
+        self.assertEqual((dist / "BrindleApps" / "LogTarget").read_bytes(), b"<LOCALAPPDATA>/Hello/launcher.log")
         self.assertEqual((dist / "BrindleApps" / "StartArguments").read_text(),
                          f"-Ddemo.text={text}\n-Xmx64m\n-cp\napp/hello.jar:app/util.jar\ndemo.Hello\n")
         self.assertEqual((dist / "start.sh").read_text(), "#!/bin/sh\nexec \"$(dirname -- \"$0\")\"'/launch/hello' \"$@\"\n")
@@ -84,16 +90,18 @@ class Bundle(Fixture):
         self.assertEqual(show_json(dist / "launch" / "hello")["fields"]["App Name"], "Hello")
         self.assertEqual(sorted(p.name for p in self.dir.iterdir() if ".tailpack-" in p.name), [])
 
-        result = run_native(dist / "start.sh", ["one", "two words", "$x"], cwd=self.dir, env=VM_SANITIZER_OPTIONS)
+        state = self.dir / "state"
+        result = run_native(dist / "start.sh", ["one", "two words", "$x"], cwd=self.dir,
+                            env={**VM_SANITIZER_OPTIONS, "XDG_STATE_HOME": str(state)})
         self.assertEqual(result.code, 0, result)
-        self.assertIn("[Launcher] App Name = Hello", result.lines)
-        self.assertIn("JRE name overridden to std", result.lines)
-        self.assertIn("[Launcher] Located existing JRE runtime = rt-std-17-full", result.lines)
-        self.assertIn(f"[Launcher] JRE path is {dist}/rt-std-17-full", result.lines)
-        self.assertIn("args=one|two words|$x", result.lines)
-        self.assertIn(f"text={text}", result.lines)
-        self.assertIn(f"home={dist}/rt-std-17-full", result.lines)
-        self.assertIn("util=from the second jar", result.lines)
+        # Standard output is the application's alone, as with jpackage.
+        self.assertEqual(result.lines, ["args=one|two words|$x", f"text={text}", "linked=null",
+                                        f"home={dist}/rt-std-17-full", "util=from the second jar"])
+        log = launcher_log(state, "Hello")
+        self.assertIn("[Launcher] App Name = Hello", log)
+        self.assertIn("JRE name overridden to std", log)
+        self.assertIn("[Launcher] Located existing JRE runtime = rt-std-17-full", log)
+        self.assertIn(f"[Launcher] JRE path is {dist}/rt-std-17-full", log)
 
     def test_bundle_without_a_runtime_name_names_std(self):
         """The default name is written to the override file, so the launcher
@@ -114,11 +122,65 @@ class Bundle(Fixture):
                                  rf"make it smaller\); start it with {dist}/start.sh\n$")
                 self.assertRegex(proc.stderr.decode(), rf"^tailpack bundle: copying the runtime {self.jdk}: "
                                  r"\d+\.\d MB in \d+ files\n$")
+                state = self.dir / f"state{len(given)}"
+                result = run_native(dist / "start.sh", env={**VM_SANITIZER_OPTIONS, "XDG_STATE_HOME": str(state)})
+                self.assertEqual(result.code, 0, result)
+                # Without --app-name, the log's folder is the launcher's name.
+                self.assertIn(line, launcher_log(state, "launcher"))
+                self.assertIn(f"[Launcher] Located existing JRE runtime = {folder}", launcher_log(state, "launcher"))
+                self.assertIn("args=", result.lines)
+
+    def test_default_arguments_come_before_the_callers(self):
+        """--arguments, as jpackage's: the application's fixed first
+        arguments, in the start file after the main class."""
+        jars = self.make_application()
+        dist = self.dir / "dist"
+        proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.jdk, "--main-class", "demo.Hello", "--jar",
+                        jars[0], "--jar", jars[1], "--arguments", "--greeting", "--arguments", "two words", "--quiet")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual((dist / "BrindleApps" / "StartArguments").read_text(),
+                         "-cp\napp/hello.jar:app/util.jar\ndemo.Hello\n--greeting\ntwo words\n")
+        self.assertIn("argument two words", (dist / "start-command.txt").read_text().splitlines())
+        for given, expected in ([], "args=--greeting|two words"), (["mine"], "args=--greeting|two words|mine"):
+            result = run_native(dist / "start.sh", given, env=VM_SANITIZER_OPTIONS)
+            self.assertEqual(result.code, 0, result)
+            self.assertEqual(result.lines[0], expected)
+        # The start file's reader passes over an empty line: an empty argument is refused.
+        proc = tailpack("bundle", LAUNCHER, self.dir / "empty", "--runtime", self.jdk, "--main-class", "demo.Hello",
+                        "--jar", jars[0], "--arguments=", "--quiet")
+        self.assertEqual((proc.returncode, proc.stderr.decode()), (1, "tailpack bundle: an application argument is "
+                                                                   "empty; the start file cannot hold one\n"))
+        self.assertFalse((self.dir / "empty").exists())
+
+    def test_jpackage_input_and_a_folder_of_jars(self):
+        """--input DIR --main-jar JAR as jpackage takes them, and a --jar
+        folder of jars told from a class folder: its jars on the class path."""
+        jars = self.make_application()
+        stage = self.mkdir("stage")
+        subprocess.run([self.jdk / "bin" / "jar", "cfe", stage / "main.jar", "demo.Hello", "-C", self.dir / "classes",
+                        "demo/Hello.class"], check=True)
+        shutil.copy(jars[1], stage / "util.jar")
+        lib = self.mkdir("lib")
+        shutil.copy(jars[1], lib / "util.jar")
+        cases = [
+            (["--input", stage, "--main-jar", "main.jar"], "app/main.jar:app/util.jar"),
+            (["--jar", stage / "main.jar", "--jar", lib], "app/main.jar:app/lib/*"),
+        ]
+        for given, class_path in cases:
+            with self.subTest(given=given):
+                dist = self.dir / f"dist-{given[0][2:]}"
+                proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.jdk, *given, "--quiet")
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                self.assertEqual((dist / "BrindleApps" / "StartArguments").read_text(),
+                                 f"-cp\n{class_path}\ndemo.Hello\n")
                 result = run_native(dist / "start.sh", env=VM_SANITIZER_OPTIONS)
                 self.assertEqual(result.code, 0, result)
-                self.assertIn(line, result.lines)
-                self.assertIn(f"[Launcher] Located existing JRE runtime = {folder}", result.lines)
-                self.assertIn("args=", result.lines)
+                self.assertIn("util=from the second jar", result.lines)
+        for given, message in [(["--input", stage], "--input needs --main-jar"),
+                               (["--input", stage, "--main-jar", "none.jar"], f"--main-jar none.jar is no file in {stage}")]:
+            proc = tailpack("bundle", LAUNCHER, self.dir / "refused", "--runtime", self.jdk, *given)
+            self.assertEqual(proc.stderr.decode(), f"tailpack bundle: {message}\n")
+            self.assertFalse((self.dir / "refused").exists())
 
     def test_the_main_class_from_the_manifest(self):
         jars = self.make_application()
@@ -162,7 +224,7 @@ class LinkedBundle(Fixture):
                             cls.root / "hello.jar", "--jar", cls.root / "util.jar", "--jar", cls.root / "lib",
                             "--jlink", "--add-modules", "jdk.zipfs, java.logging", "--add-modules", "java.xml",
                             "--jlink-option", "--add-options=-Ddemo.linked=from-jlink", "--jlink-option=--vm=server",
-                            "--jvm-option", "-Ddemo.text=small")
+                            "--jvm-option", "-Ddemo.text=small", "--log", "stdout")
         cls.runtime = cls.dist / "rt-std-17-linked"
 
     def setUp(self):
@@ -214,6 +276,297 @@ class LinkedBundle(Fixture):
         result = run_native(self.dist / "start.sh", env=VM_SANITIZER_OPTIONS)
         self.assertEqual(result.code, 0, result)
         self.assertIn("linked=from-jlink", result.lines)
+
+
+class Manifest(Fixture):
+    """The main jar's manifest, as java -jar honours it: its Class-Path jars,
+    relative and absolute, copied into the distribution (and read by jdeps),
+    and its Add-Opens a JVM option."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.jdk = find_jdk()
+        cls.built = Path(tempfile.mkdtemp(prefix="launcher-it-"))
+        cls.addClassCleanup(shutil.rmtree, cls.built, True)
+        sources = {
+            "demo/Main.java": b"""package demo;
+public class Main {
+    public static void main(String[] args) throws Exception {
+        System.out.println("shout=" + com.example.util.Shouter.shout("hi"));
+        System.out.println("db=" + com.example.db.Db.NAME);
+        java.lang.reflect.Field value = String.class.getDeclaredField("value");
+        try {
+            value.setAccessible(true);
+            System.out.println("opened=yes");
+        } catch (RuntimeException e) {
+            System.out.println("opened=no");
+        }
+    }
+}
+""",
+            "com/example/util/Shouter.java":
+                b"package com.example.util;\npublic class Shouter { public static String shout(String s) "
+                b"{ return s.toUpperCase(); } }\n",
+            "com/example/db/Db.java":
+                b"package com.example.db;\npublic class Db { public static final String NAME = \"sql\"; "
+                b"java.sql.Connection c; }\n",
+        }
+        for name, text in sources.items():
+            (cls.built / "src" / name).parent.mkdir(parents=True, exist_ok=True)
+            (cls.built / "src" / name).write_bytes(text)
+        subprocess.run([cls.jdk / "bin" / "javac", "-d", cls.built / "classes",
+                        *[cls.built / "src" / name for name in sources]], check=True)
+
+    def make_jar(self, jar, manifest, *classes):
+        jar.parent.mkdir(parents=True, exist_ok=True)
+        (self.dir / "manifest.txt").write_text(manifest)
+        subprocess.run([self.jdk / "bin" / "jar", "cfm", jar, self.dir / "manifest.txt",
+                        *[arg for c in classes for arg in ("-C", self.built / "classes", c)]], check=True)
+
+    def make_application(self, class_path):
+        """stage/main.jar naming `class_path`, stage/lib/shouter.jar and, elsewhere, shared/db.jar."""
+        self.make_jar(self.dir / "stage/lib/shouter.jar", "Class-Path: ../../shared-rel/none.jar\n",
+                      "com/example/util")
+        self.make_jar(self.dir / "shared/db.jar", "Created-By: test\n", "com/example/db")
+        self.make_jar(self.dir / "stage/main.jar", "Main-Class: demo.Main\nAdd-Opens: java.base/java.lang\n"
+                      f"Launcher-Agent-Class: demo.Agent\nClass-Path: {class_path}\n", "demo")
+        return self.dir / "stage/main.jar"
+
+    def test_class_path_and_add_opens_honoured(self):
+        main = self.make_application(f"lib/shouter.jar missing.jar {self.dir}/shared/db.jar")
+        dist = self.dir / "dist"
+        proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.jdk, "--jar", main, "--quiet")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        out = proc.stdout.decode()
+        self.assertIn(f"tailpack bundle: the Class-Path entry missing.jar of {main} does not exist; left out, as java "
+                      "leaves it out\n", out)
+        self.assertIn("tailpack bundle: app/lib/shouter.jar, named by the Class-Path of main.jar, goes on the class "
+                      "path\n", out)
+        self.assertIn("tailpack bundle: app/class-path/db.jar, named by the Class-Path of main.jar, goes on the class "
+                      "path\n", out)
+        self.assertIn(f"tailpack bundle: the manifest of {main} names a Launcher-Agent-Class, which only the java "
+                      "command's -jar honours; the launcher does not\n", out)
+        self.assertEqual((dist / "BrindleApps" / "StartArguments").read_text(),
+                         "--add-opens=java.base/java.lang=ALL-UNNAMED\n-cp\n"
+                         "app/main.jar:app/lib/shouter.jar:app/class-path/db.jar\ndemo.Main\n")
+        # Nothing outside the distribution is used: the originals go away.
+        shutil.rmtree(self.dir / "stage")
+        shutil.rmtree(self.dir / "shared")
+        result = run_native(dist / "start.sh", env=VM_SANITIZER_OPTIONS)
+        self.assertEqual(result.code, 0, result)
+        for line in ("shout=HI", "db=sql", "opened=yes"):
+            self.assertIn(line, result.lines)
+
+    def test_jdeps_reads_the_class_path_jars(self):
+        main = self.make_application(f"lib/shouter.jar {self.dir}/shared/db.jar")
+        dist = self.dir / "dist"
+        proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.jdk, "--jar", main, "--jlink", "--quiet")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        release = (dist / "rt-std-17-linked" / "release").read_text()
+        self.assertIn("java.sql", release)
+        result = run_native(dist / "start.sh", env=VM_SANITIZER_OPTIONS)
+        self.assertEqual(result.code, 0, result)
+        self.assertIn("db=sql", result.lines)
+
+    def test_refusals(self):
+        """An entry out of the application folder, two files for one place, and
+        an entry inside a --jar folder's copy: one line each, and no OUT."""
+        cases = [
+            ("../outside.jar", "leads out of the application folder"),
+            (f"{self.dir}/shared/db.jar {self.dir}/elsewhere/db.jar", "app/class-path/db.jar would hold both"),
+            ("lib/shouter.jar", "app/lib would hold both"),
+        ]
+        for class_path, words in cases:
+            with self.subTest(class_path=class_path):
+                main = self.make_application(class_path)
+                (self.dir / "outside.jar").write_bytes((self.dir / "shared/db.jar").read_bytes())
+                (self.dir / "elsewhere").mkdir(exist_ok=True)
+                (self.dir / "elsewhere/db.jar").write_bytes((self.dir / "stage/lib/shouter.jar").read_bytes())
+                # A --jar folder named lib holds the place the entry's copy would take.
+                (self.dir / "other/lib").mkdir(parents=True, exist_ok=True)
+                extra = ["--jar", self.dir / "other/lib"] if class_path == "lib/shouter.jar" else []
+                proc = tailpack("bundle", LAUNCHER, self.dir / "dist", "--runtime", self.jdk, "--jar", main, *extra)
+                self.assertEqual(proc.returncode, 1, proc.stdout)
+                self.assertIn(words, proc.stderr.decode())
+                self.assertEqual(len(proc.stderr.decode().splitlines()), 1, proc.stderr)
+                self.assertFalse((self.dir / "dist").exists())
+
+
+class ModularBundle(Fixture):
+    """A named module run as a module (--module-path, --module): its
+    descriptor's main class, its requires and its provides kept, on a copied
+    runtime and on one that jlink links with the module in it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.jdk = find_jdk()
+        cls.root = Path(tempfile.mkdtemp(prefix="launcher-it-"))
+        cls.addClassCleanup(shutil.rmtree, cls.root, True)
+        sources = {
+            "module-info.java": b"module m.app { requires java.logging; uses m.app.Greeter; "
+                                b"provides m.app.Greeter with m.app.Hello; }\n",
+            "m/app/Greeter.java": b"package m.app;\npublic interface Greeter { String greet(); }\n",
+            "m/app/Hello.java": b"package m.app;\npublic class Hello implements Greeter { "
+                                b"public String greet() { return \"hello\"; } }\n",
+            "m/app/Main.java": b"""package m.app;
+public class Main {
+    public static void main(String[] args) {
+        java.util.logging.Logger.getLogger("m.app");
+        System.out.println("module=" + Main.class.getModule().getName());
+        StringBuilder services = new StringBuilder();
+        for (Greeter g : java.util.ServiceLoader.load(Greeter.class)) services.append(g.greet());
+        System.out.println("services=" + services);
+        System.out.println("args=" + String.join("|", args));
+    }
+}
+""",
+        }
+        for name, text in sources.items():
+            (cls.root / "src" / name).parent.mkdir(parents=True, exist_ok=True)
+            (cls.root / "src" / name).write_bytes(text)
+        subprocess.run([cls.jdk / "bin" / "javac", "-d", cls.root / "classes",
+                        *[cls.root / "src" / name for name in sources]], check=True)
+        (cls.root / "mods").mkdir()
+        subprocess.run([cls.jdk / "bin" / "jar", "--create", "--file", cls.root / "mods" / "m.app.jar",
+                        "--main-class", "m.app.Main", "-C", cls.root / "classes", "."], check=True)
+
+    def test_a_module_runs_as_a_module_copied_and_linked(self):
+        cases = [
+            ([], "rt-std-17-full",
+             f"--module-path=<APPDIR>/app/mods/mods\n-Djdk.module.main=m.app\nm.app.Main\n"),
+            (["--jlink"], "rt-std-17-linked", "-Djdk.module.main=m.app\nm.app.Main\n"),
+        ]
+        for extra, runtime, start_file in cases:
+            with self.subTest(extra=extra):
+                dist = self.dir / f"dist{len(extra)}"
+                proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.jdk, "--module-path", self.root / "mods",
+                                "--module", "m.app", "--quiet", *extra)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                self.assertEqual((dist / "BrindleApps" / "StartArguments").read_text(), start_file)
+                if extra:
+                    release = (dist / runtime / "release").read_text()
+                    self.assertIn("m.app", release)
+                    self.assertIn("java.logging", release)
+                    self.assertFalse((dist / "app" / "mods").exists())
+                else:
+                    self.assertTrue((dist / "app" / "mods" / "mods" / "m.app.jar").is_file())
+                # The originals are not used.
+                moved = self.root / "mods-away"
+                (self.root / "mods").rename(moved)
+                try:
+                    result = run_native(dist / "start.sh", ["x"], env=VM_SANITIZER_OPTIONS)
+                finally:
+                    moved.rename(self.root / "mods")
+                self.assertEqual(result.code, 0, result)
+                self.assertEqual(result.lines, ["module=m.app", "services=hello", "args=x"])
+
+    def test_refusals(self):
+        for given, message in [
+            (["--module", "m.app"], "--module needs --module-path"),
+            (["--module-path", self.root / "mods", "--module", "m.none"],
+             "no modular jar or module folder of --module-path holds the module m.none"),
+            (["--module-path", self.root / "mods", "--module", "m.app", "--main-class", "x.Y"],
+             "give the main class as --module MOD/CLASS"),
+        ]:
+            with self.subTest(given=given):
+                proc = tailpack("bundle", LAUNCHER, self.dir / "dist", "--runtime", self.jdk, *given)
+                self.assertEqual(proc.stderr.decode(), f"tailpack bundle: {message}\n")
+                self.assertFalse((self.dir / "dist").exists())
+
+
+OPENJFX = Path("/usr/share/openjfx/lib")  # Debian's openjfx: the module jars (its natives in libopenjfx-jni)
+
+
+@unittest.skipUnless(OPENJFX.is_dir() and x_display.available(),
+                     "no openjfx, Xvfb, xwininfo, import or libXtst (scripts/setup installs them)")
+class JavaFxBundle(Fixture):
+    """A JavaFX Application on the class path, with Debian's openjfx as
+    modules on the module path: copied into the distribution, or linked into
+    the runtime; each window drawn on a virtual display and looked at."""
+
+    SOURCE = b"""package fx;
+
+import javafx.application.Application;
+import javafx.scene.Scene;
+import javafx.scene.control.Label;
+import javafx.scene.layout.StackPane;
+import javafx.stage.Stage;
+
+public class Hello extends Application {
+    @Override
+    public void start(Stage stage) {
+        Label label = new Label("Hello from JavaFX");
+        label.setStyle("-fx-font-size: 20px; -fx-text-fill: white;");
+        StackPane pane = new StackPane(label);
+        pane.setStyle("-fx-background-color: #3366cc;");
+        stage.setScene(new Scene(pane, 400, 200));
+        stage.setTitle("FxFixture");
+        stage.setOnShown(e -> System.out.println("shown " + Application.class.getModule().getName()));
+        stage.show();
+    }
+
+    public static void main(String[] args) {
+        launch(args);
+    }
+}
+"""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.jdk = find_jdk()
+        cls.root = Path(tempfile.mkdtemp(prefix="launcher-it-"))
+        cls.addClassCleanup(shutil.rmtree, cls.root, True)
+        source = cls.root / "src" / "fx" / "Hello.java"
+        source.parent.mkdir(parents=True)
+        source.write_bytes(cls.SOURCE)
+        subprocess.run([cls.jdk / "bin" / "javac", "--module-path", OPENJFX, "--add-modules", "javafx.controls", "-d",
+                        cls.root / "classes", source], check=True)
+        subprocess.run([cls.jdk / "bin" / "jar", "cfe", cls.root / "fx.jar", "fx.Hello", "-C", cls.root / "classes",
+                        "fx"], check=True)
+
+    def test_a_javafx_application_starts_copied_and_linked(self):
+        screenshots = ROOT / "build" / "screenshots"
+        screenshots.mkdir(parents=True, exist_ok=True)
+        for extra in ([], ["--jlink"]):
+            with self.subTest(extra=extra):
+                dist = self.dir / f"dist{len(extra)}"
+                proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.jdk, "--jar", self.root / "fx.jar",
+                                "--module-path", OPENJFX, "--add-modules", "javafx.controls", "--quiet", *extra)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                if extra:
+                    release = (dist / "rt-std-17-linked" / "release").read_text()
+                    self.assertIn("javafx.controls", release)
+                    self.assertIn("javafx.graphics", release)
+                else:
+                    self.assertIn("--module-path=<APPDIR>/app/mods/lib\n--add-modules=javafx.controls\n",
+                                  (dist / "BrindleApps" / "StartArguments").read_text())
+                display = x_display.Display()
+                self.addCleanup(display.close)
+                app = subprocess.Popen([dist / "start.sh"], env={**os.environ, **VM_SANITIZER_OPTIONS,
+                                                                "DISPLAY": display.name},
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                try:
+                    # The line the application prints once its window is shown.
+                    line = app.stdout.readline().decode()
+                    self.assertEqual(line, "shown javafx.graphics\n", app.stderr.read(4096) if not line else line)
+                    display.wait_for_window("FxFixture")
+                    shot = screenshots / f"javafx-{'linked' if extra else 'copied'}.png"
+                    # The window is mapped white first; the scene, its blue background and
+                    # the label's white text, follows with the next pulses.
+                    deadline = time.monotonic() + 60
+                    colours = ""
+                    while "#3366cc" not in colours:
+                        self.assertLess(time.monotonic(), deadline, f"the scene was not drawn: {colours}")
+                        time.sleep(0.2)
+                        display.screenshot(shot)
+                        colours = subprocess.run(["convert", shot, "-format", "%c", "histogram:info:"],
+                                                 stdout=subprocess.PIPE, check=True).stdout.decode().lower()
+                    self.assertIn("#ffffff", colours)
+                    # More than the two colours: the label's antialiased letters.
+                    self.assertGreater(len(colours.splitlines()), 3, colours)
+                finally:
+                    app.terminate()
+                    app.communicate(timeout=60)
 
 
 if __name__ == "__main__":

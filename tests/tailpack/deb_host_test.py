@@ -13,7 +13,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, run_native
+from harness import VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, launcher_log, run_native
 from icons import icon_images, ico_file
 from start_anywhere_cases import ANT_VERSION_LINE, ant_bundle, tools_installed
 from tailpack_tool import tailpack, tailpack_path
@@ -138,11 +138,14 @@ class Package(Fixture, Distribution):
         self.assertEqual((proc.returncode, proc.stdout), (0, b""), proc.stderr)
 
         folder = tree / "opt" / package
-        result = run_native(folder / "start.sh", args, cwd=self.dir, env=VM_SANITIZER_OPTIONS)
+        state = self.dir / package / "state"
+        result = run_native(folder / "start.sh", args, cwd=self.dir,
+                            env={**VM_SANITIZER_OPTIONS, "XDG_STATE_HOME": str(state)})
         self.assertEqual(result.code, 0, result)
         self.assertIn("args=" + "|".join(args), result.lines)
         self.assertIn(f"home={folder}/{self.runtime}", result.lines)
-        self.assertIn("[Launcher] App Name = Hello Demo", result.lines)  # the tail's, whatever the menu shows
+        # The tail's name, whatever the menu shows; the log in the user's local data.
+        self.assertIn("[Launcher] App Name = Hello Demo", launcher_log(state, "Hello Demo"))
         if bind_mount_works():
             # The command as the menu runs it, with the unpacked /opt in its place.
             proc = run("unshare", "--mount", "--map-root-user", "sh", "-c", 'mount --bind "$1" /opt && shift && '
@@ -351,7 +354,12 @@ class Refusals(Fixture, Distribution):
         who = ["--maintainer", MAINTAINER]
         cases = [
             # (arguments after OUT, the DIST, exit code, the message's start)
-            (icon, None, 2, "--maintainer is required"),
+            (icon, None, 2, 'give --vendor "NAME <ADDRESS>"\n'),
+            # Every missing value in one refusal.
+            (icon + ["--app-name=", "--app-version="], None, 2, "give --app-name (the launcher's tail names no "
+             "application), --app-version (the launcher's tail names no version), --vendor \"NAME <ADDRESS>\"\n"),
+            # --vendor stands for --maintainer.
+            (icon + ["--vendor", "Demo Works"], None, 2, 'the maintainer "Demo Works" is not of the form'),
             (icon + ["--maintainer", "Demo Works"], None, 2, 'the maintainer "Demo Works" is not of the form'),
             (icon + who + ["--app-version", "v1.0"], None, 2, 'the version "v1.0" is not a Debian version'),
             (icon + who + ["--app-version", "1.0-"], None, 2, 'the version "1.0-" is not a Debian version'),

@@ -230,7 +230,8 @@ class Installer(Fixture):
             (runtime / "bin" / "server").mkdir(parents=True)
             shutil.copy(TEST_VM, runtime / "bin" / "server" / "jvm.dll")
         args = ["--runtime", runtime, "--runtime-version", "17", "--runtime-name", "std", "--main-class",
-                main_class, "--app-name", app_name, "--app-version", version, "--launcher-name", "Demo.exe"]
+                main_class, "--app-name", app_name, "--app-version", version, "--launcher-name", "Demo.exe",
+                "--log", "stdout"]
         for jar in jars:
             args += ["--jar", self.write(f"{name}-jars/{jar}", jar_bytes([main_class.replace(".", "/")]))]
         for option in jvm_options:
@@ -910,13 +911,17 @@ class Building(Installer):
         (no_record / "start-command.txt").unlink()
         no_start_file = self.bundle("nostartfile", "Refused", "1.0", ["app.jar"])
         (no_start_file / "BrindleApps" / "StartArguments").unlink()
+        anonymous = self.bundle("anonymous", "", "", ["app.jar"])
         cases = [
+            # Every missing value in one line.
+            ([anonymous, "a.exe"], 2, b"give --app-name (the launcher's tail names no application), --app-version "
+             b"(the launcher's tail names no version), --vendor (the launcher's version block names no company)\n"),
             ([untailed, "a.exe", "--publisher", "P"], 1, b"carries no wrapper tail"),
             ([no_record, "a.exe", "--publisher", "P"], 1, b"made by tailpack bundle"),
             ([no_start_file, "a.exe", "--publisher", "P"], 1, b"BrindleApps/StartArguments"),
             ([dist, "setup.exe", "--publisher", "P"], 2, b"setup.exe"),
             ([dist, "a.msi", "--publisher", "P"], 2, b".exe"),
-            ([dist, "a.exe"], 2, b"--publisher"),
+            ([dist, "a.exe"], 2, b"give --vendor"),
             ([dist, "a.exe", "--publisher", "P", "--app-version", "beta"], 2, b"--app-version"),
             ([dist, "a.exe", "--publisher", "P", "--app-name", "???"], 2, b"--folder-name"),
             ([dist, "a.exe", "--publisher", "P", "--makensis", str(self.dir / "none")], 1, b"cannot run"),

@@ -20,7 +20,7 @@ import time
 import unittest
 from pathlib import Path
 
-from harness import ROOT, to_windows_path, win32_build, windows_build
+from harness import ROOT, strip_prefixes, to_windows_path, win32_build, windows_build
 from hotspot_runtime import make_runtime_folder, run_wine_to_files
 from shell_link import read_shell_link, split_command_line
 from start_anywhere_cases import (ARGUMENT, CYRILLIC, TOOL_CASES, app_lines, compile_notes, expected_notes_lines,
@@ -63,6 +63,10 @@ class StartAnywhere(unittest.TestCase):
         cls.dir = Path(tempfile.mkdtemp(prefix="launcher-anywhere-"))
         cls.addClassCleanup(shutil.rmtree, cls.dir, True)
         cls.addClassCleanup(shutil.rmtree, unix_path(USER_FOLDER), True)
+        # The launcher's logs, from an earlier run too.
+        for folder in PREFIX.glob(f"drive_c/users/*/AppData/Local/{APP}"):
+            shutil.rmtree(folder)
+        cls.addClassCleanup(lambda: [shutil.rmtree(f, True) for f in PREFIX.glob(f"drive_c/users/*/AppData/Local/{APP}")])
         cls.runtime = stand_in_runtime(cls.dir / "runtime", "bin/server/jvm.dll", BRIDGE.read_bytes())
         cls.elsewhere = cls.dir / "elsewhere"
         cls.elsewhere.mkdir()
@@ -93,7 +97,15 @@ class StartAnywhere(unittest.TestCase):
     def check_notes(self, result, folder: Path, arguments=(ARGUMENT,)):
         self.assertEqual(result.code, 0, result)
         self.assertEqual(notes_lines(result), expected_notes_lines(list(arguments), folder), result)
-        self.assertEqual(result.lines[-1], "[JNILauncher] Done!", result)
+        # The launcher's log is in the user's local application data, named
+        # after the application; its standard output is the application's.
+        self.assertEqual([line for line in result.lines if line.startswith("[")], [], result)
+        # (The folder the system names: Wine's own user's, not the profile the tests set.)
+        logs = list(PREFIX.glob(f"drive_c/users/*/AppData/Local/{APP}/launcher.log"))
+        self.assertEqual(len(logs), 1, logs)
+        lines = strip_prefixes(logs[0].read_bytes())
+        logs[0].unlink()  # each start's own lines for the next check
+        self.assertEqual(lines[-1].rstrip("\r"), "[JNILauncher] Done!", result)
 
     def test_as_the_start_menu_shortcut_starts_it(self):
         link = read_shell_link(start_menu_link().read_bytes())

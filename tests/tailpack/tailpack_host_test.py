@@ -2,6 +2,7 @@
 read back by the launcher itself, and every refusal (the bundles that start
 an application are in bundle_host_test.py)."""
 
+import io
 import json
 import os
 import re
@@ -287,7 +288,7 @@ class BundleRefusals(Fixture):
             self.assertEqual((out / copied).stat().st_mtime, then, copied)
         self.assertEqual((out / "BrindleApps" / "StartArguments").read_text(),
                          "--add-opens=java.base/java.lang=ALL-UNNAMED\n-cp\napp/app.jar\ndemo.Main\n")
-        self.assertFalse((out / "BrindleApps" / "LogTarget").exists())
+        self.assertEqual((out / "BrindleApps" / "LogTarget").read_bytes(), b"<LOCALAPPDATA>/launcher/launcher.log")
 
     def test_log_target(self):
         for i, (target, written) in enumerate([("stdout", b"stdout"), ("none", b"none"), ("stderr", b"stderr"),
@@ -338,9 +339,16 @@ class BundleRefusals(Fixture):
                 self.assertEqual(proc.stderr, f"tailpack bundle: {runtime} is not a folder\n".encode())
                 self.assert_nothing_left(out)
 
+    def test_add_modules_without_jlink_go_into_the_start_file(self):
+        out = self.dir / "dist"
+        proc = self.bundle(out, "--add-modules", "java.sql, java.xml", "--add-modules", "jdk.zipfs")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertEqual((out / "BrindleApps" / "StartArguments").read_text(),
+                         "--add-modules=java.sql,java.xml,jdk.zipfs\n-cp\napp/app.jar\ndemo.Main\n")
+
     def test_jlink_refusals(self):
         out = self.dir / "dist"
-        usage = [["--add-modules", "java.base"], ["--jlink-option", "--compress=2"], ["--jlink", "--add-modules", ""],
+        usage = [["--jlink-option", "--compress=2"], ["--jlink", "--add-modules", ""], ["--add-modules", "a b"],
                  ["--jlink", "--add-modules", "java.base,,java.sql"], ["--jlink", "--add-modules", "java base"]]
         for extra in usage:
             with self.subTest(extra=extra):
@@ -424,6 +432,67 @@ class BundleRefusals(Fixture):
             f"tailpack bundle: {self.runtime} holds no lib/server/libjvm.so but has a jre folder, as a JDK 8 has: its "
             f"runtime is {jre}; give --runtime {jre}\n")))
         self.assert_nothing_left(out)
+
+    def test_a_runtime_of_the_other_system_is_refused_even_forced(self):
+        """Such a distribution could never start: --force, which accepts the
+        unexpected, does not make it."""
+        (self.runtime / "lib" / "server" / "libjvm.so").unlink()
+        self.write("runtime/bin/server/jvm.dll", b"MZ")
+        out = self.dir / "dist"
+        for extra in ([], ["--force"]):
+            with self.subTest(extra=extra):
+                proc = self.bundle(out, *extra)
+                self.assertEqual((proc.returncode, proc.stderr.decode()), (1, (
+                    f"tailpack bundle: {self.runtime} is a Windows runtime (it holds bin/server/jvm.dll): the Linux "
+                    "launcher needs a Linux Java runtime; give a Linux JDK, such as Debian's openjdk-17-jdk-headless\n")))
+                self.assert_nothing_left(out)
+
+    def test_a_forced_runtime_without_a_vm_is_not_called_ready(self):
+        (self.runtime / "lib" / "server" / "libjvm.so").unlink()
+        out = self.dir / "dist"
+        proc = self.bundle(out)
+        self.assertEqual((proc.returncode, proc.stderr.decode()), (1, (
+            f"tailpack bundle: {self.runtime} holds no lib/server/libjvm.so or lib/client/libjvm.so for this launcher; "
+            "pass --force to copy it anyway\n")))
+        proc = self.bundle(out, "--force")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertNotIn(b"is ready", proc.stdout)
+        self.assertRegex(proc.stdout.decode().splitlines()[-1], (
+            rf"^tailpack bundle: {out} is written \(\d+\.\d MB\), as --force asked, but does not start: "
+            rf"{self.runtime} holds no lib/server/libjvm.so or lib/client/libjvm.so, so the launcher finds no Java VM "
+            "there$"))
+
+    def test_what_the_launcher_would_refuse_is_refused(self):
+        """Nothing is called ready that the launcher refuses at its start: a
+        start-file value that is not UTF-8 or holds a NUL (through @FILE), a
+        manifest's main class that no jar holds; one line each, its bytes shown
+        escaped."""
+        def manifest_jar(name, main_class: bytes):
+            data = io.BytesIO()
+            with zipfile.ZipFile(data, "w") as jar:
+                jar.writestr("META-INF/MANIFEST.MF", b"Manifest-Version: 1.0\r\nMain-Class: " + main_class + b"\r\n")
+                jar.writestr("demo/Main.class", b"\xca\xfe\xba\xbe")
+            return self.write(name, data.getvalue())
+        self.write("args.txt", b"--jvm-option\n-Dx=a\x00b\n")
+        cases = [
+            (["--jar", self.jar, "--main-class", "demo.Main", "--jvm-option", b"-Dname=Ren\xe9"],
+             'the JVM option "-Dname=Ren\\xe9" is not UTF-8 text'),
+            (["--jar", self.jar, "--main-class", "demo.Main", "@" + str(self.dir / "args.txt")],
+             'the JVM option "-Dx=a\\x00b" holds a NUL'),
+            (["--jar", manifest_jar("ff.jar", b"demo.\xffMain")],
+             f"the main class demo.\\xffMain is not in the class path: no demo/\\xffMain.class in {self.dir}/ff.jar"),
+            (["--jar", manifest_jar("semi.jar", b"demo.Main;x")],
+             f"the main class demo.Main;x is not in the class path: no demo/Main;x.class in {self.dir}/semi.jar"),
+            (["--jar", manifest_jar("ctl.jar", b"demo.\x01Main")],
+             f"the main class demo.\\x01Main is not in the class path: no demo/\\x01Main.class in {self.dir}/ctl.jar"),
+        ]
+        out = self.dir / "dist"
+        for given, message in cases:
+            with self.subTest(given=given):
+                proc = tailpack("bundle", LAUNCHER, out, "--runtime", self.runtime, *given)
+                self.assertEqual(proc.stderr.decode("latin-1"), f"tailpack bundle: {message}\n")
+                self.assertNotEqual(proc.returncode, 0)
+                self.assert_nothing_left(out)
 
     def test_a_line_break_in_a_value_is_shown_escaped(self):
         out = self.dir / "dist"

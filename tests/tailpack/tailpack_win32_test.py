@@ -10,7 +10,7 @@ import struct
 import subprocess
 import unittest
 
-from harness import (FIELD_NAMES, Fixture, find_jdk, other_windows_build, run_wine, to_windows_path, win32_build,
+from harness import (FIELD_NAMES, Fixture, find_jdk, host_build, other_windows_build, run_wine, to_windows_path, win32_build,
                      windows_build)
 from icons import ico_file, ico_images, icon_images
 from pe_checksum import pe_checksum, stored_checksum
@@ -141,7 +141,7 @@ class WindowsBundle(Fixture):
                         "--runtime-name", "std", "--jar", jar, "--jvm-option", "-Xmx64m", "--jvm-option",
                         "-Dp=100% & more", "--main-class", "demo.Main", "--app-name", "Bundled",
                         "--launcher-name", "Demo.exe", "--icon", icon, "--product-name", "Bundled",
-                        "--file-version", "2.0.1", "--product-version", "2.0 beta")
+                        "--file-version", "2.0.1", "--product-version", "2.0 beta", "--log", "stdout")
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertIn(b'tailpack bundle: ProductVersion "2.0 beta" is not a dotted number', proc.stdout)
         # The launcher was stamped before its tail was written: the icon and the names are in.
@@ -151,8 +151,9 @@ class WindowsBundle(Fixture):
         self.assertEqual(ico_images(group), icon_images())
         version = subprocess.run(["wrestool", "-x", "--raw", "--type=16", "--name=1", launcher],
                                  stdout=subprocess.PIPE, check=True).stdout
-        self.assertIn("Bundled".ljust(40).encode("utf-16-le"), version)
-        self.assertIn("2.0 beta".ljust(11).encode("utf-16-le"), version)
+        self.assertIn("Bundled\0".encode("utf-16-le"), version)
+        self.assertIn("2.0 beta\0".encode("utf-16-le"), version)
+        self.assertNotIn("Bundled ".encode("utf-16-le"), version)
         # dwFileVersionMS and LS of the fixed info, after its signature.
         fixed = version.index(struct.pack("<I", 0xFEEF04BD))
         self.assertEqual(struct.unpack_from("<II", version, fixed + 8), (0x00020000, 0x00010000))
@@ -211,9 +212,8 @@ class WindowsBundle(Fixture):
         build, other = windows_build(), other_windows_build()
         other_vm = other.folder() / "testvm" / "jvm.dll"
         self.assertTrue(other_vm.exists(), f"{other_vm} is missing: build the {other.preset} preset too (scripts/build)")
-        refusal = (f"tailpack bundle: the runtime's bin/{{variant}}/jvm.dll is a {other.machine_text} library; "
-                   f"the launcher is {build.machine_text} and needs a {build.machine_text} runtime; "
-                   "pass --force to copy it anyway\n")
+        refusal = (f"tailpack bundle: the runtime's bin/{{variant}}/jvm.dll is a {other.machine_text} library: "
+                   f"the {build.bits}-bit Windows launcher needs a Windows {build.machine_name} Java runtime\n")
         jar = self.write("lib/app.jar", jar_bytes())
         # The library the launcher would load is the one checked: server before client.
         cases = [
@@ -235,15 +235,60 @@ class WindowsBundle(Fixture):
                 self.assertEqual((proc.returncode, proc.stderr.decode()), (1, refusal.format(variant=refused)))
                 self.assertEqual(sorted(p.name for p in (self.dir / name).iterdir()), ["runtime"])
 
-        # Forced, the bundle is made, and the launcher cannot load the library.
+        # --force does not make a distribution that can never start (the
+        # launcher could not load the library: LoadLibrary's error 193).
         dist = self.dir / "forced"
         proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.dir / cases[0][0] / "runtime",
                         "--runtime-version", "17", "--jar", jar, "--main-class", "demo.Main", "--force")
-        self.assertEqual(proc.returncode, 0, proc.stderr)
-        result = run_wine("cmd", ["/c", to_windows_path(dist / "run.bat")])
-        self.assertEqual(result.code, 1, result)
-        self.assertIn("[Utils] LoadLibrary failed with error 193: Bad EXE format for %1.\r", result.lines)
-        self.assertIn("[JNILaunch] [ERROR] Unable to load JRE library!", result.lines)
+        self.assertEqual((proc.returncode, proc.stderr.decode()), (1, refusal.format(variant="server")))
+        self.assertFalse(dist.exists())
+
+    def test_bundle_gives_the_launcher_one_identity(self):
+        """--app-name, --app-version, --vendor and --launcher-name fill the
+        version block; a specific option still wins; the strings read as given."""
+        runtime = self.mkdir("runtime/bin/server").parent.parent
+        shutil.copy(TEST_VM, runtime / "bin" / "server" / "jvm.dll")
+        jar = self.write("lib/app.jar", jar_bytes())
+        common = ["--runtime", runtime, "--runtime-version", "17", "--jar", jar, "--main-class", "demo.Main",
+                  "--app-name", "Greeter", "--launcher-name", "Greeter.exe", "--vendor", "Jane Dev <jane@example.com>"]
+        cases = [
+            (["--app-version", "2.5.1"], {"FileDescription": "Greeter", "FileVersion": "2.5.1",
+                                            "ProductVersion": "2.5.1", "CompanyName": "Jane Dev",
+                                            "OriginalFilename": "Greeter.exe"}, [0x00020005, 0x00010000]),
+            (["--app-version", "2.5 beta", "--company-name", "Dev Corp", "--file-description", "Greets"],
+             {"FileDescription": "Greets", "FileVersion": "1.0.0.0", "CompanyName": "Dev Corp"}, None),
+        ]
+        for extra, strings, file_version in cases:
+            with self.subTest(extra=extra):
+                dist = self.dir / f"dist{len(extra)}"
+                proc = tailpack("bundle", LAUNCHER, dist, *common, *extra)
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                report = subprocess.run([host_build() / "pe_report", dist / "launch" / "Greeter.exe"],
+                                        stdout=subprocess.PIPE, check=True).stdout
+                (block,) = json.loads(report)["version_blocks"]
+                values = {s["key"]: s["value"] for s in block["strings"]}
+                for key, value in strings.items():
+                    self.assertEqual(values[key], value, key)
+                if file_version:
+                    self.assertEqual(block["file_version"], file_version)
+
+    def test_bundle_refuses_a_linux_runtime_with_what_it_needs(self):
+        """A Linux JDK for the Windows launcher: one line that names both and
+        where a Windows runtime comes from, with or without --force."""
+        build = windows_build()
+        jdk = find_jdk()
+        jar = self.write("lib/app.jar", jar_bytes())
+        for extra in ([], ["--force"]):
+            with self.subTest(extra=extra):
+                dist = self.dir / "dist"
+                proc = tailpack("bundle", LAUNCHER, dist, "--runtime", jdk, "--jar", jar, "--main-class", "demo.Main",
+                                *extra)
+                self.assertEqual((proc.returncode, proc.stderr.decode()), (1, (
+                    f"tailpack bundle: {jdk} is a Linux runtime (it holds lib/server/libjvm.so): the {build.bits}-bit "
+                    f"Windows launcher needs a Windows {build.machine_name} Java runtime; give a vendor's Windows JDK "
+                    "of the same version (whole, or its jmods linked by this machine's jlink with --jlink; "
+                    "docs/tailpack.md)\n")))
+                self.assertFalse(dist.exists())
 
 
 if __name__ == "__main__":

@@ -311,14 +311,14 @@ TEST(VmLibraryMachine, TheLauncherLoadsOnlyALibraryForItsOwnProcessor) {
         {"32-bit pair", kMachineI386, fixture::peImage(kMachineI386, dll), ""},
         {"64-bit pair", kMachineAmd64, fixture::peImage(kMachineAmd64, dll), ""},
         {"32-bit runtime, 64-bit launcher", kMachineAmd64, fixture::peImage(kMachineI386, dll),
-         "the runtime's bin/server/jvm.dll is a 32-bit (x86) library; the launcher is 64-bit (x64) and needs a "
-         "64-bit (x64) runtime; pass --force to copy it anyway"},
+         "the runtime's bin/server/jvm.dll is a 32-bit (x86) library: the 64-bit Windows launcher needs a Windows x64 "
+         "Java runtime"},
         {"64-bit runtime, 32-bit launcher", kMachineI386, fixture::peImage(kMachineAmd64, dll),
-         "the runtime's bin/server/jvm.dll is a 64-bit (x64) library; the launcher is 32-bit (x86) and needs a "
-         "32-bit (x86) runtime; pass --force to copy it anyway"},
+         "the runtime's bin/server/jvm.dll is a 64-bit (x64) library: the 32-bit Windows launcher needs a Windows x86 "
+         "Java runtime"},
         {"ARM64 runtime, 64-bit launcher", kMachineAmd64, fixture::peImage(kMachineArm64, dll),
-         "the runtime's bin/server/jvm.dll is a 64-bit (ARM64) library; the launcher is 64-bit (x64) and needs a "
-         "64-bit (x64) runtime; pass --force to copy it anyway"},
+         "the runtime's bin/server/jvm.dll is a 64-bit (ARM64) library: the 64-bit Windows launcher needs a Windows "
+         "x64 Java runtime"},
         // What the check cannot judge is left to the launcher's own report when it loads the library.
         {"library for an unnamed machine", kMachineAmd64, fixture::peImage(0x0200, dll), ""},
         {"not a PE image", kMachineAmd64, Bytes{'P', 'K', 3, 4}, ""},
@@ -330,6 +330,18 @@ TEST(VmLibraryMachine, TheLauncherLoadsOnlyALibraryForItsOwnProcessor) {
             c.problem)
             << c.what;
     }
+}
+
+TEST(VmLibraryMachine, ARuntimeOfTheOtherSystemIsNamedWithWhatTheLauncherNeeds) {
+    EXPECT_EQ(
+        foreignRuntimeReason("/jdk", true, kMachineAmd64, "lib/server/libjvm.so"),
+        "/jdk is a Linux runtime (it holds lib/server/libjvm.so): the 64-bit Windows launcher needs a Windows x64 "
+        "Java runtime; give a vendor's Windows JDK of the same version (whole, or its jmods linked by this "
+        "machine's jlink with --jlink; docs/tailpack.md)");
+    EXPECT_EQ(foreignRuntimeReason("/w", false, 0, "bin/client/jvm.dll"),
+              "/w is a Windows runtime (it holds bin/client/jvm.dll): the Linux launcher needs a Linux Java runtime; "
+              "give a Linux JDK, such as Debian's openjdk-17-jdk-headless");
+    EXPECT_EQ(runtimeNeed(true, kMachineI386), "the 32-bit Windows launcher needs a Windows x86 Java runtime");
 }
 
 }  // namespace

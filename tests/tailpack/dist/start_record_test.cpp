@@ -13,6 +13,7 @@ TEST(StartCommandRecord, ReadsBackWhatBundleWrites) {
     StartScriptPlan plan = sampleCommand();
     plan.windows = false;
     plan.jvmOptions.push_back("-Dtext=two\nlines\r\\n");
+    plan.arguments = {"--fast", "two words"};
     StartScriptPlan read;
     std::string error;
     ASSERT_TRUE(parseStartCommand(startCommandText(plan), &read, &error)) << error;
@@ -21,6 +22,7 @@ TEST(StartCommandRecord, ReadsBackWhatBundleWrites) {
     EXPECT_EQ(read.jvmOptions, plan.jvmOptions);
     EXPECT_EQ(read.classPath, plan.classPath);
     EXPECT_EQ(read.mainClass, plan.mainClass);
+    EXPECT_EQ(read.arguments, plan.arguments);
     EXPECT_FALSE(read.console);
 }
 

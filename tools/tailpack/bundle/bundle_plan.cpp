@@ -44,7 +44,13 @@ bool planBundle(const BundleRequest& request, BundleLayout* layout, std::string*
 
     std::set<std::string> seen;
     for (const std::string& jar : request.jarNames) {
-        if (!checkEntryName(jar, request.windows, "the jar name", error)) return false;
+        size_t at = 0;
+        while (at <= jar.size()) {
+            size_t end = jar.find('/', at);
+            if (end == std::string::npos) end = jar.size();
+            if (!checkEntryName(jar.substr(at, end - at), request.windows, "the jar name", error)) return false;
+            at = end + 1;
+        }
         std::string key = request.windows ? lowerCase(jar) : jar;
         if (!seen.insert(key).second) return fail(error, "two jars share the name " + jar);
         layout->classPath.push_back(std::string(kApplicationFolder) + "/" + jar);
@@ -59,6 +65,7 @@ bool planBundle(const BundleRequest& request, BundleLayout* layout, std::string*
     layout->script.classPath = layout->classPath;
     layout->script.mainClass = request.mainClass;
     layout->script.console = request.console;
+    layout->script.arguments = request.arguments;
     return checkStartScriptPlan(layout->script, error);
 }
 

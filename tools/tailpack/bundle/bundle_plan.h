@@ -18,6 +18,8 @@
 #include "tools/tailpack/bundle/start_script.h"
 
 constexpr const char* kApplicationFolder = "app";
+// The folder under the application folder that takes a copy of --module-path.
+constexpr const char* kModulesFolder = "mods";
 
 // The runtime name of a bundle for which none is given: with an override file
 // that names it, so that no runtime folder's name starts "rt--".
@@ -33,10 +35,11 @@ struct BundleRequest {
     std::string launcherName;
     RuntimeFolderParts runtime;
     bool writeOverride = false;         // a runtime name was given
-    std::vector<std::string> jarNames;  // the file names the jars keep in the application folder
+    std::vector<std::string> jarNames;  // the places of the jars in the application folder, "/" between components
     std::vector<std::string> jvmOptions;
     std::string mainClass;
     bool console = false;  // a command-line tool
+    std::vector<std::string> arguments;  // the application's fixed first arguments
 };
 
 struct BundleLayout {

@@ -12,8 +12,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
 bool isModuleName(const std::string& name) {
     if (name.empty() || name.front() == '.' || name.back() == '.' || name.find("..") != std::string::npos) return false;
     for (char c : name) {
@@ -22,6 +20,8 @@ bool isModuleName(const std::string& name) {
     }
     return true;
 }
+
+namespace {
 
 std::string trimmed(const std::string& text) {
     const char* blanks = " \t\r\n";
@@ -103,6 +103,15 @@ bool planJlink(const fs::path& runtime, bool windows, const std::string& version
     return true;
 }
 
+std::string jlinkModulePath(const JlinkPlan& plan, bool withRuntime) {
+    // The machine's path separator: jdeps and jlink run here.
+    std::string path;
+    const fs::path runtime = !plan.modulePath.empty() ? plan.modulePath : plan.runtimeModules;
+    if (withRuntime && !runtime.empty()) path = runtime.string();
+    for (const fs::path& entry : plan.appModulePath) path += (path.empty() ? "" : ":") + entry.string();
+    return path;
+}
+
 bool parseModuleList(const std::string& text, std::vector<std::string>* modules, std::string* error) {
     if (trimmed(text).empty()) return fail(error, "the module list is empty");
     size_t at = 0;
@@ -139,6 +148,10 @@ bool modulesFromJdeps(const JlinkPlan& plan, const std::vector<fs::path>& jars, 
                       std::vector<std::string>* modules, std::string* error) {
     std::vector<std::string> args = {plan.jdeps, "--print-module-deps", "--ignore-missing-deps", "--multi-release",
                                      version};
+    if (!plan.appModulePath.empty()) {
+        args.push_back("--module-path");
+        args.push_back(jlinkModulePath(plan, false));
+    }
     for (const fs::path& jar : jars) args.push_back(jar.string());
     ProgramResult result;
     if (!runToSuccess({"jdeps", nullptr, firstLineSaid, {}}, args, &result, error)) return false;
@@ -151,9 +164,9 @@ bool modulesFromJdeps(const JlinkPlan& plan, const std::vector<fs::path>& jars, 
 
 std::vector<std::string> jlinkArguments(const JlinkPlan& plan, const fs::path& output) {
     std::vector<std::string> args = {plan.jlink};
-    if (!plan.modulePath.empty()) {
+    if (!plan.modulePath.empty() || !plan.appModulePath.empty()) {
         args.push_back("--module-path");
-        args.push_back(plan.modulePath.string());
+        args.push_back(jlinkModulePath(plan, true));
     }
     std::string list;
     std::set<std::string> seen;

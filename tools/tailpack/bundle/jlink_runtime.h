@@ -13,8 +13,12 @@ struct JlinkPlan {
     std::string jlink;                 // the program: a path, or a name looked up in PATH
     std::string jdeps;                 // the jdeps beside it
     std::filesystem::path modulePath;  // where the modules come from; empty: jlink's own JDK
-    std::vector<std::string> modules;  // the modules to link
-    std::vector<std::string> options;  // more of jlink's options, after the tool's own
+    // The application's modules (--module-path), after the runtime's modules on
+    // jlink's module path and on jdeps's.
+    std::vector<std::filesystem::path> appModulePath;
+    std::filesystem::path runtimeModules;  // the JDK's jmods, named when appModulePath is not empty
+    std::vector<std::string> modules;      // the modules to link
+    std::vector<std::string> options;      // more of jlink's options, after the tool's own
     // jlink writes the new runtime's class data archive by running the new
     // runtime's java, so only where that java runs: a runtime for this
     // machine, from a jlink that has the plugin.
@@ -30,6 +34,9 @@ struct JlinkPlan {
 bool planJlink(const std::filesystem::path& runtime, bool windows, const std::string& version, const char* javaHome,
                JlinkPlan* plan, std::string* error);
 
+// Whether `name` is a module name: dot-separated Java identifiers.
+bool isModuleName(const std::string& name);
+
 // Adds the modules of a comma-separated list ("java.base,java.sql", blanks
 // and line breaks around the names allowed) to `modules`; false with a reason
 // for an empty list or a name that is no module name.
@@ -44,6 +51,10 @@ std::vector<std::filesystem::path> jdepsInputs(const std::vector<std::filesystem
 // --ignore-missing-deps finds them (multi-release jars read for `version`).
 bool modulesFromJdeps(const JlinkPlan& plan, const std::vector<std::filesystem::path>& jars, const std::string& version,
                       std::vector<std::string>* modules, std::string* error);
+
+// The module path for jlink (`withRuntime`: the runtime's modules first) or
+// jdeps: the application's modules after them, ":"-joined.
+std::string jlinkModulePath(const JlinkPlan& plan, bool withRuntime);
 
 // jlink's arguments, the program first, for the new folder `output`.
 std::vector<std::string> jlinkArguments(const JlinkPlan& plan, const std::filesystem::path& output);

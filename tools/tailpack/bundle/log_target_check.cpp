@@ -43,3 +43,15 @@ bool checkLogTarget(const std::string& target, bool windows, std::string* error)
     }
     return true;
 }
+
+std::string defaultLogTarget(const std::string& appName, const std::string& launcherName, bool windows) {
+    std::string folder = appName;
+    std::string reason;
+    if (folder.empty() || !checkEntryName(folder, windows, "the application's name", &reason)) {
+        folder = launcherName;
+        const size_t dot = folder.size() >= 4 ? folder.size() - 4 : std::string::npos;
+        if (dot != std::string::npos && folder.compare(dot, 4, ".exe") == 0) folder.erase(dot);
+        if (dot != std::string::npos && folder.compare(dot, 4, ".EXE") == 0) folder.erase(dot);
+    }
+    return std::string(kLocalAppDataToken) + "/" + folder + "/" + kDefaultLogFileName;
+}

@@ -17,3 +17,12 @@ bool checkLogTarget(const std::string& target, bool windows, std::string* error)
 // none, since its standard output and error are the tool's own, read by
 // people and by the scripts that call it.
 constexpr const char* kConsoleLogTarget = "none";
+// The log file's name under the user's local data folder when --log gives
+// none: a bundled application's own output stays its own, as with jpackage.
+constexpr const char* kDefaultLogFileName = "launcher.log";
+
+// The target a bundle writes without --log: kDefaultLogFileName in a folder
+// of the user's local data (<LOCALAPPDATA>: the Windows local application
+// data folder, on Linux $XDG_STATE_HOME or ~/.local/state) named after the
+// application, else after the launcher's file name without ".exe".
+std::string defaultLogTarget(const std::string& appName, const std::string& launcherName, bool windows);

@@ -4,6 +4,7 @@
 
 #include "formats/failure.h"
 #include "formats/zip/zip_entries.h"
+#include "tools/tailpack/bundle/manifest.h"
 #include "tools/tailpack/files/file_io.h"
 
 namespace fs = std::filesystem;
@@ -51,31 +52,24 @@ std::string dottedClassName(const std::string& name) {
     return dotted;
 }
 
-std::string manifestMainClass(const std::string& manifest) {
-    // Lines end in CR LF, LF or CR; one that begins with a blank continues the one before.
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < manifest.size()) {
-        size_t end = manifest.find_first_of("\r\n", at);
-        if (end == std::string::npos) end = manifest.size();
-        const std::string line = manifest.substr(at, end - at);
-        at = end + (manifest.compare(end, 2, "\r\n") == 0 ? 2 : 1);
-        if (line.empty()) break;  // the main section ends at the first empty line
-        if (line[0] == ' ' && !lines.empty()) {
-            lines.back() += line.substr(1);
-        } else {
-            lines.push_back(line);
+std::string manifestMainClass(const std::string& manifest) { return manifestAttribute(manifest, "Main-Class"); }
+
+bool readJarManifest(const fs::path& jar, std::string* manifest, std::string* error) {
+    manifest->clear();
+    std::vector<unsigned char> bytes;
+    std::vector<ZipEntry> entries;
+    if (!readEntries(jar, &bytes, &entries, error)) return false;
+    for (const ZipEntry& item : entries) {
+        if (!sameLetters(item.name, kManifestName)) continue;
+        std::vector<unsigned char> text;
+        std::string reason;
+        if (!readZipEntry(bytes, item, &text, &reason)) {
+            return fail(error, "cannot read the manifest of " + jar.string() + ": " + reason);
         }
+        manifest->assign(text.begin(), text.end());
+        return true;
     }
-    for (const std::string& line : lines) {
-        const size_t colon = line.find(':');
-        if (colon == std::string::npos || !sameLetters(line.substr(0, colon), "Main-Class")) continue;
-        std::string value = line.substr(colon + 1);
-        const size_t from = value.find_first_not_of(" \t");
-        const size_t to = value.find_last_not_of(" \t");
-        return from == std::string::npos ? std::string() : value.substr(from, to - from + 1);
-    }
-    return std::string();
+    return true;
 }
 
 bool holdsClassFile(const std::vector<std::string>& entryNames, const std::string& dottedName) {
@@ -99,23 +93,14 @@ bool findManifestMainClass(const std::vector<fs::path>& classPath, std::string* 
     for (const fs::path& entry : classPath) {
         std::error_code code;
         if (fs::is_directory(entry, code)) continue;
-        std::vector<unsigned char> bytes;
-        std::vector<ZipEntry> entries;
-        if (!readEntries(entry, &bytes, &entries, error)) return false;
+        std::string manifest;
+        if (!readJarManifest(entry, &manifest, error)) return false;
         searched.push_back(entry);
-        for (const ZipEntry& item : entries) {
-            if (!sameLetters(item.name, kManifestName)) continue;
-            std::vector<unsigned char> manifest;
-            std::string reason;
-            if (!readZipEntry(bytes, item, &manifest, &reason)) {
-                return fail(error, "cannot read the manifest of " + entry.string() + ": " + reason);
-            }
-            const std::string name = manifestMainClass(std::string(manifest.begin(), manifest.end()));
-            if (!name.empty()) {
-                *mainClass = dottedClassName(name);
-                *jar = entry;
-                return true;
-            }
+        const std::string name = manifestMainClass(manifest);
+        if (!name.empty()) {
+            *mainClass = dottedClassName(name);
+            *jar = entry;
+            return true;
         }
     }
     if (searched.empty())
@@ -124,12 +109,16 @@ bool findManifestMainClass(const std::vector<fs::path>& classPath, std::string* 
                 "--main-class is required: no manifest names a Main-Class (searched " + pathList(searched) + ")");
 }
 
-bool checkMainClass(const std::vector<fs::path>& classPath, const std::string& dottedName, std::string* error) {
+bool checkMainClass(const std::vector<fs::path>& classPath, const std::string& dottedName, fs::path* holder,
+                    std::string* error) {
     const std::string path = classFilePath(dottedName);
     for (const fs::path& entry : classPath) {
         std::error_code code;
         if (fs::is_directory(entry, code)) {
-            if (fs::is_regular_file(entry / path, code)) return true;
+            if (fs::is_regular_file(entry / path, code)) {
+                *holder = entry;
+                return true;
+            }
             continue;
         }
         std::vector<unsigned char> bytes;
@@ -137,7 +126,10 @@ bool checkMainClass(const std::vector<fs::path>& classPath, const std::string& d
         if (!readEntries(entry, &bytes, &entries, error)) return false;
         std::vector<std::string> names;
         for (const ZipEntry& item : entries) names.push_back(item.name);
-        if (holdsClassFile(names, dottedName)) return true;
+        if (holdsClassFile(names, dottedName)) {
+            *holder = entry;
+            return true;
+        }
     }
     return fail(
         error, "the main class " + dottedName + " is not in the class path: no " + path + " in " + pathList(classPath));

@@ -24,7 +24,12 @@ bool holdsClassFile(const std::vector<std::string>& entryNames, const std::strin
 bool findManifestMainClass(const std::vector<std::filesystem::path>& classPath, std::string* mainClass,
                            std::filesystem::path* jar, std::string* error);
 
-// Whether a jar or class folder of the class path holds the class; false
-// with a reason that names the class file and the entries searched.
+// The manifest of a jar as text, empty when it has none; false with a
+// reason when the jar or its manifest cannot be read.
+bool readJarManifest(const std::filesystem::path& jar, std::string* manifest, std::string* error);
+
+// Whether a jar or class folder of the class path holds the class, and the
+// first that does (`holder`); false with a reason that names the class file
+// and the entries searched.
 bool checkMainClass(const std::vector<std::filesystem::path>& classPath, const std::string& dottedName,
-                    std::string* error);
+                    std::filesystem::path* holder, std::string* error);

@@ -3,6 +3,7 @@
 #include "formats/failure.h"
 #include "runtime/runtime_name_override.h"
 #include "target/target_conventions.h"
+#include "text/utf16_text.h"
 
 namespace {
 
@@ -42,6 +43,10 @@ bool isAscii(const std::string& text) {
 // and may not be empty (the reader skips empty lines).
 bool checkLine(const std::string& value, const std::string& what, std::string* error) {
     if (holdsAny(value, "\r\n")) return fail(error, what + " \"" + value + "\" holds a line break");
+    // The launcher refuses a start file that is not UTF-8 or holds a NUL.
+    std::u16string ignored;
+    if (!utf16FromUtf8(value, &ignored)) return fail(error, what + " \"" + value + "\" is not UTF-8 text");
+    if (value.find('\0') != std::string::npos) return fail(error, what + " \"" + value + "\" holds a NUL");
     if (value.size() > kStartArgumentLineLimit) {
         return fail(error, what + " is " + std::to_string(value.size()) + " bytes long; the launcher takes at most " +
                                std::to_string(kStartArgumentLineLimit) + " in a line of its start file");
@@ -72,6 +77,11 @@ bool checkStartScriptPlan(const StartScriptPlan& plan, std::string* error) {
         return fail(error, "the main class \"" + plan.mainClass + "\" holds a blank");
     }
     if (!checkLine(plan.mainClass, "the main class", error)) return false;
+    for (const std::string& argument : plan.arguments) {
+        // The reader passes over empty lines, so an empty argument would be lost.
+        if (argument.empty()) return fail(error, "an application argument is empty; the start file cannot hold one");
+        if (!checkLine(argument, "the application argument", error)) return false;
+    }
     // Neither the command line's separator nor the VM's may stand inside an entry.
     const TargetConventions& target = plan.windows ? windowsConventions() : linuxConventions();
     const std::string separators = std::string(1, target.commandLineClassPathSeparator) + target.vmClassPathSeparator;
@@ -108,7 +118,9 @@ std::string startArgumentsText(const StartScriptPlan& plan) {
         }
         text += "\n";
     }
-    return text + plan.mainClass + "\n";
+    text += plan.mainClass + "\n";
+    for (const std::string& argument : plan.arguments) text += argument + "\n";
+    return text;
 }
 
 std::string startScriptText(const StartScriptPlan& plan) {

@@ -19,6 +19,7 @@ struct StartScriptPlan {
     std::vector<std::string> classPath;   // paths under the master folder, "/" between components
     std::string mainClass;
     bool console = false;  // a command-line tool (bundle --console): no menu entry or shortcut by default
+    std::vector<std::string> arguments;  // the application's fixed first arguments, before the caller's
 };
 
 // "run.bat" or "start.sh".

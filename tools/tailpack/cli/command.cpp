@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "text/utf16_text.h"
 #include "tools/tailpack/cli/help_text.h"
 #include "tools/tailpack/files/temporary_output.h"
 
@@ -43,12 +44,23 @@ bool readCommandLine(const Command& command, const CommandHelp& declared, const 
 }
 
 int reportFailure(const char* command, const std::string& message, int code) {
-    // A value with a line break in it is shown escaped, so that the failure stays one line.
+    // A value with a line break in it is shown escaped, so that the failure stays one line, and so
+    // are control characters and bytes that are no UTF-8, which would reach the terminal raw.
     std::string line;
-    for (unsigned char c : message) {
+    for (size_t i = 0; i < message.size();) {
+        const unsigned char c = static_cast<unsigned char>(message[i]);
+        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
+        std::u16string ignored;
+        if (c >= 0x80 && length > 1 && i + length <= message.size() &&
+            utf16FromUtf8(message.substr(i, length), &ignored)) {
+            line += message.substr(i, length);
+            i += length;
+            continue;
+        }
         char escape[8];
         std::snprintf(escape, sizeof escape, "\\x%02x", c);
-        line += c < 0x20 || c == 0x7F ? std::string(escape) : std::string(1, static_cast<char>(c));
+        line += c < 0x20 || c >= 0x7F ? std::string(escape) : std::string(1, static_cast<char>(c));
+        ++i;
     }
     std::fprintf(stderr, "tailpack %s: %s\n", command, line.c_str());
     return code;
@@ -69,4 +81,9 @@ void removeLeftovers(const char* command, const std::filesystem::path& out) {
         std::printf("tailpack %s: removed %s, left by a run that was stopped before its end\n", command,
                     path.string().c_str());
     }
+}
+
+std::string vendorName(const std::string& vendor) {
+    const size_t open = vendor.find(" <");
+    return open == std::string::npos || vendor.back() != '>' ? vendor : vendor.substr(0, open);
 }

@@ -85,3 +85,10 @@ struct CommandFailure {
 // return false.
 bool usageFailure(CommandFailure* failure, const std::string& message);
 bool runFailure(CommandFailure* failure, const std::string& message);
+
+// The one option that names who ships the application, which bundle,
+// installer and deb all take: "NAME" or "NAME <ADDRESS>".
+constexpr const char* kVendorOption = "vendor";
+
+// The name of a vendor given as "NAME <ADDRESS>" (the whole text otherwise).
+std::string vendorName(const std::string& vendor);

@@ -9,12 +9,16 @@
 
 #include "formats/failure.h"
 #include "formats/pe_image.h"
+#include "formats/pe/pe_version_numbers.h"
 #include "runtime/runtime_name_override.h"
 #include "tail/tail_marker.h"
 #include "tools/tailpack/bundle/bundle_plan.h"
+#include "tools/tailpack/bundle/class_path_jars.h"
 #include "tools/tailpack/bundle/jlink_runtime.h"
 #include "tools/tailpack/bundle/log_target_check.h"
 #include "tools/tailpack/bundle/main_class.h"
+#include "tools/tailpack/bundle/manifest.h"
+#include "tools/tailpack/bundle/module_info.h"
 #include "tools/tailpack/cli/command.h"
 #include "tools/tailpack/dist/runtime_layout.h"
 #include "tools/tailpack/dist/start_record.h"
@@ -38,13 +42,17 @@ const char kDescription[] =
     "                              kept), or the runtime jlink makes from it (--jlink): rt-std-17-full,\n"
     "                              rt-std-17-linked by default\n"
     "  OUT/BrindleApps/StartArguments  the start file: the JVM options, -cp and the class path (relative\n"
-    "                              to OUT) and the main class, one a line (UTF-8), which the launcher\n"
-    "                              puts before its own arguments, so that a bare start, a shortcut, an\n"
-    "                              \"Open with\" or a file association starts the application; <APPDIR>\n"
-    "                              in a --jvm-option stands for the master folder wherever it is\n"
+    "                              to OUT), the main class and the --arguments, one a line (UTF-8), which\n"
+    "                              the launcher puts before its own arguments, so that a bare start, a\n"
+    "                              shortcut, an \"Open with\" or a file association starts the\n"
+    "                              application; <APPDIR> in a --jvm-option stands for the master\n"
+    "                              folder wherever it is\n"
     "  OUT/BrindleApps/JreNameOverride  the runtime name (std unless --runtime-name gives another)\n"
-    "  OUT/BrindleApps/LogTarget   where the launcher's log goes, when --log is given\n"
-    "  OUT/app/                    the --jar files and folders\n"
+    "  OUT/BrindleApps/LogTarget   where the launcher's log goes: --log's target, else\n"
+    "                              <LOCALAPPDATA>/APP/launcher.log (APP: --app-name, else the launcher's\n"
+    "                              name), so the application's own output stays its own\n"
+    "  OUT/app/                    the --jar files and folders, the jars their manifests' Class-Path\n"
+    "                              names, and the --module-path in app/mods (without --jlink)\n"
     "  OUT/start.sh or run.bat     one command: the launcher with the script's own arguments, which\n"
     "                              go on to the application\n"
     "  OUT/start-command.txt       the launcher's place and the start command as a record, for\n"
@@ -57,7 +65,9 @@ const char kDescription[] =
     "variant (as `tailpack stamp --console` makes it), the log goes nowhere unless --log says where,\n"
     "and `tailpack deb` and `tailpack installer` make no menu entry for it unless asked.\n"
     "Without --main-class, the main class is the Main-Class of the first jar whose manifest names one;\n"
-    "with it, the class must be in a jar or class folder of --jar. Before each step that takes a while\n"
+    "with it, the class must be in a jar or class folder of --jar. The main jar's manifest is read as\n"
+    "java -jar reads it: Add-Opens, Add-Exports and Enable-Native-Access become JVM options. With\n"
+    "--module MOD the module runs as a module from --module-path. Before each step that takes a while\n"
     "(the runtime's copy, jdeps, jlink) a line on standard error says what it works on; --quiet drops\n"
     "those lines.\n";
 
@@ -82,14 +92,20 @@ struct BundleArguments {
     std::optional<std::string> rest;
     std::string mainClass;
     std::vector<std::string> jars;
+    std::optional<std::string> input;
+    std::optional<std::string> mainJar;
     std::vector<std::string> jvmOptions;
+    std::vector<std::string> arguments;
     std::string launcherFolder = "launch";
     std::optional<std::string> launcherName;
     bool quiet = false;
     std::optional<std::string> log;
     bool console = false;
+    std::optional<std::string> vendor;
     bool jlink = false;
     std::vector<std::string> addModules;
+    std::vector<std::string> modulePath;
+    std::optional<std::string> module;
     std::vector<std::string> jlinkOptions;
     WriteRequest tail;
     StampOptions identity;
@@ -101,9 +117,18 @@ struct BundleInputs {
     fs::path out;
     fs::path runtime;
     std::vector<fs::path> jars;
-    std::string mainClass;  // dotted
-    fs::path mainClassJar;  // the jar whose manifest named it; empty when given
-    bool quiet = false;     // no lines on what the tool is doing
+    std::vector<ClassPathItem> classPath;  // the --jar entries and what their manifests' Class-Path names
+    std::vector<std::string> classPathNotes;
+    std::vector<std::string> manifestOptions;  // the main jar's Add-Opens and the like, as JVM options
+    std::vector<std::string> notHonoured;      // the main jar's attributes only java -jar honours
+    fs::path mainJar;                          // the jar that holds the main class; empty for a folder
+    std::vector<fs::path> modulePath;          // --module-path
+    std::vector<std::string> modulePlaces;     // their places under app/ in a copy (none when linked)
+    std::string module;                        // --module's module; empty for a class-path application
+    std::vector<std::string> startModules;     // --add-modules for the start file, without --jlink
+    std::string mainClass;                     // dotted
+    fs::path mainClassJar;                     // the jar whose manifest named it; empty when given
+    bool quiet = false;                        // no lines on what the tool is doing
     WriteRequest tail;
     std::vector<std::string> stampNotes;       // the stamp's lines, printed once the bundle is in place
     std::vector<unsigned char> launcherBytes;  // stamped and with its tail
@@ -167,13 +192,26 @@ std::string firstVmLibrary(const fs::path& runtime, bool windows) {
 bool readArguments(const BundleArguments& args, BundleInputs* inputs, CommandFailure* failure) {
     if (args.out.empty()) return usageFailure(failure, "OUT is empty");
     if (!args.runtime) return usageFailure(failure, "--runtime is required");
-    if (args.jars.empty()) return usageFailure(failure, "--jar is required");
+    if (args.mainJar && !args.input) return usageFailure(failure, "--main-jar needs --input");
+    if (args.input && !args.mainJar) return usageFailure(failure, "--input needs --main-jar");
+    if (args.jars.empty() && !args.input && !args.module) {
+        return usageFailure(failure, "--jar is required (or --input and --main-jar, or --module)");
+    }
+    if (args.module) {
+        const size_t slash = args.module->find('/');
+        inputs->module = args.module->substr(0, slash);
+        if (slash != std::string::npos) inputs->mainClass = dottedClassName(args.module->substr(slash + 1));
+        if (!isModuleName(inputs->module))
+            return usageFailure(failure, "--module " + *args.module + " names no module");
+        if (args.modulePath.empty()) return usageFailure(failure, "--module needs --module-path");
+        if (!args.mainClass.empty()) return usageFailure(failure, "give the main class as --module MOD/CLASS");
+    }
+    for (const std::string& entry : args.modulePath) inputs->modulePath.push_back(withoutTrailingSeparator(entry));
     inputs->jlink = args.jlink;
     inputs->quiet = args.quiet;
     std::string error;
     for (const std::string& list : args.addModules) {
-        if (!inputs->jlink) return usageFailure(failure, "--add-modules needs --jlink");
-        if (!parseModuleList(list, &inputs->jlinkPlan.modules, &error)) {
+        if (!parseModuleList(list, inputs->jlink ? &inputs->jlinkPlan.modules : &inputs->startModules, &error)) {
             return usageFailure(failure, "--add-modules: " + error);
         }
     }
@@ -181,16 +219,55 @@ bool readArguments(const BundleArguments& args, BundleInputs* inputs, CommandFai
     if (!inputs->jlink && !inputs->jlinkPlan.options.empty()) {
         return usageFailure(failure, "--jlink-option needs --jlink");
     }
-    inputs->mainClass = dottedClassName(args.mainClass);
+    if (!args.module) inputs->mainClass = dottedClassName(args.mainClass);
     inputs->runtime = *args.runtime;
     std::error_code code;
     if (!fs::is_directory(inputs->runtime, code))
         return runFailure(failure, inputs->runtime.string() + " is not a folder");
     inputs->launcher = args.launcher;
     inputs->out = withoutTrailingSeparator(args.out);
+    // jpackage's form: the main jar first, for its manifest, then the other jars of the folder.
+    if (args.input) {
+        const fs::path mainJar = fs::path(*args.input) / *args.mainJar;
+        if (!fs::is_regular_file(mainJar, code)) {
+            return runFailure(failure, "--main-jar " + *args.mainJar + " is no file in " + *args.input);
+        }
+        std::vector<fs::path> jars;
+        if (!jarsInFolder(*args.input, &jars, &error)) return runFailure(failure, error);
+        inputs->jars.push_back(mainJar);
+        for (const fs::path& jar : jars) {
+            if (!fs::equivalent(jar, mainJar, code)) inputs->jars.push_back(jar);
+        }
+    }
     for (const std::string& jar : args.jars) inputs->jars.push_back(jar);
     inputs->tail = args.tail;
     return true;
+}
+
+// Whether the application's name, version, vendor or launcher name imply
+// version strings of a Windows launcher.
+bool hasImpliedIdentity(const BundleArguments& args) {
+    return !args.tail.record.values[0].empty() || !args.tail.record.values[1].empty() || args.vendor ||
+           args.launcherName;
+}
+
+// The identity options with those the application's identity implies where
+// none is given: FileDescription from the name, FileVersion and
+// ProductVersion from a version that is a dotted number, CompanyName from
+// the vendor's name and OriginalFilename from the launcher's.
+StampOptions impliedIdentity(const BundleArguments& args) {
+    StampOptions options = args.identity;
+    const std::string& name = args.tail.record.values[0];
+    const std::string& version = args.tail.record.values[1];
+    if (!name.empty()) impliedStampValue(&options, "file-description", name);
+    VersionNumber number;
+    if (parseVersionNumber(version, &number)) {
+        impliedStampValue(&options, "file-version", version);
+        impliedStampValue(&options, "product-version", version);
+    }
+    if (args.vendor) impliedStampValue(&options, "company-name", vendorName(*args.vendor));
+    if (args.launcherName) impliedStampValue(&options, "original-filename", *args.launcherName);
+    return options;
 }
 
 // Plan, the launcher: stamped with the identity options, then given its tail,
@@ -202,7 +279,7 @@ bool planLauncher(const BundleArguments& args, BundleInputs* inputs, CommandFail
     const InputLayout original = analyzeInput(bytes, buildTailMarker());
     // A command-line tool's Windows launcher is the console variant; a Linux launcher is one as it is.
     const bool toConsole = args.console && original.isPe;
-    if (hasStampOptions(args.identity) || toConsole) {
+    if (hasStampOptions(args.identity) || (original.isPe && hasImpliedIdentity(args)) || toConsole) {
         if (!original.isPe) {
             return runFailure(failure,
                               "the identity options (--icon, --product-name and the like) apply to the Windows "
@@ -211,7 +288,7 @@ bool planLauncher(const BundleArguments& args, BundleInputs* inputs, CommandFail
         }
         StampRequest identity;
         std::vector<unsigned char> stamped;
-        if (!stampRequest(args.identity, &identity, &error)) {
+        if (!stampRequest(impliedIdentity(args), &identity, &error)) {
             return runFailure(failure, "cannot stamp " + inputs->launcher.string() + ": " + error);
         }
         if (toConsole) identity.subsystem = kSubsystemWindowsConsole;
@@ -226,19 +303,62 @@ bool planLauncher(const BundleArguments& args, BundleInputs* inputs, CommandFail
     return true;
 }
 
-// Plan, the main class: the one given, found in the class path, else the
-// first manifest's.
+// Plan, a modular application: the module's jar or folder on the module
+// path, and its main class: the one --module names, else its descriptor's,
+// else its jar manifest's.
+bool planModule(BundleInputs* inputs, CommandFailure* failure) {
+    std::vector<ModuleEntry> modules;
+    std::string error;
+    if (!findModules(inputs->modulePath, &modules, &error)) return runFailure(failure, error);
+    const auto found = std::find_if(modules.begin(), modules.end(),
+                                    [&](const ModuleEntry& entry) { return entry.name == inputs->module; });
+    if (found == modules.end()) {
+        return runFailure(failure,
+                          "no modular jar or module folder of --module-path holds the module " + inputs->module);
+    }
+    if (inputs->mainClass.empty()) inputs->mainClass = found->mainClass;
+    if (inputs->mainClass.empty()) {
+        return runFailure(failure, "the module " + inputs->module + " (" + found->path.string() +
+                                       ") names no main class; give --module " + inputs->module + "/CLASS");
+    }
+    return true;
+}
+
+// Plan, the main class and the class path: the class given, found in the
+// class path, else the first manifest's; the jars the manifests' Class-Path
+// names; and what the main jar's manifest asks of the java command.
 bool planMainClass(BundleInputs* inputs, CommandFailure* failure) {
     std::error_code code;
     for (const fs::path& jar : inputs->jars) {
         if (!fs::exists(jar, code)) return runFailure(failure, "the jar " + jar.string() + " does not exist");
+        inputs->classPath.push_back({jar, withoutTrailingSeparator(jar.string()).filename().string(), "",
+                                     fs::is_directory(jar, code) && isJarFolder(jar)});
     }
     std::string error;
-    if (inputs->mainClass.empty()) {
-        return findManifestMainClass(inputs->jars, &inputs->mainClass, &inputs->mainClassJar, &error) ||
-               runFailure(failure, error);
+    if (!addManifestClassPath(&inputs->classPath, &inputs->classPathNotes, &error)) return runFailure(failure, error);
+    if (!inputs->module.empty()) return planModule(inputs, failure);
+    if (inputs->mainClass.empty() &&
+        !findManifestMainClass(inputs->jars, &inputs->mainClass, &inputs->mainClassJar, &error)) {
+        return runFailure(failure, error);
     }
-    return checkMainClass(inputs->jars, inputs->mainClass, &error) || runFailure(failure, error);
+    std::vector<fs::path> sources;
+    for (const ClassPathItem& item : inputs->classPath) {
+        if (!item.jarFolder || !jarsInFolder(item.source, &sources, &error)) sources.push_back(item.source);
+    }
+    fs::path holder;
+    if (!checkMainClass(sources, inputs->mainClass, &holder, &error)) return runFailure(failure, error);
+    // java -jar reads the main jar's manifest only: the one that named the
+    // main class, else the one that holds it.
+    inputs->mainJar = !inputs->mainClassJar.empty() ? inputs->mainClassJar : holder;
+    if (fs::is_regular_file(inputs->mainJar, code)) {
+        std::string manifest;
+        if (!readJarManifest(inputs->mainJar, &manifest, &error) ||
+            !manifestJvmOptions(manifest, &inputs->manifestOptions, &error)) {
+            return runFailure(failure, inputs->mainJar.string() + ": " + error);
+        }
+        inputs->notHonoured = manifestAttributesNotHonoured(manifest);
+    }
+    return true;
 }
 
 // Plan, the distribution's names: the runtime folder, the launcher's place,
@@ -258,42 +378,79 @@ bool planLayout(const BundleArguments& args, BundleInputs* inputs, CommandFailur
     inputs->runtimeVersion = request.runtime.version;
     request.writeOverride = true;
     inputs->overrideContent = request.runtime.runtimeName;
-    for (const std::string& jar : args.jars) {
-        request.jarNames.push_back(withoutTrailingSeparator(jar).filename().string());
+    for (const ClassPathItem& item : inputs->classPath) request.jarNames.push_back(item.place);
+    request.jvmOptions = inputs->manifestOptions;
+    // The module path: copied to app/mods and named in the start file, or linked into the runtime.
+    if (!inputs->modulePath.empty() && !inputs->jlink) {
+        const TargetConventions& target = launcherConventions(inputs->windows);
+        std::string path;
+        for (const fs::path& entry : inputs->modulePath) {
+            const std::string place = std::string(kModulesFolder) + "/" + entry.filename().string();
+            if (std::find(inputs->modulePlaces.begin(), inputs->modulePlaces.end(), place) !=
+                inputs->modulePlaces.end()) {
+                return runFailure(failure, "two --module-path entries share the name " + entry.filename().string());
+            }
+            inputs->modulePlaces.push_back(place);
+            std::string native = std::string(kMasterFolderToken) + "/" + kApplicationFolder + "/" + place;
+            if (inputs->windows) std::replace(native.begin(), native.end(), '/', '\\');
+            path += (path.empty() ? "" : std::string(1, target.vmClassPathSeparator[0])) + native;
+        }
+        request.jvmOptions.push_back("--module-path=" + path);
     }
-    request.jvmOptions = args.jvmOptions;
+    if (!inputs->startModules.empty())
+        request.jvmOptions.push_back("--add-modules=" + moduleList(inputs->startModules));
+    if (!inputs->module.empty()) request.jvmOptions.push_back("-Djdk.module.main=" + inputs->module);
+    request.jvmOptions.insert(request.jvmOptions.end(), args.jvmOptions.begin(), args.jvmOptions.end());
     request.mainClass = inputs->mainClass;
     request.console = args.console;
+    request.arguments = args.arguments;
     std::string error;
-    inputs->logTarget = args.log.value_or("");
-    if (args.console && !args.log) inputs->logTarget = kConsoleLogTarget;  // a tool's output is its own
-    if (args.log && !checkLogTarget(inputs->logTarget, inputs->windows, &error)) {
-        return usageFailure(failure, error);
+    // A command-line tool's output is its own, and so are its error stream's lines: no log without --log.
+    inputs->logTarget = args.log.value_or(
+        args.console ? kConsoleLogTarget
+                     : defaultLogTarget(inputs->tail.record.values[0], request.launcherName, inputs->windows));
+    if (!checkLogTarget(inputs->logTarget, inputs->windows, &error)) {
+        return args.log ? usageFailure(failure, error) : runFailure(failure, "the default log target: " + error);
     }
-    return planBundle(request, &inputs->layout, &error) || runFailure(failure, error);
+    if (!planBundle(request, &inputs->layout, &error)) return runFailure(failure, error);
+    // A folder of jars goes on the class path as its jars, by the launcher's wildcard.
+    for (size_t i = 0; i < inputs->classPath.size(); ++i) {
+        if (inputs->classPath[i].jarFolder) inputs->layout.script.classPath[i] += "/*";
+    }
+    return checkStartScriptPlan(inputs->layout.script, &error) || runFailure(failure, error);
 }
 
 // Check: what needs the file system, before anything is written.
-bool checkPlaces(const BundleInputs& inputs, std::string* error) {
+// A runtime of the other system or processor is refused even with --force,
+// which accepts the unexpected but not a distribution that can never start;
+// one without any VM library is written when forced, and `notReady` says why
+// it does not start.
+bool checkPlaces(const BundleInputs& inputs, std::string* notReady, std::string* error) {
     std::error_code code;
-    if (!inputs.tail.force) {
-        const std::string library = firstVmLibrary(inputs.runtime, inputs.windows);
+    const std::string library = firstVmLibrary(inputs.runtime, inputs.windows);
+    const std::string foreign = firstVmLibrary(inputs.runtime, !inputs.windows);
+    if (library.empty() && !foreign.empty()) {
+        return fail(error,
+                    foreignRuntimeReason(inputs.runtime.string(), inputs.windows, inputs.launcherMachine, foreign));
+    }
+    if (!library.empty() && inputs.launcherMachine != 0) {
+        std::vector<unsigned char> bytes;
+        if (!readFileBytes(inputs.runtime / library, &bytes, error)) return false;
+        if (!checkVmLibraryMachine(inputs.launcherMachine, library, bytes, error)) return false;
+    }
+    if (library.empty()) {
+        const std::vector<std::string> candidates = vmLibraryCandidates(inputs.windows);
         // A JDK 8 keeps its runtime one folder down.
-        if (library.empty() && fs::is_directory(inputs.runtime / "jre" / "bin", code)) {
-            return fail(error, inputs.runtime.string() + " holds no " + vmLibraryCandidates(inputs.windows)[0] +
-                                   " but has a jre folder, as a JDK 8 has: its runtime is " +
+        const bool jdk8 = fs::is_directory(inputs.runtime / "jre" / "bin", code);
+        const std::string holds = inputs.runtime.string() + " holds no " + candidates[0];
+        if (inputs.tail.force) {
+            *notReady = holds + " or " + candidates[1] + ", so the launcher finds no Java VM there";
+        } else if (jdk8) {
+            return fail(error, holds + " but has a jre folder, as a JDK 8 has: its runtime is " +
                                    (inputs.runtime / "jre").string() + "; give --runtime " +
                                    (inputs.runtime / "jre").string());
-        }
-        if (library.empty()) {
-            return fail(error, inputs.runtime.string() + " holds no " + vmLibraryCandidates(inputs.windows)[0] +
-                                   " or " + vmLibraryCandidates(inputs.windows)[1] +
-                                   " for this launcher; pass --force to copy it anyway");
-        }
-        if (inputs.launcherMachine != 0) {
-            std::vector<unsigned char> bytes;
-            if (!readFileBytes(inputs.runtime / library, &bytes, error)) return false;
-            if (!checkVmLibraryMachine(inputs.launcherMachine, library, bytes, error)) return false;
+        } else {
+            return fail(error, holds + " or " + candidates[1] + " for this launcher; pass --force to copy it anyway");
         }
     }
     if (fs::exists(fs::symlink_status(inputs.out, code))) return fail(error, inputs.out.string() + " already exists");
@@ -311,8 +468,14 @@ bool checkPlaces(const BundleInputs& inputs, std::string* error) {
                     "the launcher's path would hold a bin folder, and the launcher would take the folder above "
                     "its own for the runtime; choose another OUT or pass --force");
     }
-    for (const fs::path& jar : inputs.jars) {
-        if (!fs::exists(jar, code)) return fail(error, "the jar " + jar.string() + " does not exist");
+    for (const ClassPathItem& item : inputs.classPath) {
+        if (!fs::exists(item.source, code)) return fail(error, "the jar " + item.source.string() + " does not exist");
+        // A copy of a folder that holds OUT would copy itself into itself.
+        if (!fs::is_directory(item.source, code)) continue;
+        const std::string inside = realParent.lexically_relative(fs::canonical(item.source, code)).string();
+        if (!inside.empty() && inside.compare(0, 2, "..") != 0) {
+            return fail(error, "OUT lies inside the folder " + item.source.string() + " it would copy");
+        }
     }
     return true;
 }
@@ -334,11 +497,19 @@ bool planRuntimeLink(BundleInputs* inputs, std::string* error) {
         return false;
     }
     inputs->jlinkPlan.options = options;
-    const std::vector<fs::path> read = jdepsInputs(inputs->jars);
-    progress(*inputs,
-             "jdeps reads " + std::to_string(read.size()) + " jars and class folders for the modules they need");
+    inputs->jlinkPlan.appModulePath = inputs->modulePath;
+    if (inputs->jlinkPlan.modulePath.empty()) inputs->jlinkPlan.runtimeModules = inputs->runtime / "jmods";
+    std::vector<fs::path> sources;
+    for (const ClassPathItem& item : inputs->classPath) sources.push_back(item.source);
+    const std::vector<fs::path> read = jdepsInputs(sources);
     std::vector<std::string> found;
-    if (!modulesFromJdeps(inputs->jlinkPlan, read, inputs->runtimeVersion, &found, error)) return false;
+    if (!read.empty()) {
+        progress(*inputs,
+                 "jdeps reads " + std::to_string(read.size()) + " jars and class folders for the modules they need");
+        if (!modulesFromJdeps(inputs->jlinkPlan, read, inputs->runtimeVersion, &found, error)) return false;
+    }
+    // jlink resolves the module's requires from the module path.
+    if (!inputs->module.empty()) found.push_back(inputs->module);
     std::vector<std::string>& modules = inputs->jlinkPlan.modules;
     modules.clear();
     found.insert(found.end(), given.begin(), given.end());
@@ -379,13 +550,24 @@ bool assemble(const BundleInputs& inputs, const fs::path& root, std::vector<fs::
         !writeText(settings / kLogTargetFileName, inputs.logTarget, kReadablePermissions, error)) {
         return false;
     }
-    if (!inputs.jars.empty() && !createFolders(root / kApplicationFolder, error)) return false;
-    for (size_t i = 0; i < inputs.jars.size(); ++i) {
+    for (size_t i = 0; i < inputs.classPath.size(); ++i) {
+        const fs::path source = inputs.classPath[i].source;
         const fs::path target = root / inputs.layout.classPath[i];
         std::error_code code;
-        if (fs::is_directory(inputs.jars[i], code)) {
-            if (!copyTree(inputs.jars[i], target, skipped, error)) return false;
-        } else if (!copyFile(inputs.jars[i], target, error)) {
+        if (!createFolders(target.parent_path(), error)) return false;
+        if (fs::is_directory(source, code)) {
+            if (!copyTree(source, target, skipped, error)) return false;
+        } else if (!copyFile(source, target, error)) {
+            return false;
+        }
+    }
+    for (size_t i = 0; i < inputs.modulePlaces.size(); ++i) {
+        const fs::path target = root / kApplicationFolder / inputs.modulePlaces[i];
+        std::error_code code;
+        if (!createFolders(target.parent_path(), error)) return false;
+        if (fs::is_directory(inputs.modulePath[i], code)) {
+            if (!copyTree(inputs.modulePath[i], target, skipped, error)) return false;
+        } else if (!copyFile(inputs.modulePath[i], target, error)) {
             return false;
         }
     }
@@ -406,11 +588,22 @@ bool writeDistribution(const BundleInputs& inputs, std::vector<fs::path>* skippe
 
 // The lines of a bundle in place: the stamp's, jlink's sizes, the links left
 // out, and how to start it.
-void reportBundle(const BundleInputs& inputs, const std::vector<fs::path>& skipped) {
+void reportBundle(const BundleInputs& inputs, const std::vector<fs::path>& skipped, const std::string& notReady) {
     for (const std::string& note : inputs.stampNotes) std::printf("tailpack bundle: %s\n", note.c_str());
     if (!inputs.mainClassJar.empty()) {
         std::printf("tailpack bundle: the main class is %s, from the manifest of %s\n", inputs.mainClass.c_str(),
                     inputs.mainClassJar.string().c_str());
+    }
+    for (const std::string& note : inputs.classPathNotes) std::printf("tailpack bundle: %s\n", note.c_str());
+    for (size_t i = inputs.jars.size(); i < inputs.classPath.size(); ++i) {
+        std::printf("tailpack bundle: %s%s, named by %s, goes on the class path\n", kApplicationFolder,
+                    ("/" + inputs.classPath[i].place).c_str(), inputs.classPath[i].reason.c_str());
+    }
+    for (const std::string& name : inputs.notHonoured) {
+        std::printf(
+            "tailpack bundle: the manifest of %s names a %s, which only the java command's -jar honours; the "
+            "launcher does not\n",
+            inputs.mainJar.string().c_str(), name.c_str());
     }
     if (inputs.jlink) {
         const std::vector<std::string> unseen = serviceModulesLeftOut(inputs.jlinkPlan.modules);
@@ -438,6 +631,11 @@ void reportBundle(const BundleInputs& inputs, const std::vector<fs::path>& skipp
     const bool linkable = inputs.windows ? fs::is_directory(inputs.runtime / "jmods", code)
                                          : fs::is_regular_file(inputs.runtime / "bin" / "jlink", code);
     const std::string smaller = !inputs.jlink && linkable ? "; --jlink would make it smaller" : "";
+    if (!notReady.empty()) {
+        std::printf("tailpack bundle: %s is written (%s), as --force asked, but does not start: %s\n",
+                    inputs.out.string().c_str(), megabytes(treeSize(inputs.out)).c_str(), notReady.c_str());
+        return;
+    }
     std::printf("tailpack bundle: %s is ready (%s%s); start it with %s\n", inputs.out.string().c_str(),
                 megabytes(treeSize(inputs.out)).c_str(), smaller.c_str(),
                 (inputs.out / startScriptName(inputs.windows)).string().c_str());
@@ -460,14 +658,30 @@ CommandHelp describeBundle(BundleArguments* args) {
                         "the application's main class, a.b.C or a/b/C; it must be in a jar or class folder of "
                         "--jar (default: the Main-Class of the first jar whose manifest names one)"),
              listOption("jar", "PATH", &args->jars,
-                        "a jar or class folder for the class path (repeatable; at least one); a folder is copied "
-                        "whole, and jdeps reads the jars inside it too"),
+                        "a jar or class folder for the class path (repeatable; at least one, or --input); a folder "
+                        "is copied whole, and jdeps reads the jars inside it too; a folder of jars without class "
+                        "files goes on the class path as its jars (FOLDER/*)"),
+             maybeOption("input", "DIR", &args->input,
+                         "as jpackage's --input: every jar in DIR on the class path, --main-jar first (with --jar, "
+                         "before those)"),
+             maybeOption("main-jar", "JAR", &args->mainJar,
+                         "the main jar, a file name in --input's DIR; its manifest names the main class unless "
+                         "--main-class does"),
              withDashedValues(listOption("jvm-option", "OPT", &args->jvmOptions,
                                          "an option for the Java VM, such as -Xmx256m (repeatable)")),
+             withDashedValues(listOption("arguments", "ARG", &args->arguments,
+                                         "an argument the application always gets first, before those of the "
+                                         "command line (repeatable; jpackage's --arguments), in the start file "
+                                         "after the main class")),
              textOption("launcher-folder", "NAME", &args->launcherFolder,
                         "the launcher's folder in OUT (default: launch)"),
              maybeOption("launcher-name", "NAME", &args->launcherName,
-                         "the launcher's file name (default: LAUNCHER's)"),
+                         "the launcher's file name (default: LAUNCHER's); a Windows launcher's OriginalFilename "
+                         "unless --original-filename gives another"),
+             maybeOption(kVendorOption, "NAME", &args->vendor,
+                         "who ships the application, as `installer --vendor` and `deb --vendor` take it (\"NAME\" or "
+                         "\"NAME <ADDRESS>\"): a Windows launcher's CompanyName, NAME, unless --company-name gives "
+                         "another"),
              flagOption("quiet", &args->quiet, "no lines on standard error about the steps that take a while"),
              flagOption("console", &args->console,
                         "a command-line tool: a Windows launcher becomes the console variant (Windows CUI: the "
@@ -475,9 +689,11 @@ CommandHelp describeBundle(BundleArguments* args) {
                         "VM); the log goes to none unless --log says otherwise; deb and installer make no menu "
                         "entry unless asked"),
              maybeOption("log", "TARGET", &args->log,
-                         "where the launcher writes its log: stdout (its default), stderr, none, or a FILE relative "
-                         "to OUT or beginning with <LOCALAPPDATA> (the user's local application data folder), "
-                         "appended to and kept under about 2 MiB; written to BrindleApps/LogTarget"),
+                         "where the launcher writes its log: stdout, stderr, none, or a FILE relative to OUT or "
+                         "beginning with <LOCALAPPDATA> (the user's local application data folder; on Linux "
+                         "$XDG_STATE_HOME, else ~/.local/state), appended to and kept under about 2 MiB; written to "
+                         "BrindleApps/LogTarget (default: <LOCALAPPDATA>/APP/launcher.log, APP the --app-name, else "
+                         "the launcher's name without .exe)"),
          },
          ""},
         {"Runtime by jlink:",
@@ -488,6 +704,12 @@ CommandHelp describeBundle(BundleArguments* args) {
                         "launcher DIR is a JDK and its bin/jlink links its own modules; for a Windows launcher DIR is "
                         "a Windows JDK of the same version, whose jmods the machine's jlink ($JAVA_HOME/bin/jlink, "
                         "else jlink on PATH) links"),
+             listOption("module-path", "PATH", &args->modulePath,
+                        "a modular jar, a module folder or a folder of them, as java's --module-path (repeatable): "
+                        "copied to app/mods and named in the start file, or linked into the runtime with --jlink"),
+             maybeOption("module", "MOD[/CLASS]", &args->module,
+                         "start the named module MOD of --module-path, as java --module does: its main class is CLASS, "
+                         "else its descriptor's (jar --main-class); --jar is then optional"),
              listOption("add-modules", "M[,M...]", &args->addModules,
                         "modules to link besides those that jdeps --print-module-deps --ignore-missing-deps "
                         "--multi-release N finds the jars need (repeatable): those used only through services, "
@@ -510,14 +732,15 @@ int runBundle(const BundleArguments& args) {
         !planMainClass(&inputs, &failure) || !planLayout(args, &inputs, &failure)) {
         return reportFailure("bundle", failure.message, failure.code);
     }
-    if (!checkPlaces(inputs, &error) || (inputs.jlink && !planRuntimeLink(&inputs, &error))) {
+    std::string notReady;
+    if (!checkPlaces(inputs, &notReady, &error) || (inputs.jlink && !planRuntimeLink(&inputs, &error))) {
         return reportFailure("bundle", error, kExitFailed);
     }
     warnAboutWindowsFieldBytes("bundle", inputs.tail, inputs.windows);
     removeLeftovers("bundle", inputs.out);
     std::vector<fs::path> skipped;
     if (!writeDistribution(inputs, &skipped, &error)) return reportFailure("bundle", error, kExitFailed);
-    reportBundle(inputs, skipped);
+    reportBundle(inputs, skipped, notReady);
     return kExitDone;
 }
 

@@ -19,7 +19,7 @@ const std::vector<Command>& toolCommands() {
         {"write", "LAUNCHER OUT [options]", "write a copy of LAUNCHER with a wrapper tail", writeCommandHelp,
          runWriteCommand},
         {"show", "FILE [--json]", "print the wrapper tail as the launcher reads it", showCommandHelp, runShowCommand},
-        {"bundle", "LAUNCHER OUT --runtime DIR --jar PATH [options]",
+        {"bundle", "LAUNCHER OUT --runtime DIR (--jar PATH | --input DIR --main-jar JAR | --module MOD) [options]",
          "lay out a distribution: launcher, runtime, settings, jars, start script", bundleCommandHelp,
          runBundleCommand},
         {"stamp", "FILE OUT [identity options]",

@@ -80,6 +80,7 @@ struct DebArguments {
     std::string dist;
     std::string out;
     std::optional<std::string> maintainer;
+    std::optional<std::string> vendor;
     std::optional<std::string> package;
     std::optional<std::string> appName;
     std::optional<std::string> appVersion;
@@ -124,12 +125,23 @@ bool planPackage(const DebArguments& args, const TailView& tail, const std::stri
     plan.version = args.appVersion.value_or(tail.record.values[1]);
     plan.package = args.package ? *args.package : debPackageNameFor(plan.appName);
     plan.architecture = args.architecture.value_or(elfArchitecture);
-    plan.maintainer = args.maintainer.value_or("");
+    // --maintainer is the vendor's specific form; --vendor stands for it.
+    plan.maintainer = args.maintainer ? *args.maintainer : args.vendor.value_or("");
     plan.summary = args.summary ? *args.summary : "Java application " + plan.appName;
     plan.section = args.section;
     plan.homepage = args.homepage;
     plan.categories = args.categories;
     if (!plan.categories.empty() && plan.categories.back() != ';') plan.categories += ";";
+    // Every missing value in one refusal, so that one more run completes the command.
+    std::vector<std::string> missing;
+    if (plan.appName.empty()) missing.push_back("--app-name (the launcher's tail names no application)");
+    if (plan.version.empty()) missing.push_back("--app-version (the launcher's tail names no version)");
+    if (plan.maintainer.empty()) missing.push_back(std::string("--") + kVendorOption + " \"NAME <ADDRESS>\"");
+    if (!missing.empty()) {
+        std::string list;
+        for (const std::string& item : missing) list += (list.empty() ? "" : ", ") + item;
+        return usageFailure(failure, "give " + list);
+    }
     std::string error;
     if (!checkDebLine("application's name (the tail's App Name, or --app-name)", plan.appName, &error) ||
         !checkDebLine("version (the tail's App Version, or --app-version)", plan.version, &error) ||
@@ -244,7 +256,11 @@ CommandHelp describeDeb(DebArguments* args) {
         kDescription,
         {{"Package:",
           {
-              maybeOption("maintainer", "\"NAME <ADDRESS>\"", &args->maintainer, "the package's maintainer (required)"),
+              maybeOption(kVendorOption, "\"NAME <ADDRESS>\"", &args->vendor,
+                          "who ships the application, as bundle --vendor takes it: the package's maintainer "
+                          "(required, here or as --maintainer)"),
+              maybeOption("maintainer", "\"NAME <ADDRESS>\"", &args->maintainer,
+                          "the package's maintainer, instead of --vendor"),
               maybeOption("package", "NAME", &args->package,
                           "the package's name, also the command's and the folder's under /opt (default: the "
                           "application's name in lower case, other characters than a-z 0-9 + . made -)"),
@@ -310,7 +326,6 @@ int runDeb(const DebArguments& args) {
     if (outName.size() <= 4 || outName.compare(outName.size() - 4, 4, ".deb") != 0) {
         return reportFailure("deb", "OUT must be a file name ending in .deb", kExitUsage);
     }
-    if (!args.maintainer) return reportFailure("deb", "--maintainer is required", kExitUsage);
     TailView tail;
     std::string architecture;
     CommandFailure failure;

@@ -79,6 +79,7 @@ struct InstallerArguments {
     std::optional<std::string> appName;
     std::optional<std::string> appVersion;
     std::optional<std::string> publisher;
+    std::optional<std::string> vendor;
     std::optional<std::string> copyright;
     std::optional<std::string> folderName;
     bool allUsers = false;
@@ -201,15 +202,22 @@ bool planNames(const InstallerArguments& args, const std::vector<unsigned char>&
                InstallerPlan* plan, CommandFailure* failure) {
     plan->appName = args.appName.value_or(tail.record.values[0]);
     plan->appVersion = args.appVersion.value_or(tail.record.values[1]);
-    plan->publisher = args.publisher ? *args.publisher : stampedString(launcher, "CompanyName");
+    // --publisher is the vendor's specific name; --vendor stands for it.
+    plan->publisher = args.publisher ? *args.publisher
+                      : args.vendor  ? vendorName(*args.vendor)
+                                     : stampedString(launcher, "CompanyName");
     plan->copyright = args.copyright ? *args.copyright : stampedString(launcher, "LegalCopyright");
-    if (plan->appName.empty())
-        return usageFailure(failure, "the launcher's tail names no application; give --app-name");
-    if (plan->appVersion.empty()) {
-        return usageFailure(failure, "the launcher's tail names no version; give --app-version");
-    }
+    // Every missing value in one refusal, so that one more run completes the command.
+    std::vector<std::string> missing;
+    if (plan->appName.empty()) missing.push_back("--app-name (the launcher's tail names no application)");
+    if (plan->appVersion.empty()) missing.push_back("--app-version (the launcher's tail names no version)");
     if (plan->publisher.empty()) {
-        return usageFailure(failure, "the launcher's version block names no company; give --publisher");
+        missing.push_back(std::string("--") + kVendorOption + " (the launcher's version block names no company)");
+    }
+    if (!missing.empty()) {
+        std::string list;
+        for (const std::string& item : missing) list += (list.empty() ? "" : ", ") + item;
+        return usageFailure(failure, "give " + list);
     }
     if (!productVersionFor(plan->appVersion, &plan->productVersion)) {
         return usageFailure(failure, "the version \"" + plan->appVersion +
@@ -293,8 +301,10 @@ CommandHelp describeInstaller(InstallerArguments* args) {
                   maybeOption("app-version", "V", &args->appVersion,
                               "the version shown (default: the launcher's App Version tail field); it must begin "
                               "with a number, for the version block"),
-                  maybeOption("publisher", "NAME", &args->publisher,
-                              "the publisher (default: the launcher's CompanyName, once stamped)"),
+                  maybeOption(kVendorOption, "NAME", &args->vendor,
+                              "who ships the application, as bundle --vendor takes it (\"NAME\" or \"NAME "
+                              "<ADDRESS>\"): the publisher, NAME (default: the launcher's CompanyName, once stamped)"),
+                  maybeOption("publisher", "NAME", &args->publisher, "the publisher, instead of --vendor's name"),
                   maybeOption("copyright", "TEXT", &args->copyright,
                               "the installer's LegalCopyright (default: the launcher's, once stamped)"),
                   maybeOption("folder-name", "NAME", &args->folderName,

@@ -54,6 +54,7 @@ std::string startCommandText(const StartScriptPlan& plan) {
     for (const std::string& entry : plan.classPath) text += "class-path " + escaped(entry) + "\n";
     text += "main-class " + escaped(plan.mainClass) + "\n";
     if (plan.console) text += "interface console\n";
+    for (const std::string& argument : plan.arguments) text += "argument " + escaped(argument) + "\n";
     return text;
 }
 
@@ -96,6 +97,8 @@ bool parseStartCommand(const std::string& text, StartScriptPlan* plan, std::stri
         } else if (key == "interface") {
             if (value != "console") return fail(error, where + " names an unknown interface");
             plan->console = true;
+        } else if (key == "argument") {
+            plan->arguments.push_back(value);
         } else {
             return fail(error, where + " has the unknown key " + key);
         }

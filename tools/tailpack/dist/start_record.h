@@ -10,6 +10,7 @@
 //   class-path app/app.jar    one line each, in order
 //   main-class demo.Main
 //   interface console         a command-line tool (bundle --console); absent: a windowed application
+//   argument --fast           the application's fixed first arguments, one line each
 //
 // A backslash, a line feed and a carriage return in a value are written as
 // "\\", "\n" and "\r", so that every value fits on its line.

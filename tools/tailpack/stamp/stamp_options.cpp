@@ -47,6 +47,16 @@ OptionGroup stampOptionGroup(StampOptions* options) {
     return group;
 }
 
+bool impliedStampValue(StampOptions* options, const std::string& option, const std::string& value) {
+    options->values.resize(std::size(kStampOptions));
+    for (size_t i = 0; i < std::size(kStampOptions); ++i) {
+        if (option != kStampOptions[i].option) continue;
+        if (!options->values[i]) options->values[i] = value;
+        return true;
+    }
+    return false;
+}
+
 bool hasStampOptions(const StampOptions& options) {
     for (const std::optional<std::string>& value : options.values) {
         if (value) return true;

@@ -19,6 +19,12 @@ struct StampOptions {
 // bound to `options`.
 OptionGroup stampOptionGroup(StampOptions* options);
 
+// Sets the value of the option named `option` (without its dashes) to
+// `value` unless one was given: the identity options that other options
+// imply (the application's name, version and vendor). False for no such
+// option.
+bool impliedStampValue(StampOptions* options, const std::string& option, const std::string& value);
+
 // Whether any of them was given.
 bool hasStampOptions(const StampOptions& options);
 

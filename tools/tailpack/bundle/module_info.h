@@ -1,0 +1,28 @@
+// A named module's descriptor (module-info.class) as far as the bundle needs
+// it: the module's name and its main class, so that `--module MOD` finds the
+// jar that holds MOD and the class to start.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The module name and the ModuleMainClass (dotted; empty when the descriptor
+// names none) of a module-info.class; false with a reason for bytes that are
+// no module descriptor.
+bool readModuleDescriptor(const std::vector<unsigned char>& classFile, std::string* name, std::string* mainClass,
+                          std::string* error);
+
+// One module of a module path: a modular jar, or an exploded module folder.
+struct ModuleEntry {
+    std::filesystem::path path;
+    std::string name;
+    std::string mainClass;  // the descriptor's, else the jar manifest's Main-Class; dotted; may be empty
+};
+
+// The named modules of the --module-path entries: each entry a modular jar,
+// an exploded module (a folder with module-info.class) or a folder of such
+// jars and folders. Jars without a descriptor (automatic modules) are passed
+// over. False with a reason when an entry cannot be read.
+bool findModules(const std::vector<std::filesystem::path>& modulePath, std::vector<ModuleEntry>* modules,
+                 std::string* error);
