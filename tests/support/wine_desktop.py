@@ -23,7 +23,8 @@ from harness import WINE_RUN, win32_build
 PROBE = win32_build() / "message_window.exe"
 # The prefix of the suites whose programs show windows, one suite at a time
 # (CTest's resource lock "wine_windows"): a server's desktop has one display.
-# It stays in the build for later runs, as making one takes seconds.
+# CTest removes it before each run (the fixture "wine_windows_prefix"), since
+# its suites install into it.
 WINDOWS_PREFIX = win32_build() / "xvfb-prefix"
 
 STARTS = 3

@@ -77,10 +77,11 @@ class ConsoleImage(Fixture):
                 self.assertEqual(subsystem(launcher), CONSOLE if console else GUI)
                 data = launcher.read_bytes()
                 self.assertEqual(stored_checksum(data), pe_checksum(data))
-                # The tool's log goes nowhere unless --log says where.
+                # A tool's log goes nowhere unless --log says where; a windowed application's goes to
+                # the user's local data.
                 log_target = dist / "BrindleApps" / "LogTarget"
                 self.assertEqual(log_target.read_text() if log_target.exists() else None,
-                                 "none" if console else None)
+                                 "none" if console else "<LOCALAPPDATA>/tool/launcher.log")
                 self.assertEqual("interface console\n" in (dist / "start-command.txt").read_text(), console)
 
         dist = self.dir / "logged"
