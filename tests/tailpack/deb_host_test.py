@@ -78,8 +78,9 @@ def bind_mount_works():
 
 
 class Distribution:
-    """The distribution every case packs: the host launcher, a runtime of java.base alone (small, and
-    quick for lintian) and a jar, bundled once."""
+    """The distribution every case packs: the host launcher, a runtime linked of java.base and
+    java.logging (small, quick for lintian, and with the legal/java.logging/ files that jlink
+    makes links) and a jar, bundled once."""
     base = dist = runtime = ico = None
 
 
@@ -99,8 +100,8 @@ public class Hello {
     subprocess.run([jdk / "bin" / "javac", "-d", base / "classes", source], check=True)
     subprocess.run([jdk / "bin" / "jar", "cf", base / "hello.jar", "-C", base / "classes", "demo"], check=True)
     Distribution.dist = base / "dist"
-    proc = tailpack("bundle", LAUNCHER, Distribution.dist, "--runtime", jdk, "--jlink", "--add-modules", "java.base",
-                    "--main-class", "demo.Hello", "--jar", base / "hello.jar", "--jvm-option", "-Xmx64m",
+    proc = tailpack("bundle", LAUNCHER, Distribution.dist, "--runtime", jdk, "--jlink", "--add-modules",
+                    "java.base,java.logging", "--main-class", "demo.Hello", "--jar", base / "hello.jar", "--jvm-option", "-Xmx64m",
                     "--app-name", "Hello Demo", "--app-version", "1.0", "--launcher-name", "hello")
     assert proc.returncode == 0, proc.stderr
     Distribution.runtime = next(p.name for p in Distribution.dist.iterdir() if p.name.startswith("rt-"))
