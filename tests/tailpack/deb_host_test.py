@@ -7,9 +7,11 @@ import gzip
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 import time
+import zlib
 import unittest
 from pathlib import Path
 
@@ -231,12 +233,58 @@ class Package(Fixture, Distribution):
                 self.check_lintian(deb, package)
 
 
+def png_pixels(png):
+    """(width, height, RGBA bytes) of an 8-bit RGBA PNG without filters, its chunks' CRCs checked."""
+    assert png[:8] == b"\x89PNG\r\n\x1a\n", png[:8]
+    at, idat, header = 8, b"", None
+    while at < len(png):
+        length, = struct.unpack_from(">I", png, at)
+        kind, body = png[at + 4:at + 8], png[at + 8:at + 8 + length]
+        assert struct.unpack_from(">I", png, at + 8 + length)[0] == zlib.crc32(kind + body), kind
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    width, height, depth, colour, *_ = header
+    assert (depth, colour) == (8, 6), header
+    raw = zlib.decompress(idat)
+    rows = [raw[y * (4 * width + 1):(y + 1) * (4 * width + 1)] for y in range(height)]
+    assert all(row[0] == 0 for row in rows)
+    return width, height, b"".join(row[1:] for row in rows)
+
+
+class Icons(Fixture, Distribution):
+    def test_an_ico_of_bitmaps_only_gives_its_largest_bitmap_as_png(self):
+        """What ImageMagick and icotool write by default: the menu's icon is the largest bitmap made a PNG."""
+        ico = self.write("bitmaps.ico", ico_file([(16, 32), (32, 8)]))
+        deb = self.dir / "bitmaps.deb"
+        proc = tailpack("deb", self.dist, deb, "--maintainer", MAINTAINER, "--icon", ico, "--compressor", "gzip")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        tree = self.dir / "tree"
+        self.assertEqual(run("dpkg", "-x", deb, tree).returncode, 0)
+        png = tree / "usr/share/icons/hicolor/32x32/apps/hello-demo.png"
+        width, height, pixels = png_pixels(png.read_bytes())
+        self.assertEqual((width, height), (32, 32))
+        # The 8-bit bitmap's palette colour of each pixel, opaque where its mask is clear.
+        expected = b""
+        for y in range(32):
+            for x in range(32):
+                i = (x + 3 * y + 32) % 256
+                expected += bytes(((i * 53) % 256, (i * 91) % 256, (i * 37) % 256, 255))
+        self.assertEqual(pixels, expected)
+
+
 class Refusals(Fixture, Distribution):
     def deb(self, out, *extra, dist=None):
         return tailpack("deb", dist or self.dist, out, *extra)
 
     def test_refusals_leave_nothing(self):
-        bitmaps_only = self.write("bitmaps.ico", ico_file([(16, 32), (32, 8)]))
+        # An .ico whose largest image is a bitmap of 16 bits a pixel, which nothing converts.
+        sixteen_bits = bytearray(ico_file([(16, 32), (32, 8)]))
+        second_image = struct.unpack_from("<I", sixteen_bits, 6 + 16 + 12)[0]
+        struct.pack_into("<H", sixteen_bits, second_image + 14, 16)
+        sixteen_bits = self.write("sixteen.ico", bytes(sixteen_bits))
         wide = self.write("wide.png", b"\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x00\x40\x00\x00\x00\x20")
         windows = self.mkdir("windows-dist")
         (windows / "start-command.txt").write_text(
@@ -256,11 +304,15 @@ class Refusals(Fixture, Distribution):
             (icon + who + ["--package", "bin"], None, 2, "the launcher's path /opt/bin/launch/hello would hold a bin"),
             (icon + who + ["--summary", "x" * 81], None, 2, "the summary is longer than 80 characters"),
             (icon + who + ["--summary", "a\tb"], None, 2, "the summary holds a control character"),
+            *[(icon + who + ["--description", f"line one{c}Package: evil"], None, 2,
+               f"the description holds the control character U+{ord(c):04X}")
+              for c in "\r\v\f\x1b\x07\x7f"],
             (icon + who + ["--architecture", "x86_64"], None, 2, 'the architecture "x86_64" is not a Debian'),
             (icon + who + ["--compressor", "lzma"], None, 2, "--compressor must be xz, gzip or zstd"),
             (who, None, 2, "give the menu entry's icon with either --icon"),
             (icon + who + ["--icon-png", wide], None, 2, "give the menu entry's icon with either --icon"),
-            (who + ["--icon", bitmaps_only], None, 1, f"{bitmaps_only} holds no PNG image, only bitmaps"),
+            (who + ["--icon", sixteen_bits], None, 1, f"{sixteen_bits}: its largest image cannot be made a PNG: "
+             "the bitmap has 16 bits a pixel"),
             (who + ["--icon-png", wide], None, 1, "the icon is not square"),
             (who + ["--icon-png", self.ico], None, 1, "the icon is not a PNG image"),
             (icon + who, windows, 1, f"{windows} is a distribution for Windows, not for Linux"),

@@ -115,6 +115,22 @@ TEST(DebTexts, ControlFileWrapsTheDescriptionIntoParagraphs) {
                   a + " " + b + "\n " + c + "\n .\n  .dotted line\n .\n -second \\ paragraph\n");
 }
 
+TEST(DebTexts, ALongerTextTakesLineBreaksAndTabsAndNoOtherControlCharacter) {
+    std::string error;
+    EXPECT_TRUE(checkDebText("description", "one\n\n\ttwo \xC3\xA9", &error)) << error;
+    const struct {
+        const char* text;
+        const char* code;
+    } refused[] = {{"a\rb", "U+000D"},      {"a\vb", "U+000B"}, {"a\fb", "U+000C"},
+                   {"a\x1b[2Jb", "U+001B"}, {"a\ab", "U+0007"}, {"a\x7f", "U+007F"}};
+    for (const auto& c : refused) {
+        error.clear();
+        EXPECT_FALSE(checkDebText("description", c.text, &error)) << c.code;
+        EXPECT_EQ(error, std::string("the description holds the control character ") + c.code +
+                             "; only line breaks and tabs may stand in it");
+    }
+}
+
 TEST(DebTexts, MenuEntryEscapesItsValues) {
     const std::string entry = debDesktopEntryText(samplePlan());
     EXPECT_NE(entry.find("\nName=\\sHello \\\\ Demo\n"), std::string::npos) << entry;

@@ -243,6 +243,11 @@ TEST(InstallerScript, PlansThatMakeNoInstallerAreRefused) {
         {"empty publisher", [](InstallerPlan* p) { p->publisher.clear(); }},
         {"name not UTF-8", [](InstallerPlan* p) { p->appName = "Zo\xEB"; }},
         {"publisher not UTF-8", [](InstallerPlan* p) { p->publisher = "\xC3"; }},
+        {"publisher past NSIS's 1023 units", [](InstallerPlan* p) { p->publisher = std::string(1024, 'P'); }},
+        {"copyright past NSIS's 1023 units",
+         [](InstallerPlan* p) {
+             for (int i = 0; i < 512; ++i) p->copyright += "\xC3\xA9\xC3\xA9";  // 1024 units of two bytes each
+         }},
         {"folder with a colon", [](InstallerPlan* p) { p->folderName = "a:b"; }},
         {"folder a device name", [](InstallerPlan* p) { p->folderName = "CON"; }},
         {"folder ending in a dot", [](InstallerPlan* p) { p->folderName = "Demo."; }},
@@ -279,6 +284,9 @@ TEST(InstallerScript, PlansThatMakeNoInstallerAreRefused) {
     // C:\\Users\\ + 20 + \\AppData\\Local\\Programs\\Demo\\ leaves 259 - 58 for the path under it.
     longest.files.push_back({"files/9", "app/" + std::string(259 - 58 - 4, 'x')});
     longest.associations = {{"demo", "Demo file"}, {"x_1-y", ""}};
+    // A publisher as long as NSIS's strings, counted in UTF-16 units, not bytes.
+    longest.publisher.clear();
+    for (int i = 0; i < 1023; ++i) longest.publisher += "\xC3\xA9";
     EXPECT_TRUE(checkInstallerPlan(longest, &error)) << error;
     longest.files.back().target += "x";
     EXPECT_FALSE(checkInstallerPlan(longest, &error));

@@ -189,6 +189,18 @@ bool checkDebMaintainer(const std::string& maintainer, std::string* error) {
     return fail(error, "the maintainer \"" + maintainer + "\" is not of the form \"Name <address@example.org>\"");
 }
 
+bool checkDebText(const std::string& field, const std::string& value, std::string* error) {
+    for (unsigned char c : value) {
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "U+%04X", c);
+            return fail(error, "the " + field + " holds the control character " + code +
+                                   "; only line breaks and tabs may stand in it");
+        }
+    }
+    return true;
+}
+
 bool checkDebLine(const std::string& field, const std::string& value, std::string* error) {
     if (value.empty() || value.find_first_not_of(' ') == std::string::npos) {
         return fail(error, "the " + field + " is empty");

@@ -54,6 +54,12 @@ bool checkDebMaintainer(const std::string& maintainer, std::string* error);
 // the reason, which names the field.
 bool checkDebLine(const std::string& field, const std::string& value, std::string* error);
 
+// A text of several lines (the description): line breaks and tabs, but no
+// other control character (a carriage return would start a new field for
+// some readers, an escape would steer the terminal that shows it); false
+// with a reason naming the character.
+bool checkDebText(const std::string& field, const std::string& value, std::string* error);
+
 // The Debian architecture of an ELF program's machine, or empty for one this
 // knows nothing of.
 std::string debArchitectureFor(uint16_t elfMachine, bool is64);

@@ -481,6 +481,11 @@ bool checkPlanNames(const InstallerPlan& plan, std::string* error) {
                  {"the folder name", plan.folderName}};
     for (const auto& text : texts) {
         if (!isUtf8(text.value)) return fail(error, std::string(text.what) + " is not valid UTF-8");
+        // NSIS would cut a longer string without a word, in the registry's programs list too.
+        if (utf16Length(text.value) > kNsisStringLimit) {
+            return fail(error, std::string(text.what) + " is longer than " + std::to_string(kNsisStringLimit) +
+                                   " characters, the most an installer's string holds");
+        }
     }
     if (!checkEntryName(plan.folderName, true, "the install folder's name", error)) return false;
     if (plan.folderName.find_first_of(classPathSeparators()) != std::string::npos) {
