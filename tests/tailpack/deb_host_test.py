@@ -128,6 +128,8 @@ class Package(Fixture, Distribution):
         entry = dict(line.split("=", 1) for line in desktop.read_text().splitlines()[1:])
         self.assertEqual(entry["Exec"], package)
         self.assertEqual(entry["Icon"], package)
+        # What AWT names the application's windows (WM_CLASS), so that a dock matches them to the entry.
+        self.assertEqual(entry["StartupWMClass"], "demo-Hello")
         self.assertEqual(entry["Name"].replace("\\\\", "\\"), app_name)
         command = tree / "usr" / "bin" / package
         self.assertIn(f'exec /opt/{package}/start.sh "$@"\n', command.read_text())
@@ -156,8 +158,10 @@ class Package(Fixture, Distribution):
         return tree
 
     def check_lintian(self, deb, package):
-        code, tags = lintian_tags(deb, "--fail-on", "error")
+        code, tags = lintian_tags(deb, "--fail-on", "error", "--display-info")
         self.assertEqual([tag for tag in tags if tag[0] == "E"], [])
+        # The launcher is built as the distribution builds its programs: fortified and bound at start.
+        self.assertEqual([tag for tag in tags if tag[1].startswith("hardening-")], [])
         self.assertEqual(code, 0)
         self.assertLessEqual({tag for level, tag, _ in tags if level == "W"}, EXPECTED_WARNINGS, tags)
         # The overrides cover the distribution's folder and nothing else.

@@ -138,6 +138,15 @@ TEST(DebTexts, MenuEntryEscapesItsValues) {
     EXPECT_EQ(debIconPath(samplePlan()), "usr/share/icons/hicolor/64x64/apps/hello.png");
 }
 
+TEST(DebTexts, MenuEntryNamesTheWindowClassAwtGivesTheMainClass) {
+    EXPECT_EQ(debWindowClassFor("com.example.greeter.Main"), "com-example-greeter-Main");
+    EXPECT_EQ(debWindowClassFor("Main"), "Main");
+    DebPlan plan = samplePlan();
+    EXPECT_EQ(debDesktopEntryText(plan).find("StartupWMClass"), std::string::npos);
+    plan.windowClass = debWindowClassFor("demo.Outer$Inner");
+    EXPECT_NE(debDesktopEntryText(plan).find("\nStartupWMClass=demo-Outer$Inner\n"), std::string::npos);
+}
+
 TEST(DebTexts, ManualPageKeepsTextFromBeingReadAsRequests) {
     const std::string page = debManPageText(samplePlan());
     EXPECT_NE(page.find("\n.SH NAME\nhello \\- greets \\- whoever\n"), std::string::npos) << page;

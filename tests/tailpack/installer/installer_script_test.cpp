@@ -198,7 +198,13 @@ TEST(InstallerScript, ForOneUserOrForAll) {
     EXPECT_NE(all.find("  StrCpy $INSTDIR \"$PROGRAMFILES\\Demo\"\n"), std::string::npos);
     EXPECT_EQ(all.find("HKCU"), std::string::npos);
     EXPECT_NE(all.find("SetShellVarContext all\n"), std::string::npos);
-    EXPECT_EQ(all.find("SetRegView"), std::string::npos);
+    // For all users the 64-bit view is read too, for a copy of the other width under the same id, and left
+    // again before anything is written; the uninstaller keeps to the installer's own view.
+    const size_t lookup = all.find("  SetRegView 64\n");
+    ASSERT_NE(lookup, std::string::npos);
+    EXPECT_LT(lookup, all.find("  SetRegView 32\n", lookup));
+    EXPECT_LT(all.rfind("  SetRegView 32\n", all.find("FunctionEnd", lookup)), all.find("FunctionEnd", lookup));
+    EXPECT_EQ(all.find("SetRegView", all.find("Function un.onInit")), std::string::npos);
     // A 64-bit launcher: the 64-bit Program Files and registry view, in the installer and the uninstaller.
     plan.wide = true;
     const std::string wide = installerScript(plan);
@@ -206,6 +212,8 @@ TEST(InstallerScript, ForOneUserOrForAll) {
     const size_t uninstaller = wide.find("Function un.onInit");
     EXPECT_LT(wide.find("  SetRegView 64\n"), uninstaller);
     EXPECT_NE(wide.find("  SetRegView 64\n", uninstaller), std::string::npos);
+    EXPECT_LT(wide.find("  SetRegView 32\n"), uninstaller);
+    EXPECT_EQ(wide.find("  SetRegView 32\n", uninstaller), std::string::npos);
 }
 
 TEST(InstallerScript, TheShortcutsStartTheLauncherBareWhateverTheStartCommand) {

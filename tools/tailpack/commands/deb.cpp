@@ -185,6 +185,7 @@ bool planPackage(const DebArguments& args, const TailView& tail, const std::stri
     const std::string date = debChangelogDate(inputs->date);
     plan.copyright = args.copyright ? *args.copyright : date.substr(12, 4) + " " + maintainerName(plan.maintainer);
     plan.startScript = startScriptName(false);
+    plan.windowClass = debWindowClassFor(inputs->command.mainClass);
     return true;
 }
 

@@ -253,13 +253,20 @@ std::string debControlText(const DebPlan& plan) {
     return text + "Description: " + plan.summary + "\n" + longDescription(plan);
 }
 
+std::string debWindowClassFor(const std::string& mainClass) {
+    std::string name = mainClass;
+    std::replace(name.begin(), name.end(), '.', '-');
+    return name;
+}
+
 std::string debDesktopEntryText(const DebPlan& plan) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Version=1.4\n"
            "Name=" +
            desktopValue(plan.appName) + "\nComment=" + desktopValue(plan.summary) + "\nExec=" + plan.package +
-           "\nIcon=" + plan.package + "\nTerminal=false\nCategories=" + plan.categories + "\n";
+           "\nIcon=" + plan.package + "\nTerminal=false\nCategories=" + plan.categories +
+           (plan.windowClass.empty() ? "" : "\nStartupWMClass=" + desktopValue(plan.windowClass)) + "\n";
 }
 
 std::string debCommandText(const DebPlan& plan) {

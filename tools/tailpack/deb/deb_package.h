@@ -28,6 +28,7 @@ struct DebPlan {
     std::string license;        // the license's text; may be empty
     std::string startScript;    // the distribution's start script, under its folder
     std::string runtimeFolder;  // the runtime's folder under the distribution's, for the copyright file
+    std::string windowClass;    // the application's windows' WM_CLASS, for the menu entry's StartupWMClass
     uint64_t installedKibibytes = 0;
     unsigned iconWidth = 0;  // the PNG's size
     unsigned iconHeight = 0;
@@ -37,6 +38,11 @@ struct DebPlan {
 // characters a package name cannot hold made one "-", without dashes at
 // either end; empty when nothing is left.
 std::string debPackageNameFor(const std::string& appName);
+
+// The class AWT gives a Java application's windows (WM_CLASS): the main
+// class's name with dots as dashes ("com.example.Main" is
+// "com-example-Main"), by which a dock matches a window to its menu entry.
+std::string debWindowClassFor(const std::string& mainClass);
 
 // The package name: at least two characters of a-z, 0-9, "+", "-" and ".",
 // the first a letter or digit. False with the reason.
