@@ -279,6 +279,52 @@ class Icons(Fixture, Distribution):
         self.assertEqual(pixels, expected)
 
 
+class Associations(Fixture, Distribution):
+    def test_file_associations_give_mime_types_and_the_entry_opens_the_file(self):
+        """--file-association as for the Windows installer: a MIME type of the package's own, which the
+        shared MIME database reads from usr/share/mime/packages, named in the menu entry, whose Exec line
+        passes the file on."""
+        deb = self.dir / "assoc.deb"
+        proc = tailpack("deb", self.dist, deb, "--maintainer", MAINTAINER, "--icon", self.ico, "--compressor", "gzip",
+                        "--file-association", "tpdemo=Demo Document", "--file-association", ".TPDX")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        tree = self.dir / "tree"
+        self.assertEqual(run("dpkg", "-x", deb, tree).returncode, 0)
+        desktop = tree / "usr/share/applications/hello-demo.desktop"
+        proc = run("desktop-file-validate", desktop)
+        self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b"", b""))
+        entry = dict(line.split("=", 1) for line in desktop.read_text().splitlines()[1:])
+        self.assertEqual(entry["MimeType"], "application/x-hello-demo-tpdemo;application/x-hello-demo-tpdx;")
+        self.assertEqual(entry["Exec"], "hello-demo %f")
+        # The database as update-mime-database builds it from the package's file (as its dpkg trigger does).
+        database = self.dir / "mime"
+        (database / "packages").mkdir(parents=True)
+        shutil.copy(tree / "usr/share/mime/packages/hello-demo.xml", database / "packages")
+        proc = run("update-mime-database", database)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        globs = (database / "globs2").read_text().splitlines()
+        self.assertIn("50:application/x-hello-demo-tpdemo:*.tpdemo", globs)
+        self.assertIn("50:application/x-hello-demo-tpdx:*.tpdx", globs)
+        comments = (database / "application/x-hello-demo-tpdx.xml").read_text()
+        self.assertIn("<comment>Hello Demo file (.TPDX)</comment>", comments)
+        self.check_lintian_clean(deb)
+        if bind_mount_works():
+            # Opened as a desktop opens it: the entry's Exec line with the file for %f.
+            document = self.write("my file.tpdemo", b"demo")
+            # The command is the package's own /usr/bin one, taken from the unpacked tree.
+            program, *words = entry["Exec"].split(" ")
+            command = [tree / "usr/bin" / program] + [str(document) if word == "%f" else word for word in words]
+            proc = run("unshare", "--mount", "--map-root-user", "sh", "-c", 'mount --bind "$1" /opt && shift && '
+                       'exec "$@"', "sh", tree / "opt", *command, env={**os.environ, **VM_SANITIZER_OPTIONS})
+            self.assertEqual(proc.returncode, 0, proc.stderr)
+            self.assertIn(f"args={document}".encode(), proc.stdout)
+
+    def check_lintian_clean(self, deb):
+        code, tags = lintian_tags(deb, "--fail-on", "error")
+        self.assertEqual((code, [tag for tag in tags if tag[0] == "E"]), (0, []))
+        self.assertLessEqual({tag for level, tag, _ in tags if level == "W"}, EXPECTED_WARNINGS, tags)
+
+
 class Refusals(Fixture, Distribution):
     def deb(self, out, *extra, dist=None):
         return tailpack("deb", dist or self.dist, out, *extra)
@@ -311,6 +357,9 @@ class Refusals(Fixture, Distribution):
             *[(icon + who + ["--description", f"line one{c}Package: evil"], None, 2,
                f"the description holds the control character U+{ord(c):04X}")
               for c in "\r\v\f\x1b\x07\x7f"],
+            (icon + who + ["--file-association", "a.b"], None, 2, 'the file extension "a.b" is not 1 to 32'),
+            (icon + who + ["--file-association", "doc", "--file-association", ".DOC=x"], None, 2,
+             'the file extension "DOC" is given twice'),
             (icon + who + ["--architecture", "x86_64"], None, 2, 'the architecture "x86_64" is not a Debian'),
             (icon + who + ["--compressor", "lzma"], None, 2, "--compressor must be xz, gzip or zstd"),
             (who, None, 2, "give the menu entry's icon with either --icon"),

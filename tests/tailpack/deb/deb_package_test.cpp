@@ -147,6 +147,34 @@ TEST(DebTexts, MenuEntryNamesTheWindowClassAwtGivesTheMainClass) {
     EXPECT_NE(debDesktopEntryText(plan).find("\nStartupWMClass=demo-Outer$Inner\n"), std::string::npos);
 }
 
+TEST(DebTexts, FileTypesGetAMimeTypeOfThePackageAndTheEntryOpensThem) {
+    DebPlan plan = samplePlan();
+    EXPECT_EQ(debMimeInfoText(plan), "");
+    plan.associations = {{"tpdemo", "Demo <Document> & more"}, {"TPDX", "hello file (.TPDX)"}};
+    std::string error;
+    EXPECT_TRUE(checkDebAssociations(plan.associations, &error)) << error;
+    EXPECT_EQ(debMimeType(plan, plan.associations[1]), "application/x-hello-tpdx");
+    EXPECT_EQ(debMimePath(plan), "usr/share/mime/packages/hello.xml");
+    const std::string info = debMimeInfoText(plan);
+    EXPECT_NE(info.find("  <mime-type type=\"application/x-hello-tpdemo\">\n"
+                        "    <comment>Demo &lt;Document&gt; &amp; more</comment>\n"
+                        "    <glob pattern=\"*.tpdemo\"/>\n  </mime-type>\n"),
+              std::string::npos)
+        << info;
+    EXPECT_NE(info.find("<glob pattern=\"*.tpdx\"/>"), std::string::npos) << info;
+    const std::string entry = debDesktopEntryText(plan);
+    EXPECT_NE(entry.find("\nExec=hello %f\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nMimeType=application/x-hello-tpdemo;application/x-hello-tpdx;\n"), std::string::npos)
+        << entry;
+    const std::vector<std::vector<DebAssociation>> refused = {
+        {{"", "x"}}, {{"a.b", "x"}}, {{std::string(33, 'x'), "x"}}, {{"doc", "x"}, {"DOC", "y"}}, {{"doc", "a\nb"}}};
+    for (const std::vector<DebAssociation>& associations : refused) {
+        error.clear();
+        EXPECT_FALSE(checkDebAssociations(associations, &error)) << associations[0].extension;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
 TEST(DebTexts, ManualPageKeepsTextFromBeingReadAsRequests) {
     const std::string page = debManPageText(samplePlan());
     EXPECT_NE(page.find("\n.SH NAME\nhello \\- greets \\- whoever\n"), std::string::npos) << page;

@@ -16,6 +16,7 @@
 #include "formats/ico/icon_png.h"
 #include "formats/ico/png_header.h"
 #include "tools/tailpack/bundle/bundle_plan.h"
+#include "tools/tailpack/cli/arguments.h"
 #include "tools/tailpack/cli/command.h"
 #include "tools/tailpack/deb/deb_package.h"
 #include "tools/tailpack/dist/distribution.h"
@@ -106,6 +107,7 @@ struct DebArguments {
     std::string homepage;
     std::string section = "misc";
     std::vector<std::string> depends;
+    std::vector<std::string> fileAssociations;
     std::optional<std::string> architecture;
     std::optional<std::string> icon;
     std::optional<std::string> iconPng;
@@ -186,6 +188,12 @@ bool planPackage(const DebArguments& args, const TailView& tail, const std::stri
     plan.copyright = args.copyright ? *args.copyright : date.substr(12, 4) + " " + maintainerName(plan.maintainer);
     plan.startScript = startScriptName(false);
     plan.windowClass = debWindowClassFor(inputs->command.mainClass);
+    for (const std::string& value : args.fileAssociations) {
+        DebAssociation association;
+        splitFileAssociation(value, plan.appName, &association.extension, &association.description);
+        plan.associations.push_back(association);
+    }
+    if (!checkDebAssociations(plan.associations, &error)) return usageFailure(failure, error);
     return true;
 }
 
@@ -383,6 +391,8 @@ bool assemble(DebInputs* inputs, const DistributionListing& listing, const fs::p
     const fs::path scratch = staging / "scratch";
     if (!writeText(root / debCommandPath(plan), debCommandText(plan), kProgramPermissions, error) ||
         !writeText(root / debDesktopPath(plan), debDesktopEntryText(plan), kReadablePermissions, error) ||
+        (!plan.associations.empty() &&
+         !writeText(root / debMimePath(plan), debMimeInfoText(plan), kReadablePermissions, error)) ||
         !makeFolder((root / debIconPath(plan)).parent_path(), error) ||
         !writeNewFile(root / debIconPath(plan), inputs->icon, kReadablePermissions, error) ||
         !writeCompressed(root / debManPagePath(plan), debManPageText(plan), scratch, error) ||
@@ -458,6 +468,9 @@ CommandHelp describeDeb(DebArguments* args) {
                           "the menu's icon, a square PNG image (instead of --icon)"),
               textOption("categories", "LIST", &args->categories,
                          "the menu's categories, as \"Development;Java;\" (default: Utility;)"),
+              listOption("file-association", "EXT[=DESCRIPTION]", &args->fileAssociations,
+                         "a file type the menu entry opens, with a MIME type of the package's own (default "
+                         "description: \"APP file (.EXT)\"; repeatable)"),
           },
           ""},
          {"Building:",
