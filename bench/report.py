@@ -26,6 +26,7 @@ from harness import prefixes, strip_prefixes, tail_bytes  # noqa: E402
 FULL_TAIL = ["Bench App", "1.0", "", "", "700", "A" * 1100, "1", "temp_user", "/S", "0"]
 HELLO = "public class Hello { public static void main(String[] a) { System.out.println(\"Hello\"); } }\n"
 CREATING = "[JNILaunch] Creating VM..."
+START_FILE_BYTES = 1024 * 1024  # the largest start file the launcher reads
 
 
 def run(cmd, **kw):
@@ -94,6 +95,23 @@ def linux_startup(host: Path, jdk: Path, runs: int, work: Path):
     figures["true_process_ms"] = results[1]["median"] * 1000
     figures["stop_command"] = command
     figures["launcher_bytes"] = exe.stat().st_size
+
+    # 1b. The same with a start file as large as the launcher reads: 1 MiB, one short option a line.
+    large = work / "large"
+    large.mkdir()
+    exe = master_folder(large, host / "launcher", stop_runtime)
+    count = (START_FILE_BYTES - len(b"demo.Main\n")) // 3
+    (large / "master" / "BrindleApps" / "StartArguments").write_bytes(b"-D\n" * count + b"demo.Main\n")
+    samples = []
+    for _ in range(max(5, runs // 4)):
+        start = time.perf_counter()
+        out = run([str(exe)], cwd=large).stdout
+        samples.append((time.perf_counter() - start) * 1000)
+    figures["start_file_log_lines"] = out.count(b"\n")
+    figures["start_file_ms_median"] = statistics.median(samples)
+    figures["start_file_ms_max"] = max(samples)
+    figures["start_file_arguments"] = count + 1
+    figures["start_file_runs"] = len(samples)
 
     # 2. Hello World through the launcher against the JDK's own java command.
     hello = work / "hello"

@@ -231,6 +231,16 @@ def report(args, tail, pick, linux, wine, wine64, machine):
       f"{linux['stop_process_ms']:.2f} ms (hyperfine median) where `/bin/true` takes "
       f"{linux['true_process_ms']:.2f} ms.\n")
     w(f"Command: `{linux['stop_command']}`.\n")
+    w("With a start file as large as the launcher reads (1 MiB: "
+      f"{linux['start_file_arguments']:,} arguments, one short JVM option a line, and the main class), the whole "
+      "process up to that call, each argument logged, takes median "
+      f"**{linux['start_file_ms_median']:.0f} ms**, at most {linux['start_file_ms_max']:.0f} ms in "
+      f"{linux['start_file_runs']} runs (goal < 1000 ms: {verdict(linux['start_file_ms_max'] < 1000)}). The "
+      "launcher keeps the file's arguments by address, so finding which options came from the file is linear "
+      "(it searched every file argument for each option before, tens of seconds for this file); what is left "
+      "is the log, "
+      f"{linux['start_file_log_lines']:,} lines here (each argument, each option and the warning for a bare "
+      "`-D`), each written and flushed on its own.\n")
     w("Where the time goes: nearly all of a launch is the VM's own start (creating the VM, loading the class "
       "library, running `main`), which both commands share; the launcher adds reading its tail, one small file, "
       "one folder listing and loading the VM library by its path, where `java` instead finds its runtime from its "

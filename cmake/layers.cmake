@@ -56,8 +56,9 @@ launcher_layer(tools/tailpack/bundle TOOL tailpack_bundle
                USES diag formats formats/zip platform runtime target text tools/tailpack/files)
 launcher_layer(tools/tailpack/dist TOOL tailpack_dist USES diag formats runtime text tools/tailpack/bundle tools/tailpack/files)
 launcher_layer(tools/tailpack/installer TOOL tailpack_installer
-               USES formats target text tools/tailpack/bundle tools/tailpack/files)
-launcher_layer(tools/tailpack/deb TOOL tailpack_deb USES formats text)
+               USES formats formats/pe target text tools/tailpack/bundle tools/tailpack/files)
+launcher_layer(tools/tailpack/deb TOOL tailpack_deb
+               USES formats platform text tools/tailpack/bundle tools/tailpack/dist tools/tailpack/files)
 launcher_layer(tools/tailpack/commands TOOL tailpack_commands
                USES diag formats formats/elf formats/ico formats/pe platform runtime tail target text
                     tools/tailpack/bundle tools/tailpack/cli tools/tailpack/deb tools/tailpack/dist

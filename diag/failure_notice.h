@@ -11,12 +11,17 @@
 // first, the tail's App Name once read. An empty name keeps the one before.
 void nameFailingApplication(const std::string& name);
 
+// A text of the failing step's own (an exception's Throwable.toString()),
+// shown after its plain words.
+void noteFailureDetail(const std::string& detail);
+
 // The title and the text a notice of `outcome` shows now: the failing step
 // in plain words, then the last lines of the log.
 std::string failureNoticeTitle();
 std::string failureNoticeText(LaunchOutcome outcome);
 
-// When standard output is not connected, shows the notice and returns once
-// the user dismissed it; with an output, does nothing. Called right before the
+// When the log reaches nobody (no log, or a stream without a reader; a log
+// file when the launcher has no standard output), shows the notice and
+// returns once the user dismissed it; otherwise does nothing. Called right before the
 // process ends with a failure code (1 or 3), so once per process.
 void noticeLaunchFailure(LaunchOutcome outcome);

@@ -28,13 +28,17 @@
     X(noCreateVmEntry, 1, false, "The Java runtime's VM library could not be loaded.")                            \
     X(vmNotCreated, 1, false, "The Java VM could not be started.")                                                \
     X(mainClassNotFound, 1, false, "The application's main class or its main method was not found.")              \
+    /* The main class is there but fails to load (its initializer threw, a newer class file). */                  \
+    X(mainClassNotLoaded, 1, false, "The application's main class could not be loaded.")                          \
     X(mainMethodNotFound, 1, false, "The application's main class or its main method was not found.")             \
     X(argumentArrayFailed, 1, false, "The Java application could not be started.")                                \
     /* main returned and the VM was destroyed. */                                                                 \
     X(mainReturned, 0, false, nullptr)                                                                            \
     /* main ended with an uncaught exception and the VM was destroyed: 1, as the java command ends; the launch */ \
     /* worked and the VM described the exception on the application's error stream, so no notice. */              \
-    X(mainThrew, 1, false, nullptr)
+    X(mainThrew, 1, false, nullptr)                                                                               \
+    /* main returned but its thread could not leave the VM; the VM was destroyed. */                              \
+    X(mainThreadNotDetached, 1, false, "The application ended, but its main thread could not leave the Java VM.")
 
 enum class LaunchOutcome {
 #define LAUNCH_OUTCOME_NAME(name, exitCode, atOnce, notice) name,

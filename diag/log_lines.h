@@ -130,6 +130,7 @@ inline constexpr char kAboutToExecute[] = "[JNILauncher] About to execute static
 // No file is closed: readers take this line as the mark that main starts.
 inline constexpr char kClosingLoggingFile[] = "[Utils] Closing logging file.\n";
 inline constexpr char kRunComplete[] = "[JNILauncher] Run complete.\n";
+inline constexpr char kMainThreadNotDetached[] = "[JNILauncher] [ERROR] Could not detach the main thread.\n";
 inline constexpr char kDestroyingRuntime[] = "[JNILauncher] Destroying runtime.\n";
 inline constexpr char kDone[] = "[JNILauncher] Done!\n";
 

@@ -41,10 +41,22 @@ std::string parentDir(const std::string& path, PathStyle style) {
     return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
+std::string folderHolding(const std::string& path, PathStyle style) {
+    std::string folder = parentDir(path, style);
+    if (style == PathStyle::posix) return folder.empty() && !path.empty() && path[0] == '/' ? "/" : folder;
+    const bool drive = folder.size() == 2 && folder[1] == ':';
+    const bool longDrive = folder.size() == 6 && folder.compare(0, 4, "\\\\?\\") == 0 && folder[5] == ':';
+    if (drive || longDrive) folder.push_back('\\');
+    return folder;
+}
+
 bool isAbsolutePath(const std::string& path, PathStyle style) {
     if (style == PathStyle::posix) return !path.empty() && path[0] == '/';
     if (path.size() < 3) return false;
-    return (path[0] == '\\' && path[1] == '\\') || (path[1] == ':' && path[2] == '\\');
+    // Windows takes "/" for "\" in every path: "C:/x" and "//srv/share/x" are
+    // as absolute as their backslashed forms.
+    auto separator = [](char c) { return c == '\\' || c == '/'; };
+    return (separator(path[0]) && separator(path[1])) || (path[1] == ':' && separator(path[2]));
 }
 
 std::string absolutePathIn(const std::string& path, const std::string& currentDir, PathStyle style) {

@@ -23,7 +23,14 @@ std::string buildJvmLibraryPath(const std::string& folder, const std::string& va
 // one gives the empty string.
 std::string parentDir(const std::string& path, PathStyle style);
 
-// Windows: at least 3 characters and either "\\" or "?:\" at the start.
+// The folder that holds `path`: parentDir, except that a root keeps its
+// separator. In the Windows style a drive's root is "X:\" (also after the
+// "\\?\" prefix), never the drive-relative "X:", which names that drive's
+// current folder; in the POSIX style the root is "/", not the empty string.
+std::string folderHolding(const std::string& path, PathStyle style);
+
+// Windows: at least 3 characters and either two separators or "?:" and a
+// separator at the start, "/" counting as "\" (as the system takes it).
 // POSIX: begins with "/".
 bool isAbsolutePath(const std::string& path, PathStyle style);
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "diag/failure_notice.h"
 #include "diag/log.h"
 #include "diag/log_lines.h"
 #include "jvm/jni_binding.h"
@@ -106,6 +107,156 @@ bool describePendingException(jni::JNIEnv* env) {
     return true;
 }
 
+// Clears what a lookup that found nothing left pending.
+void clearPendingException(jni::JNIEnv* env) {
+    if (env->functions->ExceptionOccurred(env) != nullptr) env->functions->ExceptionClear(env);
+}
+
+// Throwable.toString() of a pending exception, as UTF-8, which clears it;
+// empty when there is none or the text cannot be had.
+std::string takePendingExceptionText(jni::JNIEnv* env) {
+    const jni::NativeInterface& f = *env->functions;
+    jni::jthrowable exception = f.ExceptionOccurred(env);
+    if (exception == nullptr) return std::string();
+    f.ExceptionClear(env);
+    std::string text;
+    jni::jclass type = f.GetObjectClass(env, exception);
+    jni::jmethodID toString = type == nullptr ? nullptr : f.GetMethodID(env, type, "toString", "()Ljava/lang/String;");
+    jni::jvalue none[1] = {};
+    jni::jstring shown = toString == nullptr ? nullptr : f.CallObjectMethodA(env, exception, toString, none);
+    const char* chars = shown == nullptr ? nullptr : f.GetStringUTFChars(env, shown, nullptr);
+    if (chars != nullptr) {
+        text = utf8FromModifiedUtf8(chars);
+        f.ReleaseStringUTFChars(env, shown, chars);
+    }
+    clearPendingException(env);
+    return text;
+}
+
+// FindClass reports a class that is not there as NoClassDefFoundError with
+// the class's own name; anything else (a static initializer that threw, a
+// class file of a newer Java, a missing superclass) is a class that is there
+// but could not be loaded.
+bool isMissingClass(const std::string& exceptionText, const std::string& slashedName) {
+    return exceptionText == "java.lang.NoClassDefFoundError: " + slashedName;
+}
+
+// How main is started: the forms the java command accepts.
+enum class MainForm {
+    staticWithArguments,    // static void main(String[]), the classic entry
+    staticWithout,          // static void main()
+    instanceWithArguments,  // void main(String[]) on an instance
+    instanceWithout,        // void main() on an instance
+    javaFxApplication,      // an Application subclass: Application.launch(Class, String[])
+};
+
+struct MainEntry {
+    MainForm form = MainForm::staticWithArguments;
+    jni::jmethodID method = nullptr;
+    jni::jclass launchClass = nullptr;     // the class whose static method is called
+    jni::jmethodID constructor = nullptr;  // the no-argument one, for an instance main
+};
+
+constexpr const char* kWithArguments = "([Ljava/lang/String;)V";
+constexpr const char* kWithout = "()V";
+
+// Java 25 made the instance and argument-less mains final (JEP 512); the
+// java command of older VMs refuses them (without preview features), so they
+// are looked for only where the class that came with them, java.lang.IO, is.
+bool takesNewMainForms(jni::JNIEnv* env) {
+    jni::jclass marker = env->functions->FindClass(env, "java/lang/IO");
+    clearPendingException(env);
+    return marker != nullptr;
+}
+
+// As the java command does for a subclass of javafx.application.Application
+// without a static main: the class is launched through JavaFX.
+bool findJavaFxLaunch(jni::JNIEnv* env, jni::jclass mainClass, MainEntry* entry) {
+    const jni::NativeInterface& f = *env->functions;
+    jni::jclass application = f.FindClass(env, "javafx/application/Application");
+    if (application == nullptr || f.IsAssignableFrom(env, mainClass, application) == 0) {
+        clearPendingException(env);
+        return false;
+    }
+    jni::jmethodID launch = f.GetStaticMethodID(env, application, "launch", "(Ljava/lang/Class;[Ljava/lang/String;)V");
+    if (launch == nullptr) {
+        clearPendingException(env);
+        return false;
+    }
+    *entry = MainEntry{MainForm::javaFxApplication, launch, application};
+    return true;
+}
+
+// The java command's choice among the entry points, in its order; false with
+// the VM's NoSuchMethodError pending when there is none (the classic form's),
+// or when an instance main's class has no constructor without arguments, of
+// which the instance is made.
+bool findMainEntry(jni::JNIEnv* env, jni::jclass mainClass, MainEntry* entry) {
+    const jni::NativeInterface& f = *env->functions;
+    jni::jmethodID method = f.GetStaticMethodID(env, mainClass, "main", kWithArguments);
+    if (method != nullptr) {
+        *entry = MainEntry{MainForm::staticWithArguments, method, mainClass};
+        return true;
+    }
+    f.ExceptionClear(env);
+    if (findJavaFxLaunch(env, mainClass, entry)) return true;
+    if (takesNewMainForms(env)) {
+        struct Candidate {
+            MainForm form;
+            bool isStatic;
+            const char* signature;
+        };
+        const Candidate candidates[] = {
+            {MainForm::instanceWithArguments, false, kWithArguments},
+            {MainForm::staticWithout, true, kWithout},
+            {MainForm::instanceWithout, false, kWithout},
+        };
+        for (const Candidate& c : candidates) {
+            method = c.isStatic ? f.GetStaticMethodID(env, mainClass, "main", c.signature)
+                                : f.GetMethodID(env, mainClass, "main", c.signature);
+            if (method != nullptr) {
+                *entry = MainEntry{c.form, method, mainClass};
+                if (c.isStatic) return true;
+                entry->constructor = f.GetMethodID(env, mainClass, "<init>", kWithout);
+                return entry->constructor != nullptr;
+            }
+            f.ExceptionClear(env);
+        }
+    }
+    // The classic form's error once more, for the report.
+    f.GetStaticMethodID(env, mainClass, "main", kWithArguments);
+    return false;
+}
+
+// Runs the entry; an exception it ends with is left pending.
+void callMain(jni::JNIEnv* env, jni::jclass mainClass, const MainEntry& entry, jni::jobjectArray arguments) {
+    const jni::NativeInterface& f = *env->functions;
+    switch (entry.form) {
+        case MainForm::staticWithArguments:
+            f.CallStaticVoidMethod(env, mainClass, entry.method, arguments);
+            return;
+        case MainForm::staticWithout:
+            f.CallStaticVoidMethod(env, mainClass, entry.method);
+            return;
+        case MainForm::javaFxApplication:
+            f.CallStaticVoidMethod(env, entry.launchClass, entry.method, mainClass, arguments);
+            return;
+        case MainForm::instanceWithArguments:
+        case MainForm::instanceWithout:
+            break;
+    }
+    // The instance comes from the no-argument constructor, as the java
+    // command makes it; a constructor that throws ends the run as an
+    // exception from main does.
+    jni::jvalue none[1] = {};
+    jni::jobject instance = f.NewObjectA(env, mainClass, entry.constructor, none);
+    if (instance == nullptr) return;
+    jni::jvalue withArguments[1] = {};
+    withArguments[0].l = arguments;
+    f.CallVoidMethodA(env, instance, entry.method,
+                      entry.form == MainForm::instanceWithArguments ? withArguments : none);
+}
+
 // The String[] for main; nullptr (with the VM's error pending) when the VM
 // cannot make it.
 jni::jobjectArray buildArgumentArray(jni::JNIEnv* env, const std::vector<const char*>& arguments) {
@@ -132,11 +283,15 @@ LaunchOutcome runMain(jni::JavaVM* vm, jni::JNIEnv* env, const LaunchConfig& con
     jni::jclass mainClass = env->functions->FindClass(env, modifiedUtf8FromUtf8(className).c_str());
     if (mainClass == nullptr) {
         logMessage(logline::kClassNotFound);
-        return LaunchOutcome::mainClassNotFound;
+        // The reason goes to whoever is shown the failure; the log keeps its line.
+        const std::string reason = takePendingExceptionText(env);
+        if (reason.empty() || isMissingClass(reason, className)) return LaunchOutcome::mainClassNotFound;
+        noteFailureDetail(reason);
+        return LaunchOutcome::mainClassNotLoaded;
     }
     logMessage(logline::kSearchingMainMethod, className.c_str());
-    jni::jmethodID mainMethod = env->functions->GetStaticMethodID(env, mainClass, "main", "([Ljava/lang/String;)V");
-    if (mainMethod == nullptr) {
+    MainEntry entry;
+    if (!findMainEntry(env, mainClass, &entry)) {
         describePendingException(env);
         logMessage(logline::kMainMethodNotFound);
         return LaunchOutcome::mainMethodNotFound;
@@ -149,15 +304,22 @@ LaunchOutcome runMain(jni::JavaVM* vm, jni::JNIEnv* env, const LaunchConfig& con
     }
     logMessage(logline::kAboutToExecute);
     logMessage(logline::kClosingLoggingFile);
-    env->functions->CallStaticVoidMethod(env, mainClass, mainMethod, arguments);
+    callMain(env, mainClass, entry, arguments);
     logMessage(logline::kRunComplete);
     // An uncaught exception is a failed run, as the java command reports it
-    // (scripts and schedulers read the exit code).
-    const bool threw = describePendingException(env);
+    // (scripts and schedulers read the exit code). It stays pending: the
+    // detach hands it to the thread's uncaught-exception handler, whose
+    // default prints it as ExceptionDescribe would.
+    const bool threw = env->functions->ExceptionOccurred(env) != nullptr;
+    // As the java command leaves main's thread: the Java thread "main" ends,
+    // which wakes the threads that join it, before the VM waits for them.
+    const bool detached = vm->functions->DetachCurrentThread(vm) == jni::JNI_OK;
+    if (!detached) logMessage(logline::kMainThreadNotDetached);
     logMessage(logline::kDestroyingRuntime);
     // Waits for the application's other non-daemon threads.
     vm->functions->DestroyJavaVM(vm);
     logMessage(logline::kDone);
+    if (!detached) return LaunchOutcome::mainThreadNotDetached;
     return threw ? LaunchOutcome::mainThrew : LaunchOutcome::mainReturned;
 }
 

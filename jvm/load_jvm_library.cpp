@@ -59,13 +59,11 @@ void* loadFromLibraryFolder(const std::string& libraryFolder, const TargetConven
     std::string libraryPath = buildJvmLibraryPath(libraryFolder, variants[0], target.vmLibraryFile, style);
     const std::string secondPath = buildJvmLibraryPath(libraryFolder, variants[1], target.vmLibraryFile, style);
     std::vector<std::string> failed;
-    // A runtime that holds only the second variant (JDK 8's bin\client) loads
-    // it at once: a load of the absent first one would only log an error for a
-    // file that is not there. Where neither file is seen, both loads run, so
-    // that each reports why it failed.
-    if (!libraryFilePresent(libraryPath) && libraryFilePresent(secondPath)) libraryPath = secondPath;
+    // The server library first, always: in a runtime with only bin\client
+    // (JDK 8's 32-bit one) its failed load is reported once before the
+    // client library loads, so the log says which variant was missing.
     void* library = loadByNarrowPath(libraryPath, libraryFolder);
-    if (library == nullptr && libraryPath != secondPath) {
+    if (library == nullptr) {
         reportLibraryError(logline::kUtilsComponent, logline::kLoadLibraryOperation);
         failed.push_back(libraryPath);
         libraryPath = secondPath;

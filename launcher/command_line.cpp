@@ -15,8 +15,7 @@ bool takesClassPathValue(const char* argument) {
 
 }  // namespace
 
-std::vector<std::string> splitClassPath(const std::string& value) {
-    const char separator = builtTarget().commandLineClassPathSeparator;
+std::vector<std::string> splitClassPath(const std::string& value, char separator) {
     std::vector<std::string> entries;
     if (value.find(separator) == std::string::npos) {
         entries.push_back(value);
@@ -34,17 +33,18 @@ std::vector<std::string> splitClassPath(const std::string& value) {
 }
 
 void classifyArguments(int argc, char** argv, LaunchConfig& config, const char** classPathSource) {
+    const char separator = config.target->commandLineClassPathSeparator;
     bool mainClassSeen = false;
     for (int index = 1; index < argc; ++index) {
         const char* argument = argv[index];
         if (argument[0] == '-') {
             if (takesClassPathValue(argument)) {
                 if (index + 1 < argc) {
-                    config.classPath = splitClassPath(argv[++index]);
+                    config.classPath = splitClassPath(argv[++index], separator);
                     if (classPathSource != nullptr) *classPathSource = argv[index];
                 }
             } else if (std::strncmp(argument, kClassPathEquals, sizeof kClassPathEquals - 1) == 0) {
-                config.classPath = splitClassPath(argument + sizeof kClassPathEquals - 1);
+                config.classPath = splitClassPath(argument + sizeof kClassPathEquals - 1, separator);
                 if (classPathSource != nullptr) *classPathSource = argument;
             } else if (!mainClassSeen) {
                 config.jvmOptions.push_back(argument);

@@ -6,11 +6,12 @@
 
 #include "jvm/launch_config.h"
 
-// Splits a class-path value at ";": without a semicolon the value is the one
-// entry (even when empty); with semicolons, empty segments are dropped.
-std::vector<std::string> splitClassPath(const std::string& value);
+// Splits a class-path value at `separator` (the target's: ";" on Windows,
+// ":" on Linux, as java there reads it): without one the value is the one
+// entry (even when empty); with separators, empty segments are dropped.
+std::vector<std::string> splitClassPath(const std::string& value, char separator);
 
-// Classifies arguments 1 .. argc-1: leading "-" options are JVM options until
+// Classifies arguments 1 .. argc-1 by the conventions of `config.target`: leading "-" options are JVM options until
 // the main class, application arguments after it; "-cp", "-classpath" and
 // "--class-path" take the next argument as the class path wherever they stand
 // (a trailing one without a value is ignored), "--class-path=X" takes X. No

@@ -47,13 +47,14 @@ std::string fileNameOf(const std::string& path, PathStyle style) {
 }
 
 // The folder above the launcher's own, or above the runtime whose bin folder
-// holds the launcher. Silent.
+// holds the launcher. A root keeps its separator: a drive's root stays "X:\",
+// which the drive-relative "X:" is not. Silent.
 std::string masterFolderOf(const std::string& executablePath, const TargetConventions& target, bool* inBinFolder,
                            std::string* binRuntime) {
     const PathStyle style = target.pathStyle;
-    std::string candidate = parentDir(parentDir(executablePath, style), style);
+    std::string candidate = folderHolding(folderHolding(executablePath, style), style);
     *inBinFolder = standsInRuntimeBin(executablePath, target, binRuntime);
-    return *inBinFolder ? parentDir(candidate, style) : candidate;
+    return *inBinFolder ? folderHolding(candidate, style) : candidate;
 }
 
 // The start file's arguments before the command line's, classified anew;

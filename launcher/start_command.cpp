@@ -8,13 +8,6 @@
 
 namespace {
 
-bool fromStartFile(const char* argument, const StartCommand& command) {
-    for (const std::string& text : command.fileArguments) {
-        if (argument == text.c_str()) return true;
-    }
-    return false;
-}
-
 bool holdsToken(const std::string& text) { return text.find(kMasterFolderToken) != std::string::npos; }
 
 // The master folder as the token gives it, found once per launch.
@@ -47,6 +40,9 @@ std::string replaceMasterFolderToken(const std::string& text, const std::string&
         result.append(text, at, found - at);
         result += folder;
         at = found + tokenLength;
+        // A root ("X:\\", "/") already ends in the separator that follows the token.
+        const bool rootFolder = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+        if (rootFolder && at < text.size() && (text[at] == '\\' || text[at] == '/')) ++at;
     }
     result.append(text, at, std::string::npos);
     return result;
@@ -67,23 +63,23 @@ void classifyWithStartArguments(int argc, char** argv, const std::string& master
     command.arguments.clear();
     command.arguments.push_back(argc > 0 ? argv[0] : nullptr);
     for (std::string& text : command.fileArguments) command.arguments.push_back(&text[0]);
-    for (int i = 1; i < argc; ++i) command.arguments.push_back(argv[i]);
 
     const TargetConventions* target = config.target;
     std::string runtimeFolder = config.runtimeFolder;
     config = LaunchConfig{};
     config.target = target;
     config.runtimeFolder = runtimeFolder;
+    // The file's part alone: everything it yields is the file's to resolve.
     const char* classPathSource = nullptr;
     classifyArguments(static_cast<int>(command.arguments.size()), command.arguments.data(), config, &classPathSource);
 
     TokenFolder tokenFolder(masterFolder);
     for (const char*& option : config.jvmOptions) {
-        if (!fromStartFile(option, command) || !holdsToken(option)) continue;
+        if (!holdsToken(option)) continue;
         command.expandedOptions.push_back(replaceMasterFolderToken(option, tokenFolder.get()));
         option = command.expandedOptions.back().c_str();
     }
-    if (classPathSource != nullptr && fromStartFile(classPathSource, command)) {
+    if (classPathSource != nullptr) {
         bool token = false;
         for (const std::string& entry : config.classPath) token = token || holdsToken(entry);
         // Relative entries join the master folder as it stands: each entry
@@ -91,4 +87,22 @@ void classifyWithStartArguments(int argc, char** argv, const std::string& master
         config.classPath =
             startClassPathEntries(config.classPath, token ? tokenFolder.get() : masterFolder, target->pathStyle);
     }
+
+    if (config.mainClass != nullptr) {
+        // The file names the main class, so everything typed after the
+        // launcher is the application's, as java passes on everything
+        // after the main class: a "-cp" there is the application's own.
+        for (int i = 1; i < argc; ++i) config.appArguments.push_back(argv[i]);
+        return;
+    }
+    // A file of options only: the command line goes on from them, its class
+    // path (the caller's, unresolved) replacing the file's.
+    LaunchConfig typed;
+    typed.target = target;
+    const char* typedClassPath = nullptr;
+    classifyArguments(argc, argv, typed, &typedClassPath);
+    config.jvmOptions.insert(config.jvmOptions.end(), typed.jvmOptions.begin(), typed.jvmOptions.end());
+    if (typedClassPath != nullptr) config.classPath = typed.classPath;
+    config.mainClass = typed.mainClass;
+    config.appArguments = typed.appArguments;
 }

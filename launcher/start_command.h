@@ -1,9 +1,12 @@
-// The start file's arguments joined to the command line's: they come first,
-// and the whole list is classified as a command line is. Only in what came
-// from the file, the master-folder token in a JVM option or a class-path
-// entry becomes the master folder, and a relative class-path entry is taken
-// from the master folder, so that the file names the application's own
-// folder wherever the caller stands (whose folder stays user.dir).
+// The start file's arguments before the command line's. The file's are
+// classified as a command line is; when they name the main class, every
+// argument of the command line is the application's (as java passes on
+// everything after the main class), else the command line goes on from the
+// file's options. Only in what came from the file, the master-folder token in
+// a JVM option or a class-path entry becomes the master folder, and a
+// relative class-path entry is taken from the master folder, so that the file
+// names the application's own folder wherever the caller stands (whose folder
+// stays user.dir).
 #pragma once
 
 #include <deque>
@@ -20,10 +23,11 @@ constexpr const char* kMasterFolderToken = "<APPDIR>";
 struct StartCommand {
     std::vector<std::string> fileArguments;   // the start file's arguments, as read
     std::deque<std::string> expandedOptions;  // its JVM options with the token replaced
-    std::vector<char*> arguments;             // argument 0, the file's, then the command line's 1..
+    std::vector<char*> arguments;             // argument 0, then the file's
 };
 
-// `text` with every kMasterFolderToken replaced by `folder`.
+// `text` with every kMasterFolderToken replaced by `folder`; a folder that
+// ends in a separator (a root) takes the place of the one after the token too.
 std::string replaceMasterFolderToken(const std::string& text, const std::string& folder);
 
 // Class-path entries from the start file: the token replaced, then each
@@ -31,9 +35,9 @@ std::string replaceMasterFolderToken(const std::string& text, const std::string&
 std::vector<std::string> startClassPathEntries(const std::vector<std::string>& entries, const std::string& masterFolder,
                                                PathStyle style);
 
-// Fills `config` anew from argument 0, `command.fileArguments` and the
-// command line's arguments 1.. (classified together), with the token and the
-// relative entries of the file's part resolved against `masterFolder`. The
+// Fills `config` anew from `command.fileArguments` and the command line's
+// arguments 1.. as described above, with the token and the relative entries
+// of the file's part resolved against `masterFolder`. The
 // master folder's form in the token is the one the VM can read (its short
 // form where the code page or MAX_PATH cannot hold it, logged), asked for
 // only when the token is used.

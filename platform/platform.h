@@ -143,10 +143,12 @@ struct PlatformApi {
     // Looks up an exported symbol; nullptr when the library has none.
     void* (*findSymbol)(void* library, const char* name);
 
-    // True when the process has a standard output to write to; false for a
-    // program started without one (GetStdHandle gives no handle; descriptor 1
-    // is closed), whose log lines go nowhere.
-    bool (*standardOutputConnected)();
+    // Whether text written to `stream` reaches anything: the stream stands
+    // for a file, a pipe or a device of the system (Windows: GetFileType of
+    // its handle knows what it is; POSIX: its descriptor is open). False for
+    // a standard stream the program was started without, as a GUI program
+    // started from Explorer or cmd has none, whose lines go nowhere.
+    bool (*streamReachesReader)(FILE* stream);
 
     // Shows `text` under `title` in a message the user has to dismiss
     // (MessageBoxW, with user32 loaded only then) and returns when it is
@@ -174,8 +176,8 @@ struct PlatformApi {
     // Whether a program that reads `path` through the narrow (ANSI)
     // interfaces into a MAX_PATH buffer gets it whole, as the VM library's
     // own module path is read: on Windows, every character is in the system
-    // code page and the path, terminator included, fits MAX_PATH; always
-    // elsewhere.
+    // code page and the path's bytes in that code page (WideCharToMultiByte's
+    // length), terminator included, fit MAX_PATH; always elsewhere.
     bool (*pathFitsNarrowInterfaces)(const std::string& path);
 
     // The system's short (8.3) form of an existing path (GetShortPathNameW),

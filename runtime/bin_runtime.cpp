@@ -29,7 +29,7 @@ bool standsInRuntimeBin(const std::string& executablePath, const TargetConventio
                         std::string* runtimeFolder) {
     const PathStyle style = target.pathStyle;
     std::string ownFolder = parentDir(executablePath, style);
-    std::string above = parentDir(ownFolder, style);
+    std::string above = folderHolding(ownFolder, style);  // a runtime at a drive's root is "X:\\"
     // The name after the separator where parentDir cut (the Windows style
     // cuts at "\" only), or the whole text when there is none.
     size_t cut = ownFolder.rfind(style == PathStyle::windows ? '\\' : '/');

@@ -27,9 +27,10 @@ const TargetConventions& windowsX64Conventions() {
 }
 
 const TargetConventions& linuxConventions() {
-    // The Linux runtime keeps its libraries in lib; its VM reads ":" between entries.
+    // The Linux runtime keeps its libraries in lib; its VM and its java
+    // command read ":" between entries.
     static const TargetConventions conventions = {
-        "Linux", PathStyle::posix, "lib", {"server", "client"}, "libjvm.so", {nullptr}, ":", ';', 500, 0,
+        "Linux", PathStyle::posix, "lib", {"server", "client"}, "libjvm.so", {nullptr}, ":", ':', 500, 0,
     };
     return conventions;
 }

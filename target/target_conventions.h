@@ -43,8 +43,8 @@ struct TargetConventions {
     // target's VM reads, not what the launcher's command line uses.
     const char* vmClassPathSeparator;
 
-    // Separator the launcher splits its own class-path argument at (the same
-    // on every target).
+    // Separator the launcher splits its own class-path argument at: the
+    // target's java command's (";" on Windows, ":" on Linux).
     char commandLineClassPathSeparator;
 
     // Bytes the override file is read into, its terminator included; a

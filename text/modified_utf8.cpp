@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "text/utf16_text.h"
 #include "text/utf8_sequence.h"
 
 namespace {
@@ -40,4 +41,31 @@ std::string modifiedUtf8FromUtf8(const std::string& utf8) {
         }
     }
     return out;
+}
+
+std::string utf8FromModifiedUtf8(const std::string& modified) {
+    std::u16string units;
+    units.reserve(modified.size());
+    const auto byteAt = [&](size_t i) { return static_cast<unsigned char>(modified[i]); };
+    const auto continues = [&](size_t i) { return i < modified.size() && (byteAt(i) & 0xC0) == 0x80; };
+    size_t at = 0;
+    while (at < modified.size()) {
+        const unsigned lead = byteAt(at);
+        if (lead < 0x80) {
+            units.push_back(static_cast<char16_t>(lead));
+            at += 1;
+        } else if ((lead & 0xE0) == 0xC0 && continues(at + 1)) {
+            units.push_back(static_cast<char16_t>(((lead & 0x1F) << 6) | (byteAt(at + 1) & 0x3F)));
+            at += 2;
+        } else if ((lead & 0xF0) == 0xE0 && continues(at + 1) && continues(at + 2)) {
+            units.push_back(static_cast<char16_t>(((lead & 0x0F) << 12) | ((byteAt(at + 1) & 0x3F) << 6) |
+                                                  (byteAt(at + 2) & 0x3F)));
+            at += 3;
+        } else {
+            units.push_back(static_cast<char16_t>(kReplacement));
+            at += 1;
+        }
+    }
+    // Unpaired surrogates become U+FFFD there.
+    return utf8FromUtf16(units);
 }

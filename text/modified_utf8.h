@@ -12,3 +12,9 @@
 // beyond U+10FFFF) becomes U+FFFD, one for each maximal ill-formed part, as
 // Java's own UTF-8 decoder replaces it; the result is always valid.
 std::string modifiedUtf8FromUtf8(const std::string& utf8);
+
+// The reverse, for text the VM hands back (GetStringUTFChars): the one-,
+// two- and three-byte forms become UTF-16 code units (C0 80 is U+0000), a
+// surrogate pair is joined into its character and an unpaired half, like any
+// byte the forms do not allow, becomes U+FFFD; the result is valid UTF-8.
+std::string utf8FromModifiedUtf8(const std::string& modified);

@@ -160,8 +160,11 @@ void waitThread(ThreadHandle handle) {
     pthread_join(thread, nullptr);
 }
 
-// Descriptor 1 closed, as a parent may start a program.
-bool standardOutputConnected() { return fcntl(STDOUT_FILENO, F_GETFD) != -1; }
+// A descriptor closed, as a parent may start a program.
+bool streamReachesReader(FILE* stream) {
+    int descriptor = fileno(stream);
+    return descriptor >= 0 && fcntl(descriptor, F_GETFD) != -1;
+}
 
 // A Linux launcher has no message of its own to show: its starters read the log.
 void showFailureMessage(const std::string&, const std::string&) {}
@@ -240,10 +243,7 @@ void removeFromLoadedCRuntimes(const char* const*, size_t) {}
 // and dies of SIGBUS when a segment lies past the file's end (a truncated
 // library), so such a file is refused before dlopen sees it. Files that are
 // not 64-bit ELF are left to dlopen, which names what is wrong with them.
-bool segmentPastEnd(const char* path) {
-    OpenFile opened(std::fopen(path, "rb"));
-    if (!opened) return false;
-    FILE* file = opened.get();
+bool segmentPastEnd(FILE* file) {
     bool past = false;
     Elf64_Ehdr header{};
     struct stat info {};
@@ -264,10 +264,21 @@ bool segmentPastEnd(const char* path) {
     return past;
 }
 
+// The library is opened as every other file is, without blocking and only
+// when it is a regular file: dlopen's own open of a named pipe waits for a
+// writer that never comes. A path that does not open at all is left to
+// dlopen, which says why.
 void* loadLibrary(const char* path, const char*) {
-    if (segmentPastEnd(path)) {
-        lastDlError = std::string(path) + ": file is truncated: a segment lies past its end";
-        return nullptr;
+    {
+        OpenFile opened(openFile(path, false));
+        if (!opened && (errno == EISDIR || errno == EINVAL)) {
+            lastDlError = std::string(path) + ": not a regular file";
+            return nullptr;
+        }
+        if (opened && segmentPastEnd(opened.get())) {
+            lastDlError = std::string(path) + ": file is truncated: a segment lies past its end";
+            return nullptr;
+        }
     }
     void* library = dlopen(path, RTLD_NOW | RTLD_GLOBAL);
     if (library == nullptr) {
@@ -279,8 +290,29 @@ void* loadLibrary(const char* path, const char*) {
 
 void* findSymbol(void* library, const char* name) { return dlsym(library, name); }
 
-// The log is UTF-8, as everything inside the launcher.
-void writeLogText(FILE* out, const std::string& text) { std::fwrite(text.data(), 1, text.size(), out); }
+// The log is UTF-8, as everything inside the launcher. The line goes out in
+// one write of the stream's descriptor, after whatever the stream still holds:
+// the C library cuts a line longer than its buffer into several, and another
+// launch appending to the same log file lands between them.
+void writeLogText(FILE* out, const std::string& text) {
+    std::fflush(out);
+    int descriptor = fileno(out);
+    if (descriptor < 0) {
+        // A stream without a descriptor of its own (a memory stream) takes
+        // the text through the C library; no other process shares it.
+        std::fwrite(text.data(), 1, text.size(), out);
+        return;
+    }
+    const char* next = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t written = write(descriptor, next, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;  // nobody to read it; the launch goes on
+        next += written;
+        left -= static_cast<size_t>(written);
+    }
+}
 
 // The VM reads its options as the platform's strings, UTF-8 here.
 std::string vmOptionText(const std::string& text, bool* lost) {
@@ -361,7 +393,7 @@ PlatformApi systemPlatform() {
     api.removeFromLoadedCRuntimes = removeFromLoadedCRuntimes;
     api.loadLibrary = loadLibrary;
     api.findSymbol = findSymbol;
-    api.standardOutputConnected = standardOutputConnected;
+    api.streamReachesReader = streamReachesReader;
     api.showFailureMessage = showFailureMessage;
     api.writeLogText = writeLogText;
     api.vmOptionText = vmOptionText;

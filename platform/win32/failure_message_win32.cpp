@@ -1,5 +1,6 @@
 #include "platform/win32/failure_message_win32.h"
 
+#include <io.h>
 #include <windows.h>
 
 #include "platform/win32/utf16_win32.h"
@@ -32,9 +33,15 @@ std::wstring wideText(const std::string& text) {
 
 }  // namespace
 
-bool win32StandardOutputConnected() {
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    return out != nullptr && out != INVALID_HANDLE_VALUE;
+// A GUI program started from Explorer or cmd has no standard handles: the C
+// runtime's descriptors for them stand for no handle, or for one that names
+// nothing, of which GetFileType knows no kind.
+bool win32StreamReachesReader(FILE* stream) {
+    int descriptor = _fileno(stream);
+    if (descriptor < 0) return false;
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+    return GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
 void win32ShowFailureMessage(const std::string& title, const std::string& text) {

@@ -2,10 +2,12 @@
 // standard output.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
-// The platform table's standardOutputConnected: GetStdHandle gives a handle.
-bool win32StandardOutputConnected();
+// The platform table's streamReachesReader: the stream's handle is one
+// GetFileType knows.
+bool win32StreamReachesReader(FILE* stream);
 
 // The platform table's showFailureMessage: one MessageBoxW, with user32
 // loaded only for it.

@@ -1,5 +1,6 @@
 // Win32 implementation of the platform table (the product). Strings come and
 // go as UTF-8 and meet the system only through its wide (W) interfaces.
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -197,6 +198,65 @@ void* findSymbol(void* library, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
+// Whether the C runtime turns LF into CR LF on this descriptor.
+bool inTextMode(int descriptor) {
+    int mode = _setmode(descriptor, _O_BINARY);
+    if (mode == -1) return false;
+    _setmode(descriptor, mode);
+    return (mode & _O_TEXT) != 0;
+}
+
+std::string withCrLf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    for (char c : text) {
+        if (c == '\n') out.push_back('\r');
+        out.push_back(c);
+    }
+    return out;
+}
+
+void writeThroughCRuntime(int descriptor, const std::string& narrow) {
+    const char* next = narrow.data();
+    size_t left = narrow.size();
+    while (left > 0) {
+        unsigned int chunk = left > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(left);
+        int written = _write(descriptor, next, chunk);
+        if (written <= 0) return;  // nobody to read it; the launch goes on
+        next += written;
+        left -= static_cast<size_t>(written);
+    }
+}
+
+// A byte far past any log's end that writers of one file lock in turn.
+constexpr DWORD kWriterLockHigh = 0x7FFFFFFF;
+constexpr DWORD kWriterLockLow = 0xFFFFFFF0;
+
+// A file shared by several launches is written by one of them at a time: an
+// append-only handle lands each write at the end on Windows, but Wine finds
+// the end and then writes there, so that two launches at once write over
+// one another. The lock is on a byte no log reaches, so readers and the
+// writes themselves are never held up by it. Where the handle cannot be
+// locked (Windows may ask for read or write access to the data, which an
+// append-only handle lacks, and needs no lock for it), the line is written
+// all the same.
+void writeWhole(HANDLE handle, const std::string& bytes, bool oneWriterAtATime) {
+    OVERLAPPED region{};
+    region.Offset = kWriterLockLow;
+    region.OffsetHigh = kWriterLockHigh;
+    const bool locked = oneWriterAtATime && LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &region) != 0;
+    const char* next = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+        DWORD written = 0;
+        if (!WriteFile(handle, next, chunk, &written, nullptr) || written == 0) break;  // nobody to read it
+        next += written;
+        left -= written;
+    }
+    if (locked) UnlockFileEx(handle, 0, 1, 0, &region);
+}
+
 // Callers of a Windows program read its output in the ANSI code page, as the
 // narrow strings of a launcher built on the A interfaces came out; text inside
 // that code page keeps those bytes. Bytes that are not UTF-8 (a tail field or
@@ -207,20 +267,23 @@ void* findSymbol(void* library, const char* name) {
 // WriteFile for every byte of the log. So the line goes out in one _write of
 // the stream's descriptor, after whatever the stream still holds; _write keeps
 // the stream's text mode (LF as CR LF).
+//
+// A file or a pipe takes the whole line in one WriteFile, translated here as
+// _write would: _write cuts a text-mode line into pieces of its own buffer's
+// size, and another launch writing the same log file lands between them.
 void writeLogText(FILE* out, const std::string& text) {
     std::string narrow = ansiFromUtf8(text, IllFormedBytes::unchanged, nullptr);
     std::fflush(out);
     int descriptor = _fileno(out);
     if (descriptor < 0) return;  // a GUI process started without standard streams
-    const char* next = narrow.data();
-    size_t left = narrow.size();
-    while (left > 0) {
-        unsigned int chunk = left > 0x40000000u ? 0x40000000u : static_cast<unsigned int>(left);
-        int written = _write(descriptor, next, chunk);
-        if (written <= 0) return;  // nobody to read it; the launch goes on
-        next += written;
-        left -= static_cast<size_t>(written);
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return;
+    DWORD type = GetFileType(handle);
+    if (type == FILE_TYPE_CHAR) {
+        writeThroughCRuntime(descriptor, narrow);
+        return;
     }
+    writeWhole(handle, inTextMode(descriptor) ? withCrLf(narrow) : narrow, type == FILE_TYPE_DISK);
 }
 
 // The VM reads its option strings in the ANSI code page (as the JDK's own
@@ -234,13 +297,16 @@ bool pathExists(const char* path) {
     return wideFromUtf8(path, &widePath) && GetFileAttributesW(widePath.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// HotSpot finds its own home from GetModuleFileNameA into a MAX_PATH buffer.
+// HotSpot finds its own home from GetModuleFileNameA into a MAX_PATH buffer,
+// which counts the code page's bytes: a character of a double-byte code page
+// (932, 936, 949, 950) takes two, so a path of fewer than MAX_PATH UTF-16
+// units can still be cut there.
 bool pathFitsNarrowInterfaces(const std::string& path) {
     std::wstring widePath;
-    if (!wideFromUtf8(path.c_str(), &widePath) || widePath.size() >= MAX_PATH) return false;
+    if (!wideFromUtf8(path.c_str(), &widePath)) return false;
     bool lost = false;
-    ansiFromUtf8(path, IllFormedBytes::questionMark, &lost);
-    return !lost;
+    const std::string narrow = ansiFromUtf8(path, IllFormedBytes::questionMark, &lost);
+    return !lost && narrow.size() < MAX_PATH;
 }
 
 bool shortPath(const char* path, std::string* out) {
@@ -273,17 +339,33 @@ bool createFolder(const char* path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// Appended by the system itself (FILE_APPEND_DATA without FILE_WRITE_DATA):
+// each write lands at the end as one piece, whatever other launches write to
+// the same file meanwhile; the C runtime's "a" would seek first and write
+// after. Shared for reading, writing and deleting, so that another launch can
+// write beside this one and move the file aside when it has grown. The
+// stream is in text mode: the log file ends its lines in CR LF like the log
+// on standard output.
 FILE* openAppendFile(const char* path) {
     std::wstring widePath;
     if (!wideFromUtf8(path, &widePath)) return nullptr;
     DWORD attributes = GetFileAttributesW(widePath.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return nullptr;
-    FILE* file = _wfopen(widePath.c_str(), L"ab");
-    if (file == nullptr) return nullptr;
-    if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
-        std::fclose(file);
+    HANDLE handle = CreateFileW(widePath.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
         return nullptr;
     }
+    int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_APPEND | _O_TEXT);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    FILE* file = _fdopen(descriptor, "a");
+    if (file == nullptr) _close(descriptor);
     return file;
 }
 
@@ -320,7 +402,7 @@ PlatformApi systemPlatform() {
     api.removeFromLoadedCRuntimes = win32RemoveFromLoadedCRuntimes;
     api.loadLibrary = win32LoadLibrary;
     api.findSymbol = findSymbol;
-    api.standardOutputConnected = win32StandardOutputConnected;
+    api.streamReachesReader = win32StreamReachesReader;
     api.showFailureMessage = win32ShowFailureMessage;
     api.writeLogText = writeLogText;
     api.vmOptionText = vmOptionText;

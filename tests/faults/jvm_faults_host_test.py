@@ -3,6 +3,7 @@ launcher: broken VM libraries in a picked runtime folder, and the real JDK
 for a failing VM creation, a failing static initialiser, System.exit from a
 second thread and output after the launcher's last line."""
 
+import os
 import re
 import shutil
 import tempfile
@@ -57,7 +58,7 @@ class LinuxVmLibraryFaults(VmLibraryFaultCases, LinuxLauncherRuns, Fixture):
     whole_library = NO_EXPORT
     # What the dynamic loader says of each fault.
     reasons = {"missing": "cannot open shared object file", "folder": "", "empty": "file too short",
-               "truncated": "file is truncated", "text": "invalid ELF header"}
+               "truncated": "file is truncated", "text": "invalid ELF header", "pipe": "not a regular file"}
 
     def assert_reports(self, result, lines, folder, case):
         self.assertRegex(lines[0], rf"^\[Utils\] LoadLibrary failed with error -?\d+: {re.escape(folder)}/server/"
@@ -70,6 +71,12 @@ class LinuxVmLibraryFaults(VmLibraryFaultCases, LinuxLauncherRuns, Fixture):
         text = b"This is a text file, not a library; it is longer than an ELF header would be.\n"
         result, folder = self.launch_with(lambda path: path.write_bytes(text))
         self.assert_not_loaded(result, folder, True, "text")
+
+    def test_vm_library_that_is_a_named_pipe(self):
+        """An open of a named pipe waits for a writer that never comes: the
+        library is opened without blocking, as every other file, and refused."""
+        result, folder = self.launch_with(os.mkfifo)
+        self.assert_not_loaded(result, folder, False, "pipe")
 
     def test_vm_library_without_the_create_export(self):
         result, folder = self.launch_with(lambda path: shutil.copyfile(NO_EXPORT, path))

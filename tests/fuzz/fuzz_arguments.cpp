@@ -28,7 +28,7 @@ std::vector<std::string> referenceSplit(const std::string& value) {
 }
 
 void checkSplit(const std::string& value) {
-    std::vector<std::string> entries = splitClassPath(value);
+    std::vector<std::string> entries = splitClassPath(value, ';');
     fuzzCheck(entries == referenceSplit(value), "class-path entries differ", value);
     if (value.find(';') != std::string::npos) {
         for (const auto& entry : entries) {
@@ -56,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     argv.push_back(nullptr);
     const int argc = static_cast<int>(arguments.size());
 
+    // The reference splits at ";", the Windows launcher's separator.
     LaunchConfig config;
+    config.target = &windowsConventions();
     classifyArguments(argc, argv.data(), config);
 
     // The rules, walked once more by hand.

@@ -95,6 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char32_t> expected;
     if (referenceDecode(input, &expected)) {
         fuzzCheck(got == expected, "well-formed input changed its characters");
+        // What the VM hands back of it is the same text again.
+        fuzzCheck(utf8FromModifiedUtf8(output) == input, "the way back changed well-formed text");
     } else {
         fuzzCheck(replacements(got) > 0, "ill-formed input without a replacement");
     }

@@ -174,9 +174,11 @@ void WINAPIV callStaticVoidMethod(BridgedHandle* env, jclass clazz, jmethodID me
     hotSpotEntry<Function>(target, CallStaticVoidMethodASlot)(target, clazz, method, values.data());
 }
 
-jint WINAPI destroyJavaVM(BridgedHandle* vm) {
+// Forwards a JavaVM function that takes only the VM.
+template <size_t Slot>
+jint WINAPI forwardVm(BridgedHandle* vm) {
     using Function = jint (*)(Handle*);
-    return hotSpotEntry<Function>(vm->hotSpot, DestroyJavaVMSlot)(vm->hotSpot);
+    return hotSpotEntry<Function>(vm->hotSpot, Slot)(vm->hotSpot);
 }
 
 void* const* envTable() {
@@ -186,6 +188,21 @@ void* const* envTable() {
         t[FindClassSlot] = reinterpret_cast<void*>(&forward<FindClassSlot, jclass, const char*>);
         t[ExceptionOccurredSlot] = reinterpret_cast<void*>(&forward<ExceptionOccurredSlot, jthrowable>);
         t[ExceptionDescribeSlot] = reinterpret_cast<void*>(&forward<ExceptionDescribeSlot, void>);
+        t[ExceptionClearSlot] = reinterpret_cast<void*>(&forward<ExceptionClearSlot, void>);
+        t[IsAssignableFromSlot] = reinterpret_cast<void*>(&forward<IsAssignableFromSlot, jboolean, jclass, jclass>);
+        t[NewObjectASlot] =
+            reinterpret_cast<void*>(&forward<NewObjectASlot, jobject, jclass, jmethodID, const jvalue*>);
+        t[GetObjectClassSlot] = reinterpret_cast<void*>(&forward<GetObjectClassSlot, jclass, jobject>);
+        t[GetMethodIDSlot] =
+            reinterpret_cast<void*>(&forward<GetMethodIDSlot, jmethodID, jclass, const char*, const char*>);
+        t[CallObjectMethodASlot] =
+            reinterpret_cast<void*>(&forward<CallObjectMethodASlot, jobject, jobject, jmethodID, const jvalue*>);
+        t[CallVoidMethodASlot] =
+            reinterpret_cast<void*>(&forward<CallVoidMethodASlot, void, jobject, jmethodID, const jvalue*>);
+        t[GetStringUTFCharsSlot] =
+            reinterpret_cast<void*>(&forward<GetStringUTFCharsSlot, const char*, jstring, jboolean*>);
+        t[ReleaseStringUTFCharsSlot] =
+            reinterpret_cast<void*>(&forward<ReleaseStringUTFCharsSlot, void, jstring, const char*>);
         t[GetStaticMethodIDSlot] = reinterpret_cast<void*>(&getStaticMethodID);
         t[CallStaticVoidMethodSlot] = reinterpret_cast<void*>(&callStaticVoidMethod);
         t[NewStringUTFSlot] = reinterpret_cast<void*>(&forward<NewStringUTFSlot, jstring, const char*>);
@@ -201,7 +218,8 @@ void* const* envTable() {
 void* const* vmTable() {
     static VmTable* table = [] {
         auto* made = new VmTable(vmStubs(std::make_index_sequence<vmSlotCount>()));
-        (*made)[DestroyJavaVMSlot] = reinterpret_cast<void*>(&destroyJavaVM);
+        (*made)[DestroyJavaVMSlot] = reinterpret_cast<void*>(&forwardVm<DestroyJavaVMSlot>);
+        (*made)[DetachCurrentThreadSlot] = reinterpret_cast<void*>(&forwardVm<DetachCurrentThreadSlot>);
         return made;
     }();
     return table->data();

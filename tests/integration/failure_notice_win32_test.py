@@ -3,43 +3,18 @@
 shortcut starts it, shows what went wrong; the box is read through the window
 list, as a user would see it, and seen on a screenshot of the screen."""
 
-import os
-import select
-import shutil
 import subprocess
-import time
 import unittest
 
+import wine_desktop
 from harness import WINE_RUN, Fixture, tail_bytes, to_windows_path, win32_build
 
 LAUNCHER = win32_build() / "launcher.exe"
 SPAWN = win32_build() / "spawn.exe"
-MESSAGE_WINDOW = win32_build() / "message_window.exe"
+MESSAGE_WINDOW = wine_desktop.PROBE
 # A prefix of its own, whose desktop is started on the test's screen; it stays
 # in the build for later runs, as making one takes seconds.
 PREFIX = win32_build() / "xvfb-prefix"
-
-
-def start_xvfb():
-    """A new X server on a free display: (process, display), or (None, reason)."""
-    if shutil.which("Xvfb") is None:
-        return None, "Xvfb is not installed (Debian package xvfb)"
-    read_end, write_end = os.pipe()
-    try:
-        proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
-                                 "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    except OSError as error:
-        return None, f"Xvfb could not start: {error}"
-    finally:
-        os.close(write_end)
-    ready, _, _ = select.select([read_end], [], [], 30)
-    number = os.read(read_end, 64).decode().strip() if ready else ""
-    os.close(read_end)
-    if not number:
-        proc.kill()
-        _, errors = proc.communicate()
-        return None, f"Xvfb could not start: {errors.decode(errors='replace').strip()[-300:]}"
-    return proc, f":{number}"
 
 
 def read_ppm(data: bytes):
@@ -66,35 +41,13 @@ def read_ppm(data: bytes):
 class FailureNotice(Fixture):
     def setUp(self):
         super().setUp()
-        xvfb, display = start_xvfb()
-        if xvfb is None:
-            self.skipTest(display)
-        self.addCleanup(xvfb.wait, 30)
-        self.addCleanup(xvfb.kill)
-        self.display = display
-        self.env = dict(os.environ, DISPLAY=display, LAUNCHER_WINEPREFIX=str(PREFIX))
-        self.addCleanup(subprocess.run, [str(WINE_RUN), "--stop-server"], env=self.env, timeout=120)
-        # Windows has its desktop from the start; Wine's starts with the first
-        # program that needs it, and when its start is slow (under load) it
-        # can come up without the display's driver, and then no program of
-        # that server can make a window. So the launches wait until a program
-        # can, with the server started again when its desktop stays without.
-        for _ in range(3):
-            started = subprocess.run([str(WINE_RUN), "--start-server"], env=self.env, stdout=subprocess.PIPE,
-                                     stderr=subprocess.STDOUT, timeout=600)
-            self.assertEqual(started.returncode, 0, started.stdout.decode(errors="replace"))
-            if self.desktop_comes_up(30):
-                return
-            subprocess.run([str(WINE_RUN), "--stop-server"], env=self.env, timeout=120)
-        self.fail("Wine's desktop never came up on the X display")
-
-    def desktop_comes_up(self, seconds):
-        deadline = time.monotonic() + seconds
-        while self.helper("desktop").returncode != 0:
-            if time.monotonic() > deadline:
-                return False
-            time.sleep(0.5)
-        return True
+        reason = wine_desktop.unavailable()
+        if reason:
+            self.skipTest(reason)
+        desktop = wine_desktop.WineDesktop(PREFIX)
+        self.addCleanup(desktop.close)
+        self.display = desktop.display.name
+        self.env = desktop.env
 
     def helper(self, *args, timeout=180):
         return subprocess.run([str(WINE_RUN), str(MESSAGE_WINDOW), *args], env=self.env, stdout=subprocess.PIPE,

@@ -3,9 +3,11 @@ and the no-main-class ending, shared by the Linux and the Windows runs."""
 
 import shutil
 import tempfile
+from collections import Counter
+from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
-from harness import NO_CLASS, Fixture, field_lines, prefixes, strip_prefixes, tail_bytes
+from harness import NO_CLASS, Fixture, field_lines, prefix_length, prefixes, strip_prefixes, tail_bytes
 
 FULL_FIELDS = ["Demo App", "2.1", "17", "", "700", "AB" * 550, "1", "temp_user", "/S", "0"]
 
@@ -81,10 +83,51 @@ class LaunchSequenceCases:
         logged = strip_prefixes(log_file.read_bytes().replace(b"\r\n", b"\n"))
         self.assertEqual(logged.count("----- Starting Launcher -----"), 2, "appended launch after launch")
         self.assertEqual(logged[-1], last)
+        # An absolute file written with forward slashes is taken where it is
+        # (Windows: "Z:/..." as the system takes it), not below the master folder.
+        elsewhere = self.dir / "elsewhere" / "run.log"
+        self.write("Tool/BrindleApps/LogTarget", self.native(elsewhere).replace("\\", "/").encode())
+        result = self.run_launcher(exe, ["Main"])
+        self.assertEqual((result.code, result.stdout), (1, b""), result)
+        self.assertEqual(strip_prefixes(elsewhere.read_bytes().replace(b"\r\n", b"\n"))[-1], last)
         # An unwritable target never stops the launch: it goes on without a log.
         self.write("Tool/BrindleApps/LogTarget", b"logs")
         result = self.run_launcher(exe, ["Main"])
         self.assertEqual((result.code, result.stdout), (1, b""), result)
+
+    def test_launches_side_by_side_share_one_log_file(self):
+        """Launches that run at once append to one log file: no line is lost,
+        none is cut or interleaved with another launch's (the longest, over
+        4 KiB, more than a pipe or the C runtime's buffer takes in one piece),
+        and on Windows each ends in CR LF, as on its standard output."""
+        exe = self.place(f"Tool/jre/bin/{self.name}", tail_bytes())
+        self.write("Tool/BrindleApps/LogTarget", b"logs/run.log\n")
+        log_file = self.dir / "Tool" / "logs" / "run.log"
+        args = [f"-Dlong={'L' * 6000}", *(f"-Dk{i}=v{i}" for i in range(40))]
+        end = b"\r\n" if self.sep == "\\" else b"\n"
+
+        def logged_lines():
+            content = log_file.read_bytes()
+            self.assertTrue(content.endswith(end), content[-100:])
+            lines = content[:-len(end)].split(end)
+            for line in lines:
+                self.assertNotIn(b"\n", line)
+                self.assertNotIn(b"\r", line)
+                self.assertTrue(prefix_length(line) or line == NO_CLASS.encode(), line[:100])
+            return strip_prefixes(b"\n".join(lines) + b"\n")
+
+        result = self.run_launcher(exe, args)
+        self.assertEqual((result.code, result.stdout), (1, b""), result)
+        alone = logged_lines()
+        self.assertEqual(alone[-1], NO_CLASS)
+        log_file.unlink()
+        launches = 30
+        with ThreadPoolExecutor(max_workers=launches) as pool:
+            codes = list(pool.map(lambda _: self.run_launcher(exe, args).code, range(launches)))
+        self.assertEqual(codes, [1] * launches)
+        together = logged_lines()
+        self.assertEqual(len(together), launches * len(alone))
+        self.assertEqual(Counter(together), Counter({line: launches * n for line, n in Counter(alone).items()}))
 
     def test_no_tail_refuses_to_start(self):
         exe = self.place(f"Tool/launch/{self.name}", None)

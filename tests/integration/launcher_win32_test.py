@@ -4,15 +4,28 @@ import os
 import shutil
 import unittest
 import uuid
+from unittest import mock
 from pathlib import Path
 
-from harness import NO_CLASS, ROOT, Fixture, WindowsLauncherRuns, run_wine, tail_bytes, to_windows_path, win32_build
+from harness import NO_CLASS, ROOT, Fixture, WindowsLauncherRuns, run_wine, tail_bytes, to_windows_path, win32_build, windows_build
 from launcher_cases import LaunchSequenceCases
 
 SPAWN = win32_build() / "spawn.exe"
 
 
 class WindowsLauncher(LaunchSequenceCases, WindowsLauncherRuns, Fixture):
+    def setUp(self):
+        super().setUp()
+        # A failing launch whose log reaches nobody (LogTarget none, a file
+        # that cannot be opened) shows its message box, which on a screen
+        # would wait for a click: these launches get none (the box has its
+        # own suite, on a screen of its own).
+        environment = mock.patch.dict(os.environ)
+        environment.start()
+        self.addCleanup(environment.stop)
+        os.environ.pop("DISPLAY", None)
+        os.environ.pop("WAYLAND_DISPLAY", None)
+
     def spawn(self, exe, command_line, cwd=None):
         return run_wine(SPAWN, ["run", to_windows_path(exe), command_line], cwd=cwd)
 
@@ -34,9 +47,67 @@ class WindowsLauncher(LaunchSequenceCases, WindowsLauncherRuns, Fixture):
         found = list(prefix.glob(f"drive_c/users/*/AppData/Local/{name}/logs/run.log"))
         self.assertEqual(len(found), 1, found)
         self.addCleanup(shutil.rmtree, found[0].parent.parent, True)
-        logged = found[0].read_bytes().decode("latin-1").split("\n")
+        # Each line ends in CR LF, as on the launcher's standard output.
+        logged = found[0].read_bytes().decode("latin-1").split("\r\n")
+        self.assertFalse([line for line in logged if "\n" in line], logged)
         self.assertEqual(sum(line.endswith("----- Starting Launcher -----") for line in logged), 2)
         self.assertTrue(logged[-2].endswith(f"No JRE runtime found in {self.native(self.dir / 'Tool')}"), logged)
+
+    def map_drive(self, folder):
+        """A drive letter of the tests' prefix that names `folder`, removed
+        when the test ends."""
+        prefix = Path(os.environ.get("LAUNCHER_WINEPREFIX", ROOT / "build" / "wineprefix"))
+        # Letters of this build's own: the two builds' suites share the prefix and run side by side,
+        # and a letter that one suite has just removed, taken by the other for another folder,
+        # failed its program's start (CreateProcessW, error 1359).
+        for letter in ("mnopqr" if windows_build().bits == 32 else "stuvwx"):
+            link = prefix / "dosdevices" / f"{letter}:"
+            try:
+                os.symlink(folder, link)
+            except FileExistsError:
+                continue
+            self.addCleanup(os.unlink, link)
+            return f"{letter.upper()}:"
+        self.fail("no free drive letter in the prefix")
+
+    def test_master_folder_at_a_drive_root(self):
+        """A launcher in X:\\launch, or in the bin folder of a runtime at
+        X:\\jdk: the master folder is the drive's root X:\\, never the
+        drive-relative X:, which names that drive's current folder; <APPDIR>
+        reaches the VM as X:\\, and a class-path entry written with forward
+        slashes is absolute, not joined under the master folder."""
+        drive = self.map_drive(self.dir)
+        self.place("launch/run.exe", tail_bytes())
+        self.place("jdk/bin/run.exe", tail_bytes())
+        self.mkdir("rt-std-17-full")
+        self.write("BrindleApps/JreNameOverride", b"std")
+        exe = f"{drive}\\launch\\run.exe"
+        result = run_wine(SPAWN, ["run", exe, "run.exe"])
+        self.assertEqual(result.code, 1, result)
+        self.assertIn(f"[Launcher] ExePath is {exe}", result.lines)
+        self.assertIn(f"[Launcher] Master dir from exe path is {drive}\\", result.lines)
+        self.assertIn(f"[Launcher] Master folder is {drive}\\", result.lines)
+        self.assertEqual(result.lines[-3:], ["[Launcher] Located existing JRE runtime = rt-std-17-full",
+                                             f"[Launcher] JRE path is {drive}\\rt-std-17-full", NO_CLASS])
+
+        # In a runtime's bin folder at X:\jdk, with the test VM and a start file.
+        shutil.copyfile(win32_build() / "testvm" / "jvm.dll", self.dir / "jdk" / "bin" / "server" / "jvm.dll")
+        self.write("lib/a.jar", b"PK\5\6" + b"\0" * 18)
+        app = self.write("elsewhere/app.jar", b"PK\5\6" + b"\0" * 18)
+        slashed = to_windows_path(app).replace("\\", "/")
+        start = ["-Dapp.home=<APPDIR>", "-Dtestvm.classpath=check", "-cp", f"{slashed};lib/a.jar", "demo.Main"]
+        self.write("BrindleApps/StartArguments", "\n".join(start).encode())
+        exe = f"{drive}\\jdk\\bin\\run.exe"
+        result = run_wine(SPAWN, ["run", exe, "run.exe"])
+        self.assertEqual(result.code, 0, result)
+        self.assertIn(f"[Launcher] Master folder is {drive}\\", result.lines)
+        self.assertIn(f"[Launcher] Located existing bin JRE runtime = {drive}\\jdk", result.lines)
+        self.assertIn(f"[Launcher] JRE path is {drive}\\jdk", result.lines)
+        options = [line for line in result.lines if line.startswith("[TestVM] option ")]
+        self.assertIn(f"-Djava.class.path={slashed};{drive}\\lib\\a.jar (extraInfo null)", "\n".join(options))
+        self.assertIn(f"-Dapp.home={drive}\\ (extraInfo null)", "\n".join(options))
+        self.assertIn("[TestVM] class path entry 0 is a file", result.lines)
+        self.assertIn("[TestVM] class path entry 1 is a file", result.lines)
 
     def test_start_forms_all_read_the_launchers_own_file(self):
         """However the launcher is started, it reads its own file and derives

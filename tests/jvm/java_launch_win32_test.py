@@ -15,7 +15,9 @@ from pathlib import Path
 
 from harness import Fixture, tail_bytes, to_windows_path, win32_build, windows_build
 from hotspot_runtime import has_own_variant, make_runtime_folder, run_wine_to_files
-from java_fixtures import compile_application
+import x_display
+from java_fixtures import (JAVAFX_APPLICATION, MAIN_FORMS, compile_application, compile_jars, find_jdk25,
+                           javafx_jars, javafx_natives_present)
 from jvm_cases import END_LINES, launcher_lines
 
 LAUNCHER = win32_build() / "launcher.exe"
@@ -48,13 +50,19 @@ CASES = [
     Case("missing class", "app.Missing", code=1),
     Case("missing main", "app.NoMain", code=1),
     Case("non-daemon thread outlives main", "app.Lingers"),
+    # main's thread leaves the VM before the VM's end, as with the java command.
+    Case("a thread joins main", "app.JoinsMain"),
+    Case("a shutdown hook waits for main", "app.GracefulHook"),
+    Case("uncaught exception to the default handler", "app.ThrowsToHandler", code=1),
+    Case("class that does not load", "app.Unloadable", code=1),
 ]
 
 
 def ending(case):
     """How the launch ends: what main did, or which step failed."""
     return {"app.Exit42": "exits", "app.Exit43FromThread": "exits", "app.Throws": "throws",
-            "app.Missing": "missing", "app.NoMain": "no main"}.get(case.main, "returns")
+            "app.ThrowsToHandler": "throws", "app.Missing": "missing", "app.Unloadable": "missing",
+            "app.NoMain": "no main"}.get(case.main, "returns")
 
 
 LAST_LINES = {
@@ -126,6 +134,24 @@ class JavaLaunchCases:
                     self.assertEqual(self.vm_environment(result, name), value, result)
                 self.assert_ending(case, how, result)
                 self.assert_clean(result)
+
+    def test_start_file_leaves_the_whole_command_line_to_main(self):
+        """The start file names the main class: what the user types after the
+        launcher, a class-path option included, is the application's."""
+        exe = self.runtime()
+        work = self.mkdir("work/jars")
+        for jar in ("app.jar", "lib.jar"):
+            shutil.copyfile(self.jars / jar, work / jar)
+        start = ["-cp", "work\\jars\\app.jar;work\\jars\\lib.jar", "app.Report"]
+        self.write("BrindleApps/StartArguments", "\r\n".join(start).encode())
+        result = run_wine_to_files(exe, ["one", "-cp", "X"], cwd=self.dir / "work")
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(self.main_arguments(result), ["one", "-cp", "X"], result)
+        class_path = self.vm_property(result, "java.class.path")
+        # Windows paths for the test VM, Unix paths for HotSpot through the bridge.
+        entries = class_path.split(";") if "\\" in class_path else class_path.split(":")
+        self.assertEqual([Path(entry.replace("\\", "/")).name for entry in entries], ["app.jar", "lib.jar"], result)
+        self.assert_clean(result)
 
     def test_runtime_variants(self):
         for variant in ("server", "client"):
@@ -210,14 +236,25 @@ class TestVmJavaLaunch(JavaLaunchCases, Fixture):
     def assert_ending(self, case, how, result):
         vm = self.vm_lines(result)
         described = [line for line in vm if line.startswith("[TestVM] ExceptionDescribe")]
-        if how in ("throws", "no main"):
-            self.assertEqual(described, ["[TestVM] ExceptionDescribe: java.lang.IllegalStateException from the test VM"])
+        if how == "no main":
+            self.assertEqual(described, ["[TestVM] ExceptionDescribe: java.lang.NoSuchMethodError: main"])
         else:
             self.assertEqual(described, [])
         if how == "exits":
             self.assertEqual(vm[-1], f"[TestVM] System.exit({case.code})")
-        # main ran to its end, normally or with an exception: the VM is destroyed.
-        self.assertEqual("[TestVM] DestroyJavaVM" in vm, how in ("returns", "throws"))
+        # main ran to its end, normally or with an exception: its thread
+        # leaves the VM, which hands an exception to the thread's handler,
+        # and the VM is destroyed.
+        ran = how in ("returns", "throws")
+        handed = ("[TestVM] DetachCurrentThread: the uncaught-exception handler of thread main gets "
+                  "java.lang.IllegalStateException from the test VM")
+        detached = [line for line in vm if line.startswith("[TestVM] DetachCurrentThread")]
+        self.assertEqual(detached, [handed if how == "throws" else "[TestVM] DetachCurrentThread"] if ran else [])
+        self.assertEqual(vm[-1] == "[TestVM] DestroyJavaVM", ran)
+        if how == "missing":
+            # The reason is read for the message box; the log keeps its line.
+            self.assertIn("[TestVM] toString of the exception", vm)
+            self.assertIn("[TestVM] ReleaseStringUTFChars", vm)
 
     def assert_variant(self, result, variant):
         self.assertIn("[TestVM] created", result.lines)
@@ -266,10 +303,20 @@ class HotSpotJavaLaunch(JavaLaunchCases, Fixture):
     def assert_ending(self, case, how, result):
         app = self.app_lines(result)
         stderr = result.stderr.decode("utf-8", "replace")
-        if how == "throws":
+        if case.main == "app.Throws":
             self.assertIn('Exception in thread "main" java.lang.IllegalStateException: thrown by the fixture', stderr)
             self.assertIn("\tat app.Throws.main(Throws.java:", stderr)
             self.assertLess(result.lines.index("app: about to throw"), result.lines.index("[JNILauncher] Run complete."))
+            # Printed by the thread's handler, which the detach calls.
+            self.assertLess(result.lines.index("[JNILauncher] Run complete."),
+                            result.lines.index("[JNILauncher] Destroying runtime."))
+        elif case.main == "app.ThrowsToHandler":
+            self.assertEqual(app, ["app: handler got java.lang.IllegalStateException: thrown to the handler on "
+                                   "thread main"])
+            self.assertNotIn("Exception in thread", stderr)
+        elif case.main in ("app.JoinsMain", "app.GracefulHook"):
+            seen = "joiner" if case.main == "app.JoinsMain" else "hook"
+            self.assertEqual(app, ["app: main returns", f"app: {seen} saw main TERMINATED"])
         elif how == "no main":
             self.assertIn("java.lang.NoSuchMethodError", stderr)
         elif how == "exits":
@@ -321,6 +368,46 @@ class HotSpotJavaLaunch(JavaLaunchCases, Fixture):
                 self.assertIn("app: helper from the second jar", self.app_lines(result))
                 self.assertEqual(os.path.realpath(self.vm_property(result, "user.dir")), str(caller.resolve()))
                 self.assert_clean(result)
+
+    def test_main_forms_of_java_25(self):
+        """On a 64-bit JDK 25 (the 32-bit port ended before it): an instance
+        main, a static main without arguments and a compact source file's
+        class run as they do with java."""
+        jdk25 = find_jdk25()
+        if windows_build().bits != 64 or jdk25 is None:
+            self.skipTest("no 64-bit JDK 25 for this launcher on this machine")
+        classes = compile_jars(MAIN_FORMS, self.dir / "forms", {}, jdk=jdk25, release="25")
+        make_runtime_folder(self.dir / "rt", runtime=jdk25)
+        exe = self.place_launcher(LAUNCHER, "rt/bin/run.exe", tail_bytes(["Demo", "1.0"]))
+        cases = [
+            ("app.InstanceMain", ["one", "two"], "app: instance main with 2 arguments"),
+            ("app.StaticWithoutArguments", ["one"], "app: static main without arguments"),
+            ("Compact", [], "app: compact source file"),
+        ]
+        for main_class, args, line in cases:
+            with self.subTest(main_class):
+                result = run_wine_to_files(exe, ["-cp", to_windows_path(classes), main_class, *args], cwd=self.dir)
+                self.assertEqual(result.code, 0, result)
+                self.assertEqual(self.app_lines(result), [line], result)
+                self.assertEqual(launcher_lines(result.stdout)[-3:], END_LINES)
+                self.assert_clean(result)
+
+    def test_javafx_application_without_main(self):
+        """A JavaFX Application subclass without main, on a virtual display:
+        launched through Application.launch with the arguments."""
+        jars = javafx_jars()
+        if not jars or not javafx_natives_present(windows_build().bits) or not x_display.available():
+            self.skipTest("no JavaFX of this width or no virtual display on this machine")
+        compile_jars(JAVAFX_APPLICATION, self.dir / "fx", {"fx.jar": "fx"}, class_path=jars)
+        display = x_display.Display()
+        self.addCleanup(display.close)
+        # The bridge's VM is Linux's: the module path is its Unix path.
+        args = [f"--module-path={jars[0].parent}", "--add-modules=javafx.graphics",
+                "-cp", to_windows_path(self.dir / "fx" / "fx.jar"), "fx.Window", "one", "two"]
+        result = run_wine_to_files(self.runtime(), args, cwd=self.dir, env={"DISPLAY": display.name})
+        self.assertEqual(result.code, 0, result)
+        self.assertEqual(self.app_lines(result), ["app: JavaFX started with [one, two]"], result)
+        self.assertEqual(launcher_lines(result.stdout)[-3:], END_LINES)
 
     def assert_variant(self, result, variant):
         # "OpenJDK Client VM", "OpenJDK 64-Bit Server VM": the launcher's width is the VM's.

@@ -33,16 +33,30 @@ constexpr size_t slotIndex(size_t offset) { return offset / sizeof(void*); }
                   "the test VM puts " #name " at the JDK's index")
 
 SAME_ENV_SLOT(FindClass);
+SAME_ENV_SLOT(IsAssignableFrom);
 SAME_ENV_SLOT(ExceptionOccurred);
 SAME_ENV_SLOT(ExceptionDescribe);
+SAME_ENV_SLOT(ExceptionClear);
+SAME_ENV_SLOT(NewObjectA);
+SAME_ENV_SLOT(GetObjectClass);
+SAME_ENV_SLOT(GetMethodID);
+SAME_ENV_SLOT(CallObjectMethodA);
+SAME_ENV_SLOT(CallVoidMethodA);
 SAME_ENV_SLOT(GetStaticMethodID);
 SAME_ENV_SLOT(CallStaticVoidMethod);
 SAME_ENV_SLOT(NewStringUTF);
+SAME_ENV_SLOT(GetStringUTFChars);
+SAME_ENV_SLOT(ReleaseStringUTFChars);
 SAME_ENV_SLOT(NewObjectArray);
 SAME_ENV_SLOT(SetObjectArrayElement);
 
 static_assert(offsetof(jni::InvokeInterface, DestroyJavaVM) == offsetof(JNIInvokeInterface_, DestroyJavaVM),
               "DestroyJavaVM sits at the JDK's index");
+static_assert(offsetof(jni::InvokeInterface, DetachCurrentThread) == offsetof(JNIInvokeInterface_, DetachCurrentThread),
+              "DetachCurrentThread sits at the JDK's index");
+static_assert(testvm::DetachCurrentThreadSlot == slotIndex(offsetof(JNIInvokeInterface_, DetachCurrentThread)),
+              "the test VM puts DetachCurrentThread at the JDK's index");
+static_assert(sizeof(jni::jvalue) == sizeof(jvalue), "jvalue size");
 static_assert(testvm::DestroyJavaVMSlot == slotIndex(offsetof(JNIInvokeInterface_, DestroyJavaVM)),
               "the test VM puts DestroyJavaVM at the JDK's index");
 
@@ -102,8 +116,17 @@ static_assert(std::is_same_v<InJdkTypes<decltype(jni::InvokeInterface::DestroyJa
                   "the bridge forwards " #name " from the JDK's index")
 
 BRIDGE_ENV_SLOT(FindClass);
+BRIDGE_ENV_SLOT(IsAssignableFrom);
 BRIDGE_ENV_SLOT(ExceptionOccurred);
 BRIDGE_ENV_SLOT(ExceptionDescribe);
+BRIDGE_ENV_SLOT(ExceptionClear);
+BRIDGE_ENV_SLOT(NewObjectA);
+BRIDGE_ENV_SLOT(GetObjectClass);
+BRIDGE_ENV_SLOT(GetMethodID);
+BRIDGE_ENV_SLOT(CallObjectMethodA);
+BRIDGE_ENV_SLOT(CallVoidMethodA);
+BRIDGE_ENV_SLOT(GetStringUTFChars);
+BRIDGE_ENV_SLOT(ReleaseStringUTFChars);
 BRIDGE_ENV_SLOT(GetStaticMethodID);
 BRIDGE_ENV_SLOT(CallStaticVoidMethod);
 BRIDGE_ENV_SLOT(CallStaticVoidMethodA);
@@ -113,6 +136,8 @@ BRIDGE_ENV_SLOT(SetObjectArrayElement);
 
 static_assert(bridge::DestroyJavaVMSlot == slotIndex(offsetof(JNIInvokeInterface_, DestroyJavaVM)),
               "the bridge forwards DestroyJavaVM from the JDK's index");
+static_assert(bridge::DetachCurrentThreadSlot == slotIndex(offsetof(JNIInvokeInterface_, DetachCurrentThread)),
+              "the bridge forwards DetachCurrentThread from the JDK's index");
 static_assert(bridge::envSlotCount >= slotIndex(sizeof(JNINativeInterface_)), "bridge JNIEnv table is complete");
 static_assert(bridge::vmSlotCount >= slotIndex(sizeof(JNIInvokeInterface_)), "bridge JavaVM table is complete");
 

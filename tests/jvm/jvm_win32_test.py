@@ -109,6 +109,7 @@ class WindowsJavaLaunch(Fixture):
             "[TestVM] main returns",
             "[JNILauncher] Run complete.",
             "[TestVM] ExceptionOccurred: none",
+            "[TestVM] DetachCurrentThread",
             "[JNILauncher] Destroying runtime.",
             "[TestVM] DestroyJavaVM",
             "[JNILauncher] Done!",
@@ -119,7 +120,8 @@ class WindowsJavaLaunch(Fixture):
         not_a_library = b"This is a text file, not a library.\r\n"
         cases = [
             ("server only", ("server",), TEST_VM, "server", "server", [], 0),
-            ("client only", ("client",), TEST_VM, "client", "client", [], 0),
+            # The server library is tried first all the same, its failure reported once.
+            ("client only", ("client",), TEST_VM, "client", "client", [MODULE_NOT_FOUND], 0),
             ("neither", (), TEST_VM, None, None, [MODULE_NOT_FOUND, MODULE_NOT_FOUND], 1),
             ("not a library", ("server",), not_a_library, "server", None, [BAD_FORMAT, MODULE_NOT_FOUND], 1),
             # A runtime of the other width: the system's own "bad format" and
@@ -201,6 +203,58 @@ class WindowsJavaLaunch(Fixture):
                 expected = ["[TestVM] ExceptionDescribe: java.lang.IllegalStateException from the test VM"]
                 self.assertEqual(described, expected if main_class == "app.NoArray" else [])
                 self.assertNotIn("[TestVM] DestroyJavaVM", vm)
+
+    def test_main_forms_only_the_test_vm_plays(self):
+        """The forms of main that need a Java 25 VM or JavaFX, which the
+        bridge's Linux runtimes show on their own: the calls that start each."""
+        cases = [
+            ("app.InstanceMain", [
+                "[TestVM] GetStaticMethodID main ([Ljava/lang/String;)V",
+                "[TestVM] ExceptionClear: java.lang.NoSuchMethodError: main",
+                "[TestVM] FindClass javafx/application/Application",
+                "[TestVM] ExceptionOccurred: pending",
+                "[TestVM] ExceptionClear: java.lang.NoClassDefFoundError: javafx/application/Application",
+                "[TestVM] FindClass java/lang/IO",
+                "[TestVM] ExceptionOccurred: none",
+                "[TestVM] GetMethodID main ([Ljava/lang/String;)V",
+                "[TestVM] ExceptionClear: java.lang.NoSuchMethodError: main",
+                "[TestVM] GetStaticMethodID main ()V",
+                "[TestVM] ExceptionClear: java.lang.NoSuchMethodError: main",
+                "[TestVM] GetMethodID main ()V",
+                "[TestVM] GetMethodID <init> ()V",
+                "[TestVM] FindClass java/lang/String",
+                "[TestVM] NewObjectArray 1 of java/lang/String",
+                "[TestVM] NewStringUTF x",
+                "[TestVM] SetObjectArrayElement 0",
+                "[TestVM] NewObjectA of the main class",
+                "[TestVM] instance main called without arguments",
+                "[TestVM] main returns",
+            ]),
+            ("app.FxAppWindow", [
+                "[TestVM] GetStaticMethodID main ([Ljava/lang/String;)V",
+                "[TestVM] ExceptionClear: java.lang.NoSuchMethodError: main",
+                "[TestVM] FindClass javafx/application/Application",
+                "[TestVM] IsAssignableFrom main class to javafx/application/Application",
+                "[TestVM] GetStaticMethodID launch (Ljava/lang/Class;[Ljava/lang/String;)V",
+                "[TestVM] FindClass java/lang/String",
+                "[TestVM] NewObjectArray 1 of java/lang/String",
+                "[TestVM] NewStringUTF x",
+                "[TestVM] SetObjectArrayElement 0",
+                "[TestVM] Application.launch of the main class with 1 arguments",
+                "[TestVM] main returns",
+            ]),
+        ]
+        for main_class, calls in cases:
+            with self.subTest(main_class):
+                exe = self.runtime(folder="rt-" + main_class)
+                result = self.launch(exe, [main_class, "x"])
+                self.assertEqual(result.code, 0, result)
+                vm = vm_lines(result)
+                start = vm.index("[TestVM] GetStaticMethodID main ([Ljava/lang/String;)V")
+                self.assertEqual(vm[start:start + len(calls)], calls, result)
+                self.assertEqual(vm[-3:], ["[TestVM] ExceptionOccurred: none", "[TestVM] DetachCurrentThread",
+                                           "[TestVM] DestroyJavaVM"])
+                self.assertEqual(launcher_lines(result.stdout)[-1], "[JNILauncher] Done!")
 
     def test_main_thread_reserves_the_stack_of_the_last_stack_option(self):
         cases = [

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "diag/failure_notice.h"
 #include "diag/log_lines.h"
 #include "tests/support/fake_jni.h"
 #include "tests/support/platform_fake.h"
@@ -108,10 +109,19 @@ TEST(LaunchJava, RunsMainWithEveryLineInOrder) {
     };
     EXPECT_EQ(run.lines, expected);
     std::vector<std::string> calls = {
-        "JNI_CreateJavaVM",           "FindClass demo/Main", "GetStaticMethodID main ([Ljava/lang/String;)V",
-        "FindClass java/lang/String", "NewObjectArray 2",    "NewStringUTF one",
-        "SetObjectArrayElement 0",    "NewStringUTF two",    "SetObjectArrayElement 1",
-        "CallStaticVoidMethod",       "ExceptionOccurred",   "DestroyJavaVM",
+        "JNI_CreateJavaVM",
+        "FindClass demo/Main",
+        "GetStaticMethodID main ([Ljava/lang/String;)V",
+        "FindClass java/lang/String",
+        "NewObjectArray 2",
+        "NewStringUTF one",
+        "SetObjectArrayElement 0",
+        "NewStringUTF two",
+        "SetObjectArrayElement 1",
+        "CallStaticVoidMethod",
+        "ExceptionOccurred",
+        "DetachCurrentThread",
+        "DestroyJavaVM",
     };
     EXPECT_EQ(jniCalls(), calls);
     const FakeVmRecord& vm = fakeVmRecord();
@@ -350,19 +360,225 @@ TEST(LaunchJava, OptionsReachTheVmInItsEncodingAndEachLossIsReportedOnce) {
     EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + expected.size()), expected);
 }
 
-TEST(LaunchJava, ExceptionFromMainIsDescribedTheVmDestroyedAndTheLaunchFails) {
+TEST(LaunchJava, ExceptionFromMainGoesToTheThreadsHandlerThroughTheDetachAndTheLaunchFails) {
     ScopedPlatform scoped;
     installRuntime();
     fakeVmBehaviour().mainThrows = true;
     Launch run = launch(Config{});
     EXPECT_EQ(run.result, LaunchOutcome::mainThrew);
-    std::vector<std::string> tail = {"CallStaticVoidMethod", "ExceptionOccurred", "ExceptionDescribe", "DestroyJavaVM"};
+    // Left pending, so that the detach hands it to the uncaught-exception handler.
+    std::vector<std::string> tail = {"CallStaticVoidMethod", "ExceptionOccurred",
+                                     "DetachCurrentThread with an exception pending", "DestroyJavaVM"};
     std::vector<std::string> calls = jniCalls();
     ASSERT_GE(calls.size(), tail.size());
     EXPECT_EQ(std::vector<std::string>(calls.end() - tail.size(), calls.end()), tail);
+    EXPECT_FALSE(called("ExceptionDescribe"));
     std::vector<std::string> end = {loggedLine(logline::kRunComplete), loggedLine(logline::kDestroyingRuntime),
                                     loggedLine(logline::kDone)};
     EXPECT_EQ(from(run.lines, loggedLine(logline::kRunComplete)), end);
+}
+
+TEST(LaunchJava, MainsThreadIsDetachedBeforeTheVmIsDestroyedAndAFailedDetachFailsTheLaunch) {
+    for (const jni::jint result : {jni::JNI_OK, jni::jint{-1}}) {
+        ScopedPlatform scoped;
+        installRuntime();
+        fakeVmBehaviour().detachResult = result;
+        Launch run = launch(Config{});
+        std::vector<std::string> calls = jniCalls();
+        ASSERT_GE(calls.size(), 2u);
+        EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
+                  (std::vector<std::string>{"DetachCurrentThread", "DestroyJavaVM"}));
+        std::vector<std::string> end = {loggedLine(logline::kRunComplete), loggedLine(logline::kDestroyingRuntime),
+                                        loggedLine(logline::kDone)};
+        if (result == jni::JNI_OK) {
+            EXPECT_EQ(run.result, LaunchOutcome::mainReturned);
+        } else {
+            EXPECT_EQ(run.result, LaunchOutcome::mainThreadNotDetached);
+            end.insert(end.begin() + 1, loggedLine(logline::kMainThreadNotDetached));
+        }
+        EXPECT_EQ(from(run.lines, loggedLine(logline::kRunComplete)), end);
+    }
+}
+
+struct FormCase {
+    const char* name;
+    void (*arrange)();
+    LaunchOutcome outcome;
+    std::vector<std::string> calls;  // in this order among the JNI calls
+    std::vector<std::string> neverCalled;
+};
+
+void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
+
+class LaunchJavaMainForms : public testing::TestWithParam<FormCase> {};
+
+// Only the calls from the main method's search to the detach.
+std::vector<std::string> callsOfTheRun() {
+    std::vector<std::string> calls = jniCalls();
+    auto first = std::find(calls.begin(), calls.end(), "GetStaticMethodID main ([Ljava/lang/String;)V");
+    std::vector<std::string> run;
+    for (auto at = first; at != calls.end(); ++at) {
+        if (at->rfind("NewStringUTF", 0) == 0 || at->rfind("SetObjectArrayElement", 0) == 0) continue;
+        if (*at == "FindClass java/lang/String" || at->rfind("NewObjectArray", 0) == 0) continue;
+        run.push_back(*at);
+    }
+    return run;
+}
+
+TEST_P(LaunchJavaMainForms, TheJavaCommandsChoiceInItsOrder) {
+    const FormCase& c = GetParam();
+    ScopedPlatform scoped;
+    installRuntime();
+    fakeVmBehaviour().mainMethodFound = false;
+    c.arrange();
+    Config config;
+    config.appArguments = {"a"};
+    Launch run = launch(config);
+    EXPECT_EQ(run.result, c.outcome);
+    EXPECT_EQ(callsOfTheRun(), c.calls);
+    for (const auto& never : c.neverCalled) EXPECT_FALSE(called(never)) << never;
+    for (const auto& e : fakeEvents()) EXPECT_EQ(e.find("WRONG"), std::string::npos) << e;
+    const bool ran = c.outcome == LaunchOutcome::mainReturned || c.outcome == LaunchOutcome::mainThrew;
+    const std::string last = ran ? loggedLine(logline::kDone) : loggedLine(logline::kMainMethodNotFound);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines.back(), last);
+}
+
+const std::string kClassic = "GetStaticMethodID main ([Ljava/lang/String;)V";
+const std::string kFxLookup = "FindClass javafx/application/Application";
+const std::string kNewFormsLookup = "FindClass java/lang/IO";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LaunchJavaMainForms,
+    testing::ValuesIn(std::vector<FormCase>{
+        {"InstanceMainWithArgumentsBeforeStaticWithout",
+         [] {
+             fakeVmBehaviour().newMainForms = true;
+             fakeVmBehaviour().otherMains = {"instance ([Ljava/lang/String;)V", "static ()V"};
+         },
+         LaunchOutcome::mainReturned,
+         {kClassic, "ExceptionClear", kFxLookup, "ExceptionOccurred", "ExceptionClear", kNewFormsLookup,
+          "ExceptionOccurred", "GetMethodID main ([Ljava/lang/String;)V", "GetMethodID <init> ()V", "NewObjectA",
+          "CallVoidMethodA main ([Ljava/lang/String;)V", "ExceptionOccurred", "DetachCurrentThread", "DestroyJavaVM"},
+         {"ExceptionDescribe", "GetStaticMethodID main ()V"}},
+        {"StaticMainWithout",
+         [] {
+             fakeVmBehaviour().newMainForms = true;
+             fakeVmBehaviour().otherMains = {"static ()V", "instance ()V"};
+         },
+         LaunchOutcome::mainReturned,
+         {kClassic, "ExceptionClear", kFxLookup, "ExceptionOccurred", "ExceptionClear", kNewFormsLookup,
+          "ExceptionOccurred", "GetMethodID main ([Ljava/lang/String;)V", "ExceptionClear",
+          "GetStaticMethodID main ()V", "CallStaticVoidMethod main ()V 0 arguments", "ExceptionOccurred",
+          "DetachCurrentThread", "DestroyJavaVM"},
+         {"GetMethodID main ()V", "NewObjectA"}},
+        {"InstanceMainWithout",
+         [] {
+             fakeVmBehaviour().newMainForms = true;
+             fakeVmBehaviour().otherMains = {"instance ()V"};
+         },
+         LaunchOutcome::mainReturned,
+         {kClassic, "ExceptionClear", kFxLookup, "ExceptionOccurred", "ExceptionClear", kNewFormsLookup,
+          "ExceptionOccurred", "GetMethodID main ([Ljava/lang/String;)V", "ExceptionClear",
+          "GetStaticMethodID main ()V", "ExceptionClear", "GetMethodID main ()V", "GetMethodID <init> ()V",
+          "NewObjectA", "CallVoidMethodA main ()V", "ExceptionOccurred", "DetachCurrentThread", "DestroyJavaVM"},
+         {}},
+        {"ConstructorThrowsAsMainWould",
+         [] {
+             fakeVmBehaviour().newMainForms = true;
+             fakeVmBehaviour().otherMains = {"instance ()V"};
+             fakeVmBehaviour().constructorThrows = true;
+         },
+         LaunchOutcome::mainThrew,
+         {kClassic, "ExceptionClear", kFxLookup, "ExceptionOccurred", "ExceptionClear", kNewFormsLookup,
+          "ExceptionOccurred", "GetMethodID main ([Ljava/lang/String;)V", "ExceptionClear",
+          "GetStaticMethodID main ()V", "ExceptionClear", "GetMethodID main ()V", "GetMethodID <init> ()V",
+          "NewObjectA", "ExceptionOccurred", "DetachCurrentThread with an exception pending", "DestroyJavaVM"},
+         {"CallVoidMethodA main ()V"}},
+        {"InstanceMainWithoutConstructorIsNoMain",
+         [] {
+             fakeVmBehaviour().newMainForms = true;
+             fakeVmBehaviour().otherMains = {"instance ()V"};
+             fakeVmBehaviour().constructorFound = false;
+         },
+         LaunchOutcome::mainMethodNotFound,
+         {kClassic, "ExceptionClear", kFxLookup, "ExceptionOccurred", "ExceptionClear", kNewFormsLookup,
+          "ExceptionOccurred", "GetMethodID main ([Ljava/lang/String;)V", "ExceptionClear",
+          "GetStaticMethodID main ()V", "ExceptionClear", "GetMethodID main ()V", "GetMethodID <init> ()V",
+          "ExceptionOccurred", "ExceptionDescribe"},
+         {"NewObjectA", "DestroyJavaVM"}},
+        {"NewFormsOnlyWhereTheVmTakesThem",
+         [] {
+             fakeVmBehaviour().otherMains = {"instance ()V", "static ()V"};
+         },
+         LaunchOutcome::mainMethodNotFound,
+         {kClassic, "ExceptionClear", kFxLookup, "ExceptionOccurred", "ExceptionClear", kNewFormsLookup,
+          "ExceptionOccurred", "ExceptionClear", kClassic, "ExceptionOccurred", "ExceptionDescribe"},
+         {"GetMethodID main ()V", "GetStaticMethodID main ()V", "DestroyJavaVM"}},
+        {"JavaFxApplicationIsLaunchedBeforeTheNewForms",
+         [] {
+             fakeVmBehaviour().newMainForms = true;
+             fakeVmBehaviour().otherMains = {"instance ()V"};
+             fakeVmBehaviour().javaFxApplication = true;
+         },
+         LaunchOutcome::mainReturned,
+         {kClassic, "ExceptionClear", kFxLookup, "IsAssignableFrom",
+          "GetStaticMethodID launch (Ljava/lang/Class;[Ljava/lang/String;)V", "CallStaticVoidMethod launch 2 arguments",
+          "ExceptionOccurred", "DetachCurrentThread", "DestroyJavaVM"},
+         {kNewFormsLookup}},
+        {"StaticMainWinsOverJavaFx",
+         [] {
+             fakeVmBehaviour().mainMethodFound = true;
+             fakeVmBehaviour().javaFxApplication = true;
+         },
+         LaunchOutcome::mainReturned,
+         {kClassic, "CallStaticVoidMethod", "ExceptionOccurred", "DetachCurrentThread", "DestroyJavaVM"},
+         {kFxLookup, kNewFormsLookup}},
+    }),
+    [](const testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
+
+TEST(LaunchJava, AMainClassThatIsThereButDoesNotLoadIsToldApartAndItsReasonShown) {
+    struct Case {
+        const char* name;
+        bool found;
+        std::string failure;
+        LaunchOutcome outcome;
+        std::string shown;  // in the notice, after the step's words
+    };
+    // U+00E9 and U+1F600: the VM hands the text back as modified UTF-8.
+    const std::string versionError =
+        "java.lang.UnsupportedClassVersionError: demo/Caf\xC3\xA9 \xF0\x9F\x98\x80 has been compiled by a more "
+        "recent version of the Java Runtime (class file version 69.0)";
+    const Case cases[] = {
+        {"missing", false, "", LaunchOutcome::mainClassNotFound, ""},
+        {"initializer threw", true, "java.lang.ExceptionInInitializerError", LaunchOutcome::mainClassNotLoaded,
+         "java.lang.ExceptionInInitializerError"},
+        {"newer class file", true, versionError, LaunchOutcome::mainClassNotLoaded, versionError},
+        {"another class missing", true, "java.lang.NoClassDefFoundError: demo/Base", LaunchOutcome::mainClassNotLoaded,
+         "java.lang.NoClassDefFoundError: demo/Base"},
+    };
+    for (const Case& c : cases) {
+        ScopedPlatform scoped;
+        installRuntime();
+        noteFailureDetail("");
+        fakeVmBehaviour().mainClassFound = c.found;
+        fakeVmBehaviour().loadFailure = c.failure;
+        Launch run = launch(Config{});
+        EXPECT_EQ(run.result, c.outcome) << c.name;
+        ASSERT_FALSE(run.lines.empty());
+        EXPECT_EQ(run.lines.back(), loggedLine(logline::kClassNotFound)) << c.name;
+        EXPECT_FALSE(called("ExceptionDescribe")) << c.name;
+        EXPECT_FALSE(called("DestroyJavaVM")) << c.name;
+        const std::string notice = failureNoticeText(c.outcome);
+        if (c.shown.empty()) {
+            EXPECT_EQ(notice.rfind("The application's main class or its main method was not found.\n\nThe last", 0), 0u)
+                << notice;
+        } else {
+            EXPECT_EQ(notice.rfind("The application's main class could not be loaded.\n\n" + c.shown + "\n\n", 0), 0u)
+                << notice;
+        }
+    }
+    noteFailureDetail("");
 }
 
 struct FailureCase {
@@ -421,7 +637,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LaunchJavaFailure,
                               [] { fakeVmBehaviour().mainClassFound = false; },
                               LaunchOutcome::mainClassNotFound,
                               loggedLine(logline::kClassNotFound),
-                              {"FindClass demo/Main"},
+                              {"FindClass demo/Main", "ExceptionOccurred", "ExceptionClear",
+                               "GetMethodID toString ()Ljava/lang/String;", "toString", "ExceptionOccurred"},
                               {"GetStaticMethodID main ([Ljava/lang/String;)V", "ExceptionDescribe"}},
                              {"MainMethodMissing",
                               [] { fakeVmBehaviour().mainMethodFound = false; },

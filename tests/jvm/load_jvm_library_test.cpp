@@ -49,11 +49,12 @@ const std::vector<LoadCase>& loadCases() {
          true,
          {loggedLine(logline::kBinFolder, "C:\\App\\runtime\\bin"),
           loggedLine(logline::kFileMissing, "server\\jvm.dll"), loggedLine(logline::kFileExists, "client\\jvm.dll"),
-          loggedLine(logline::kLocatedLibrary, "client\\jvm.dll"),
+          loggedLine(logline::kLocatedLibrary, "client\\jvm.dll"), kNotFound, "",
           loggedLine(logline::kLibraryLoaded, "C:\\App\\runtime\\bin\\client\\jvm.dll")},
-         // Only the client library: loaded at once, with no error line for the absent server one.
-         {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\client\\jvm.dll",
-          "cwd C:\\Work"}},
+         // Only the client library: the server one is tried first all the
+         // same, and its failure reported once.
+         {"cwd C:\\App\\runtime\\bin", "dlldir C:\\App\\runtime\\bin", "load C:\\App\\runtime\\bin\\server\\jvm.dll",
+          "load C:\\App\\runtime\\bin\\client\\jvm.dll", "cwd C:\\Work"}},
         {"NeitherLibrary",
          PathStyle::windows,
          "C:\\App\\runtime",
@@ -190,9 +191,9 @@ const std::vector<LoadCase>& loadCases() {
          true,
          {loggedLine(logline::kBinFolder, "/opt/jdk/lib"), loggedLine(logline::kFileMissing, "server/libjvm.so"),
           loggedLine(logline::kFileExists, "client/libjvm.so"),
-          loggedLine(logline::kLocatedLibrary, "client/libjvm.so"),
+          loggedLine(logline::kLocatedLibrary, "client/libjvm.so"), kNotFound, "",
           loggedLine(logline::kLibraryLoaded, "/opt/jdk/lib/client/libjvm.so")},
-         {"cwd /opt/jdk/lib", "load /opt/jdk/lib/client/libjvm.so", "cwd /work"}},
+         {"cwd /opt/jdk/lib", "load /opt/jdk/lib/server/libjvm.so", "load /opt/jdk/lib/client/libjvm.so", "cwd /work"}},
     };
     return cases;
 }

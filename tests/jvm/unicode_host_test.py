@@ -59,7 +59,7 @@ class LinuxUnicode(Fixture):
 
     def both(self, exe, options, args, cwd):
         """The launcher's run and java's run of the same main with the same arguments."""
-        launched = run_native(exe, options + ["-cp", "jars/app.jar;jars/lib.jar", MAIN_CLASS] + args, cwd=cwd,
+        launched = run_native(exe, options + ["-cp", "jars/app.jar:jars/lib.jar", MAIN_CLASS] + args, cwd=cwd,
                               env=UTF8_LOCALE)
         java = run_native(self.jdk / "bin" / "java", options + ["-cp", "jars/app.jar:jars/lib.jar", MAIN_CLASS] + args,
                           cwd=cwd, env=UTF8_LOCALE)

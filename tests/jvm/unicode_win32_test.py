@@ -5,6 +5,7 @@ the VM options in it, each loss reported; and the argument table once more on
 a real HotSpot through the bridge, whose Java main prints its code units."""
 
 import shutil
+import subprocess
 import tempfile
 import unittest
 from pathlib import Path
@@ -116,6 +117,37 @@ class WindowsUnicode(Fixture):
                 self.assertIn("[TestVM] class path entry 1 is missing", result.lines)
                 self.assertIn(f"[TestVM] main argument 0 = {shown(USER)}", result.lines)
                 self.assertEqual(result.lines[-1], "[JNILauncher] Done!")
+
+    def test_a_vm_library_path_within_max_path_units_but_not_its_bytes_in_code_page_932(self):
+        """Under code page 932 each Japanese character takes two bytes: a VM
+        library path of fewer than MAX_PATH UTF-16 units but more than
+        MAX_PATH bytes would reach the VM cut (HotSpot reads its own path
+        with GetModuleFileNameA into MAX_PATH), so it is loaded by its short
+        form, which the VM reads whole."""
+        locales = Path(tempfile.mkdtemp(prefix="launcher-locale-"))
+        self.addCleanup(shutil.rmtree, locales, True)
+        made = subprocess.run(["localedef", "-i", "ja_JP", "-f", "UTF-8", str(locales / "ja_JP.UTF-8")],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.assertTrue((locales / "ja_JP.UTF-8").is_dir(), made.stdout)
+        suffix = "\\rt\\bin\\server\\jvm.dll"
+        # Two folders, as Linux takes no name over 255 bytes (UTF-8 has three for each).
+        characters = 172 - len(to_windows_path(self.dir)) - 2 - len(suffix)
+        names = [(JAPANESE * 100)[:characters // 2], (JAPANESE * 100)[:characters - characters // 2]]
+        folder = "/".join(names)
+        library = f"{to_windows_path(self.dir)}\\{names[0]}\\{names[1]}{suffix}"
+        self.assertEqual((len(library), len(library.encode("cp932"))), (172, 172 + characters))
+        self.assertGreater(len(library.encode("cp932")), 260)
+        self.runtime(f"{folder}/rt")
+        exe = self.place_launcher(LAUNCHER, f"{folder}/rt/bin/run.exe", tail_bytes(["Demo"]))
+        result = run_wine(exe, ["-Dtestvm.home=check", "-cp", "app.jar", "demo.Main"], cwd=self.work(),
+                          env={"LAUNCHER_WINE_LOCALE": "ja_JP.UTF-8", "LOCPATH": str(locales)})
+        self.assertEqual(result.code, 0, result)
+        in_932 = library.encode("cp932").decode("latin-1")
+        shortened = [line for line in result.lines if line.startswith(f"[Utils] Short path of {in_932} is ")]
+        self.assertEqual(len(shortened), 1, result)
+        short = shortened[0].split(" is ")[-1]
+        self.assertTrue(short.isascii() and len(short) < 260, short)
+        self.assertIn(f"[TestVM] own narrow path {short} names the library", result.lines)
 
     def test_a_start_file_in_a_folder_outside_the_code_page_reaches_the_vm_by_short_paths(self):
         """The start file names the application's own folder: relative entries

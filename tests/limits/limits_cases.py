@@ -73,12 +73,32 @@ class LimitCases:
         args = [*(f"-Dk{i}=v" for i in range(2000)), "Main"]
         self.assert_primary_thread(exe, args)
 
+    def test_start_file_of_1_mib(self):
+        """A start file as large as the launcher reads, one short JVM option
+        a line (349,523 of them) and the main class: each argument is logged
+        once and in order, and the launch goes on to the VM library (an empty
+        file here, so 1). Its time is a figure of scripts/bench; the
+        timeout only stops a launcher that takes minutes, as one that
+        searched the file's arguments for each option did."""
+        exe = self.place(f"Tool/jre/bin/{self.name}")
+        count = (1024 * 1024 - len(b"Main\n")) // 3
+        self.write("Tool/BrindleApps/StartArguments", b"-D\n" * count + b"Main\n")
+        result = self.run_launcher(exe)
+        self.assertEqual(result.code, 1, result.lines[-10:])
+        arguments = [line for line in result.lines if line.startswith("[Launcher]\t StartArg[")]
+        self.assertEqual(len(arguments), count + 1)
+        self.assertEqual(arguments[-2:], [f"[Launcher]\t StartArg[{count - 1}]=-D", f"[Launcher]\t StartArg[{count}]=Main"])
+        self.assertEqual(result.lines[-2:], ["[Extractor] [SEVERE] Unable to load existing JVM dll.",
+                                             "[JNILaunch] [ERROR] Unable to load JRE library!"])
+
     def test_longest_class_path_value(self):
         """No system passes 200,000 characters in one argument (Linux stops at
         128 KiB, Windows at 32,767 for the whole command line): the longest
         value the system can pass; the in-process test takes 200,000."""
         length = min(200_000, self.longest_argument)
-        value = ";".join(f"lib{self.sep}part{i:06}.jar" for i in range(length // 19 + 1))[:length]
+        # The target's class-path separator: ":" on Linux, ";" on Windows.
+        value = (":" if self.sep == "/" else ";").join(
+            f"lib{self.sep}part{i:06}.jar" for i in range(length // 19 + 1))[:length]
         exe = self.place(f"Tool/jre/bin/{self.name}")
         self.assert_primary_thread(exe, ["-cp", value, "Main"])
 

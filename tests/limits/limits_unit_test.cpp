@@ -31,7 +31,8 @@ TEST(CommandLineLimits, ClassPathValueOf200000Characters) {
     std::vector<std::string> entries;
     for (int i = 0; value.size() < 200000; ++i) {
         entries.push_back("lib/part" + std::to_string(i) + ".jar");
-        value += (i > 0 ? ";" : "") + entries.back();
+        if (i > 0) value += builtTarget().commandLineClassPathSeparator;
+        value += entries.back();
     }
     Argv argv({"run", "-cp", value, "Main"});
     LaunchConfig config;
@@ -40,8 +41,8 @@ TEST(CommandLineLimits, ClassPathValueOf200000Characters) {
     EXPECT_STREQ(config.mainClass, "Main");
     EXPECT_EQ(argv.texts[2], value);  // the value is left whole for the argument log
 
-    EXPECT_EQ(splitClassPath(std::string(200000, ';')), std::vector<std::string>{});
-    EXPECT_EQ(splitClassPath(std::string(200000, 'x')), std::vector<std::string>{std::string(200000, 'x')});
+    EXPECT_EQ(splitClassPath(std::string(200000, ';'), ';'), std::vector<std::string>{});
+    EXPECT_EQ(splitClassPath(std::string(200000, 'x'), ';'), std::vector<std::string>{std::string(200000, 'x')});
 }
 
 TEST(CommandLineLimits, ThousandsOfOptionsAndArguments) {

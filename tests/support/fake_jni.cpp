@@ -6,6 +6,7 @@
 
 #include "diag/paths.h"
 #include "tests/support/platform_fake.h"
+#include "text/modified_utf8.h"
 
 namespace {
 
@@ -15,7 +16,33 @@ struct Handles {
     char mainMethod;
     char array;
     char exception;
+    char exceptionClass;
+    char toStringMethod;
+    char ioClass;
+    char fxClass;
+    char fxLaunch;
+    char constructor;
+    char instance;
 };
+
+// The method IDs of the other forms, by their "static SIG" or "instance SIG".
+std::map<std::string, char>& formMethods() {
+    static std::map<std::string, char> methods;
+    return methods;
+}
+
+std::string formOf(jni::jmethodID method) {
+    for (auto& entry : formMethods()) {
+        if (reinterpret_cast<jni::jmethodID>(&entry.second) == method) return entry.first;
+    }
+    return "unknown";
+}
+
+// The text toString gives for the pending exception.
+std::string& exceptionText() {
+    static std::string text;
+    return text;
+}
 
 Handles& handles() {
     static Handles h;
@@ -36,6 +63,7 @@ bool& exceptionPending() {
 
 jni::JNIEnv& fakeEnv();
 jni::JavaVM& fakeVm();
+jni::jint LAUNCHER_JNICALL detachCurrentThread(jni::JavaVM* vm);
 
 void checkEnv(jni::JNIEnv* env) {
     if (env != &fakeEnv()) fakeEvents().push_back("WRONG JNIEnv");
@@ -44,13 +72,108 @@ void checkEnv(jni::JNIEnv* env) {
 jni::jclass LAUNCHER_JNICALL findClass(jni::JNIEnv* env, const char* name) {
     checkEnv(env);
     fakeEvents().push_back(std::string("FindClass ") + name);
-    if (std::string(name) == "java/lang/String") {
-        if (fakeVmBehaviour().stringClassFound) return handleOf(handles().stringClass);
-    } else if (fakeVmBehaviour().mainClassFound) {
+    const std::string wanted = name;
+    const FakeVmBehaviour& behaviour = fakeVmBehaviour();
+    exceptionText() = "java.lang.NoClassDefFoundError: " + wanted;
+    if (wanted == "java/lang/String") {
+        if (behaviour.stringClassFound) return handleOf(handles().stringClass);
+    } else if (wanted == "java/lang/IO") {
+        if (behaviour.newMainForms) return handleOf(handles().ioClass);
+    } else if (wanted == "javafx/application/Application") {
+        if (behaviour.javaFxApplication) return handleOf(handles().fxClass);
+    } else if (behaviour.mainClassFound && behaviour.loadFailure.empty()) {
         return handleOf(handles().mainClass);
+    } else if (!behaviour.loadFailure.empty()) {
+        exceptionText() = behaviour.loadFailure;
     }
     exceptionPending() = true;
     return nullptr;
+}
+
+jni::jboolean LAUNCHER_JNICALL isAssignableFrom(jni::JNIEnv* env, jni::jclass from, jni::jclass to) {
+    checkEnv(env);
+    fakeEvents().push_back("IsAssignableFrom");
+    return from == handleOf(handles().mainClass) && to == handleOf(handles().fxClass) ? 1 : 0;
+}
+
+void LAUNCHER_JNICALL exceptionClear(jni::JNIEnv* env) {
+    checkEnv(env);
+    fakeEvents().push_back("ExceptionClear");
+    exceptionPending() = false;
+}
+
+jni::jclass LAUNCHER_JNICALL getObjectClass(jni::JNIEnv* env, jni::jobject object) {
+    checkEnv(env);
+    if (object != handleOf(handles().exception)) fakeEvents().push_back("WRONG GetObjectClass");
+    return handleOf(handles().exceptionClass);
+}
+
+jni::jmethodID LAUNCHER_JNICALL getMethodID(jni::JNIEnv* env, jni::jclass clazz, const char* name,
+                                            const char* signature) {
+    checkEnv(env);
+    fakeEvents().push_back(std::string("GetMethodID ") + name + " " + signature);
+    const std::string method = name, form = signature;
+    if (clazz == handleOf(handles().exceptionClass) && method == "toString" && form == "()Ljava/lang/String;") {
+        return reinterpret_cast<jni::jmethodID>(&handles().toStringMethod);
+    }
+    if (clazz != handleOf(handles().mainClass)) fakeEvents().push_back("WRONG class");
+    if (method == "<init>" && form == "()V" && fakeVmBehaviour().constructorFound) {
+        return reinterpret_cast<jni::jmethodID>(&handles().constructor);
+    }
+    if (method == "main" && fakeVmBehaviour().otherMains.count("instance " + form) != 0) {
+        return reinterpret_cast<jni::jmethodID>(&formMethods()["instance " + form]);
+    }
+    exceptionPending() = true;
+    return nullptr;
+}
+
+jni::jobject LAUNCHER_JNICALL callObjectMethodA(jni::JNIEnv* env, jni::jobject object, jni::jmethodID method,
+                                                const jni::jvalue*) {
+    checkEnv(env);
+    fakeEvents().push_back("toString");
+    if (object != handleOf(handles().exception) ||
+        method != reinterpret_cast<jni::jmethodID>(&handles().toStringMethod)) {
+        fakeEvents().push_back("WRONG CallObjectMethodA");
+        return nullptr;
+    }
+    madeStrings().push_back(modifiedUtf8FromUtf8(exceptionText()));
+    return reinterpret_cast<jni::jstring>(&madeStrings().back());
+}
+
+const char* LAUNCHER_JNICALL getStringUTFChars(jni::JNIEnv* env, jni::jstring string, jni::jboolean* isCopy) {
+    checkEnv(env);
+    if (isCopy != nullptr) *isCopy = 0;
+    return reinterpret_cast<std::string*>(string)->c_str();
+}
+
+void LAUNCHER_JNICALL releaseStringUTFChars(jni::JNIEnv* env, jni::jstring string, const char* chars) {
+    checkEnv(env);
+    if (chars != reinterpret_cast<std::string*>(string)->c_str()) fakeEvents().push_back("WRONG ReleaseStringUTFChars");
+}
+
+jni::jobject LAUNCHER_JNICALL newObjectA(jni::JNIEnv* env, jni::jclass clazz, jni::jmethodID constructor,
+                                         const jni::jvalue*) {
+    checkEnv(env);
+    fakeEvents().push_back("NewObjectA");
+    if (clazz != handleOf(handles().mainClass) ||
+        constructor != reinterpret_cast<jni::jmethodID>(&handles().constructor)) {
+        fakeEvents().push_back("WRONG NewObjectA");
+    }
+    if (fakeVmBehaviour().constructorThrows) {
+        exceptionPending() = true;
+        return nullptr;
+    }
+    return handleOf(handles().instance);
+}
+
+void LAUNCHER_JNICALL callVoidMethodA(jni::JNIEnv* env, jni::jobject object, jni::jmethodID method,
+                                      const jni::jvalue* args) {
+    checkEnv(env);
+    const std::string form = formOf(method);
+    bool right = object == handleOf(handles().instance) && form.rfind("instance ", 0) == 0;
+    if (right && form == "instance ([Ljava/lang/String;)V") right = args[0].l == handleOf(handles().array);
+    fakeEvents().push_back(right ? "CallVoidMethodA main " + form.substr(9) : "WRONG CallVoidMethodA");
+    if (fakeVmBehaviour().mainThrows) exceptionPending() = true;
 }
 
 jni::jthrowable LAUNCHER_JNICALL exceptionOccurred(jni::JNIEnv* env) {
@@ -68,9 +191,21 @@ void LAUNCHER_JNICALL exceptionDescribe(jni::JNIEnv* env) {
 jni::jmethodID LAUNCHER_JNICALL getStaticMethodID(jni::JNIEnv* env, jni::jclass clazz, const char* name,
                                                   const char* signature) {
     checkEnv(env);
-    if (clazz != handleOf(handles().mainClass)) fakeEvents().push_back("WRONG class");
+    if (clazz != handleOf(handles().mainClass) && clazz != handleOf(handles().fxClass)) {
+        fakeEvents().push_back("WRONG class");
+    }
     fakeEvents().push_back(std::string("GetStaticMethodID ") + name + " " + signature);
-    if (fakeVmBehaviour().mainMethodFound) return reinterpret_cast<jni::jmethodID>(&handles().mainMethod);
+    const std::string method = name, form = signature;
+    if (clazz == handleOf(handles().fxClass)) {
+        if (method == "launch" && form == "(Ljava/lang/Class;[Ljava/lang/String;)V") {
+            return reinterpret_cast<jni::jmethodID>(&handles().fxLaunch);
+        }
+    } else if (method == "main" && form == "([Ljava/lang/String;)V" && fakeVmBehaviour().mainMethodFound) {
+        return reinterpret_cast<jni::jmethodID>(&handles().mainMethod);
+    } else if (method == "main" && fakeVmBehaviour().otherMains.count("static " + form) != 0) {
+        return reinterpret_cast<jni::jmethodID>(&formMethods()["static " + form]);
+    }
+    exceptionText() = "java.lang.NoSuchMethodError: " + method;
     exceptionPending() = true;
     return nullptr;
 }
@@ -79,12 +214,22 @@ void callStaticVoidMethod(jni::JNIEnv* env, jni::jclass clazz, jni::jmethodID me
     checkEnv(env);
     va_list args;
     va_start(args, method);
-    jni::jobjectArray array = va_arg(args, jni::jobjectArray);
+    if (method == reinterpret_cast<jni::jmethodID>(&handles().mainMethod)) {
+        jni::jobjectArray array = va_arg(args, jni::jobjectArray);
+        bool right = clazz == handleOf(handles().mainClass) && array == handleOf(handles().array);
+        fakeEvents().push_back(right ? "CallStaticVoidMethod" : "WRONG CallStaticVoidMethod");
+    } else if (method == reinterpret_cast<jni::jmethodID>(&handles().fxLaunch)) {
+        jni::jclass launched = va_arg(args, jni::jclass);
+        jni::jobjectArray array = va_arg(args, jni::jobjectArray);
+        bool right = clazz == handleOf(handles().fxClass) && launched == handleOf(handles().mainClass) &&
+                     array == handleOf(handles().array);
+        fakeEvents().push_back(right ? "CallStaticVoidMethod launch 2 arguments" : "WRONG CallStaticVoidMethod");
+    } else {
+        // A static form without arguments reads none.
+        bool right = clazz == handleOf(handles().mainClass) && formOf(method) == "static ()V";
+        fakeEvents().push_back(right ? "CallStaticVoidMethod main ()V 0 arguments" : "WRONG CallStaticVoidMethod");
+    }
     va_end(args);
-    bool right = clazz == handleOf(handles().mainClass) &&
-                 method == reinterpret_cast<jni::jmethodID>(&handles().mainMethod) &&
-                 array == handleOf(handles().array);
-    fakeEvents().push_back(right ? "CallStaticVoidMethod" : "WRONG CallStaticVoidMethod");
     if (fakeVmBehaviour().mainThrows) exceptionPending() = true;
 }
 
@@ -132,9 +277,26 @@ jni::jint LAUNCHER_JNICALL destroyJavaVM(jni::JavaVM* vm) {
     return 0;
 }
 
+jni::jint LAUNCHER_JNICALL detachCurrentThread(jni::JavaVM* vm) {
+    if (vm != &fakeVm()) fakeEvents().push_back("WRONG JavaVM");
+    fakeEvents().push_back(exceptionPending() ? "DetachCurrentThread with an exception pending"
+                                              : "DetachCurrentThread");
+    exceptionPending() = false;
+    return fakeVmBehaviour().detachResult;
+}
+
 jni::NativeInterface makeNativeInterface() {
     jni::NativeInterface table{};
     table.FindClass = findClass;
+    table.IsAssignableFrom = isAssignableFrom;
+    table.ExceptionClear = exceptionClear;
+    table.NewObjectA = newObjectA;
+    table.GetObjectClass = getObjectClass;
+    table.GetMethodID = getMethodID;
+    table.CallObjectMethodA = callObjectMethodA;
+    table.CallVoidMethodA = callVoidMethodA;
+    table.GetStringUTFChars = getStringUTFChars;
+    table.ReleaseStringUTFChars = releaseStringUTFChars;
     table.ExceptionOccurred = exceptionOccurred;
     table.ExceptionDescribe = exceptionDescribe;
     table.GetStaticMethodID = getStaticMethodID;
@@ -154,6 +316,7 @@ jni::JNIEnv& fakeEnv() {
 jni::InvokeInterface makeInvokeInterface() {
     jni::InvokeInterface table{};
     table.DestroyJavaVM = destroyJavaVM;
+    table.DetachCurrentThread = detachCurrentThread;
     return table;
 }
 
@@ -274,6 +437,7 @@ void installFakes(PathStyle style, const std::string& startDirectory) {
     fakeFiles().currentDirectory = startDirectory;
     madeStrings().clear();
     exceptionPending() = false;
+    exceptionText().clear();
 
     PlatformApi& api = platform();
     api.openFile = openFile;

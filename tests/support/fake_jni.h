@@ -22,6 +22,15 @@ struct FakeVmBehaviour {
     bool arrayCreated = true;      // NewObjectArray
     int failingString = -1;        // index of the argument whose NewStringUTF fails
     bool mainThrows = false;       // main ends with a pending exception
+    // Why the main class does not load, as Throwable.toString() gives it;
+    // empty: it loads (or, without mainClassFound, the VM's NoClassDefFoundError).
+    std::string loadFailure;
+    bool newMainForms = false;         // java/lang/IO is there (Java 25 on)
+    std::set<std::string> otherMains;  // "static ()V", "instance ([Ljava/lang/String;)V", ...
+    bool javaFxApplication = false;    // the class extends javafx.application.Application
+    bool constructorFound = true;      // the no-argument constructor, for an instance main
+    bool constructorThrows = false;
+    jni::jint detachResult = 0;  // what DetachCurrentThread returns
 };
 
 // What the fake VM was given.
@@ -38,7 +47,11 @@ struct FakeVmRecord {
 // "dlldir PATH", "dlldir empty", "dlldir default", "load PATH") and JNI calls ("FindClass
 // NAME", "GetStaticMethodID NAME SIG", "NewObjectArray N", "NewStringUTF TEXT",
 // "SetObjectArrayElement I", "CallStaticVoidMethod", "ExceptionOccurred",
-// "ExceptionDescribe", "DestroyJavaVM", "JNI_CreateJavaVM").
+// "ExceptionDescribe", "ExceptionClear", "GetMethodID NAME SIG", "IsAssignableFrom",
+// "NewObjectA", "CallVoidMethodA", "toString", "DetachCurrentThread [with an
+// exception pending]", "DestroyJavaVM", "JNI_CreateJavaVM"). A call of the
+// static main records "CallStaticVoidMethod", of another form "CallStaticVoidMethod
+// NAME SIG [N arguments]" or "CallVoidMethodA NAME SIG".
 std::vector<std::string>& fakeEvents();
 
 FakeVmBehaviour& fakeVmBehaviour();

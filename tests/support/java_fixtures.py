@@ -121,6 +121,87 @@ public class Lingers {
     }
 }
 """,
+    # A non-daemon thread that waits for main's thread to end, as a
+    # joined main does: the VM's end waits for it, and main's thread must end first.
+    "app/JoinsMain.java": """
+package app;
+public class JoinsMain {
+    public static void main(String[] args) {
+        Thread main = Thread.currentThread();
+        Thread joiner = new Thread(() -> {
+            try { main.join(60000); } catch (InterruptedException e) { return; }
+            System.out.println("app: joiner saw main " + main.getState());
+            System.out.flush();
+        });
+        joiner.start();
+        System.out.println("app: main returns");
+        System.out.flush();
+    }
+}
+""",
+    # An error logger: the exception from main reaches the default handler.
+    "app/ThrowsToHandler.java": """
+package app;
+public class ThrowsToHandler {
+    public static void main(String[] args) {
+        Thread.setDefaultUncaughtExceptionHandler((thread, e) -> {
+            System.out.println("app: handler got " + e + " on thread " + thread.getName());
+            System.out.flush();
+        });
+        throw new IllegalStateException("thrown to the handler");
+    }
+}
+""",
+    # A graceful shutdown hook: it stops main's work and waits for main's thread.
+    "app/GracefulHook.java": """
+package app;
+public class GracefulHook {
+    static volatile boolean running = true;
+    public static void main(String[] args) {
+        Thread main = Thread.currentThread();
+        Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+            running = false;
+            try { main.join(60000); } catch (InterruptedException e) { return; }
+            System.out.println("app: hook saw main " + main.getState());
+            System.out.flush();
+        }));
+        System.out.println("app: main returns");
+        System.out.flush();
+    }
+}
+""",
+    # A service stopped by a signal: its shutdown hook ends main's loop and
+    # waits for main's thread before the VM halts.
+    "app/ServesUntilStopped.java": """
+package app;
+public class ServesUntilStopped {
+    static volatile boolean running = true;
+    public static void main(String[] args) throws InterruptedException {
+        Thread main = Thread.currentThread();
+        Runtime.getRuntime().addShutdownHook(new Thread(() -> {
+            running = false;
+            try { main.join(60000); } catch (InterruptedException e) { return; }
+            System.out.println("app: hook saw main " + main.getState());
+            System.out.flush();
+        }));
+        System.out.println("app: serving");
+        System.out.flush();
+        while (running) Thread.sleep(10);
+        System.out.println("app: main stopped");
+        System.out.flush();
+    }
+}
+""",
+    # A class that is there but does not load: its static initializer throws.
+    "app/Unloadable.java": """
+package app;
+public class Unloadable {
+    static final int VALUE = Integer.parseInt("not a number");
+    public static void main(String[] args) {
+        System.out.println("app: never here " + VALUE);
+    }
+}
+""",
     # Fills the heap until the VM gives up.
     "app/Exhausts.java": """
 package app;
@@ -175,26 +256,98 @@ def unit_list(text: str) -> str:
     return " ".join(f"U+{unit:04X}" for unit in utf16_units(text))
 
 
-def compile_classes(sources: dict, target: Path) -> Path:
-    """Compiles the sources (path -> text) with the machine's javac into
-    target/classes, which it returns."""
+# The main forms of Java 25 (JEP 512), compiled by a JDK 25 where the machine
+# has one: an instance main, a static main without arguments, and a compact
+# source file, whose class is unnamed and has an instance main.
+MAIN_FORMS = {
+    "app/InstanceMain.java": """
+package app;
+class InstanceMain {
+    void main(String[] args) {
+        System.out.println("app: instance main with " + args.length + " arguments");
+    }
+}
+""",
+    "app/StaticWithoutArguments.java": """
+package app;
+class StaticWithoutArguments {
+    static void main() {
+        System.out.println("app: static main without arguments");
+    }
+}
+""",
+    "Compact.java": """
+void main() {
+    IO.println("app: compact source file");
+}
+""",
+}
+
+# A JavaFX application without main: it shows that it started and ends.
+JAVAFX_APPLICATION = {
+    "fx/Window.java": """
+package fx;
+public class Window extends javafx.application.Application {
+    @Override
+    public void start(javafx.stage.Stage stage) {
+        System.out.println("app: JavaFX started with " + getParameters().getRaw());
+        System.out.flush();
+        javafx.application.Platform.exit();
+    }
+}
+""",
+}
+
+# Where the machine's JDK 25 is, if it has one (the base image's Temurin).
+JDK25_CANDIDATES = ("/usr/lib/jvm/temurin-25-jdk-amd64",)
+
+# Debian's JavaFX (the openjfx package): its jars.
+JAVAFX_LIB = Path("/usr/share/openjfx/lib")
+
+
+def javafx_natives_present(bits: int) -> bool:
+    """Whether Debian's JavaFX has its native libraries for a VM of that width."""
+    triplet = "x86_64-linux-gnu" if bits == 64 else "i386-linux-gnu"
+    return (Path("/usr/lib") / triplet / "jni" / "libglass.so").is_file()
+
+
+def find_jdk25():
+    """A JDK 25 of the machine, or None."""
+    for candidate in JDK25_CANDIDATES:
+        if (Path(candidate) / "bin" / "javac").is_file():
+            return Path(candidate)
+    return None
+
+
+def javafx_jars():
+    """The JavaFX jars the JavaFX fixture runs with (none: not installed)."""
+    return sorted(JAVAFX_LIB.glob("javafx.*.jar")) if JAVAFX_LIB.is_dir() else []
+
+
+def compile_classes(sources: dict, target: Path, jdk: Path = None, release: str = "17", class_path=()) -> Path:
+    """Compiles the sources (path -> text) with the machine's javac (or that
+    of `jdk`) into target/classes, which it returns."""
     src, classes = target / "src", target / "classes"
     for name, text in sources.items():
         (src / name).parent.mkdir(parents=True, exist_ok=True)
         (src / name).write_text(text, encoding="utf-8")
-    subprocess.run([str(find_jdk() / "bin" / "javac"), "--release", "17", "-encoding", "UTF-8", "-d", str(classes),
-                    *[str(src / name) for name in sources]], check=True, env={**os.environ, **JAVA_LOCALE})
+    path = ["-cp", ":".join(str(entry) for entry in class_path)] if class_path else []
+    subprocess.run([str((jdk or find_jdk()) / "bin" / "javac"), "--release", release, "-encoding", "UTF-8", *path,
+                    "-d", str(classes), *[str(src / name) for name in sources]], check=True,
+                   env={**os.environ, **JAVA_LOCALE})
     return classes
 
 
-def compile_jars(sources: dict, target: Path, jars: dict):
-    """Compiles the sources and packs each jar (name -> package) of target
-    from the classes of its package."""
-    classes = compile_classes(sources, target)
+def compile_jars(sources: dict, target: Path, jars: dict, **javac) -> Path:
+    """Compiles the sources (compile_classes takes `javac`) and packs each jar
+    (name -> package) of target from the classes of its package; returns the
+    classes folder."""
+    classes = compile_classes(sources, target, **javac)
     for jar, package in jars.items():
         with zipfile.ZipFile(target / jar, "w") as archive:
             for file in sorted((classes / package).glob("*.class")):
                 archive.write(file, f"{package}/{file.name}")
+    return classes
 
 
 def compile_application(target: Path):

@@ -6,8 +6,10 @@ import ctypes
 import ctypes.util
 import os
 import re
+import select
 import shutil
 import subprocess
+import tempfile
 import time
 
 
@@ -18,17 +20,36 @@ def available() -> bool:
 
 class Display:
     def __init__(self):
-        read, write = os.pipe()
-        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                                        "-nolisten", "tcp"], pass_fds=(write,), stdin=subprocess.DEVNULL,
-                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as numbers:
-            self.name = ":" + numbers.readline().strip()
         self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
         self.x11.XOpenDisplay.restype = ctypes.c_void_p
         self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        read, write = os.pipe()
+        with tempfile.TemporaryFile() as errors:
+            try:
+                self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
+                                                "-nolisten", "tcp"], pass_fds=(write,), stdin=subprocess.DEVNULL,
+                                               stdout=subprocess.DEVNULL, stderr=errors)
+            finally:
+                os.close(write)
+            # The server writes its display's number once it accepts clients,
+            # and again as it resets; a server that finds the pipe closed then
+            # ends ("Cannot write display number"), so the pipe stays open as
+            # long as the server runs. One that cannot start writes nothing and
+            # ends, closing the pipe.
+            self.numbers = read
+            ready, _, _ = select.select([read], [], [], 60)
+            number = os.read(read, 64).decode().strip() if ready else ""
+            self.name = f":{number}"
+            self.connection = self.x11.XOpenDisplay(self.name.encode()) if number else None
+            if not self.connection:
+                self.server.kill()
+                self.server.wait()
+                os.close(read)
+                errors.seek(0)
+                said = errors.read().decode(errors="replace").strip()
+                raise AssertionError(f"Xvfb could not start ({'display ' + self.name if number else 'no display'}): "
+                                     + (said[-300:] if said else "no connection"))
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
         self.x11.XStringToKeysym.restype = ctypes.c_ulong
         self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
         self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
@@ -36,13 +57,12 @@ class Display:
         self.x11.XFlush.argtypes = [ctypes.c_void_p]
         self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
         self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-        self.connection = self.x11.XOpenDisplay(self.name.encode())
-        assert self.connection, f"cannot open the display {self.name}"
 
     def close(self):
         self.x11.XCloseDisplay(self.connection)
         self.server.terminate()
         self.server.wait(timeout=30)
+        os.close(self.numbers)
 
     def window_names(self) -> list:
         """The names of the display's windows, as xwininfo lists them."""

@@ -14,6 +14,7 @@ import time
 import unittest
 from pathlib import Path
 
+import x_display
 from harness import VM_SANITIZER_OPTIONS, find_jdk, host_build, run_native
 from icons import icon_images
 from tailpack_tool import tailpack
@@ -105,18 +106,12 @@ class SwingSet2(LinkedApplication):
         self.assertIn(b"\nStartupWMClass=SwingSet2\n", entry)
 
     def test_its_window_is_drawn_on_a_virtual_display(self):
-        xvfb = require_program("Xvfb", "xvfb")
+        require_program("Xvfb", "xvfb")
         require_program("xwininfo", "x11-utils")
         require_program("import", "imagemagick")
-        # Xvfb picks a free display and writes its number to the pipe.
-        read_end, write_end = os.pipe()
-        server = subprocess.Popen([xvfb, "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
-                                   "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        self.addCleanup(server.wait)
-        self.addCleanup(server.terminate)
-        with os.fdopen(read_end) as pipe:
-            display = ":" + pipe.readline().strip()
+        screen = x_display.Display()
+        self.addCleanup(screen.close)
+        display = screen.name
         env = {**os.environ, **VM_SANITIZER_OPTIONS, "DISPLAY": display}
         app = subprocess.Popen([self.dist / "start.sh"], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.addCleanup(app.communicate)

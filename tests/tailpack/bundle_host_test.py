@@ -69,7 +69,7 @@ class Bundle(Fixture):
         self.assertEqual(sorted(p.name for p in (dist / "BrindleApps").iterdir()), ["JreNameOverride", "StartArguments"])
         self.assertEqual((dist / "BrindleApps" / "JreNameOverride").read_bytes(), b"std")
         self.assertEqual((dist / "BrindleApps" / "StartArguments").read_text(),
-                         f"-Ddemo.text={text}\n-Xmx64m\n-cp\napp/hello.jar;app/util.jar\ndemo.Hello\n")
+                         f"-Ddemo.text={text}\n-Xmx64m\n-cp\napp/hello.jar:app/util.jar\ndemo.Hello\n")
         self.assertEqual((dist / "start.sh").read_text(), "#!/bin/sh\nexec \"$(dirname -- \"$0\")\"'/launch/hello' \"$@\"\n")
         self.assertEqual(sorted(p.name for p in (dist / "app").iterdir()), ["hello.jar", "util.jar"])
         record = (dist / "start-command.txt").read_text().splitlines()

@@ -62,7 +62,7 @@ def contents(deb):
 
 def lintian_tags(deb, *options):
     """lintian's exit code and (level, tag, context) of each tag it reports (overridden ones as level O
-    with --show-overrides, whose exit code tells nothing)."""
+    with --show-overrides)."""
     proc = run("lintian", "--tag-display-limit", "0", *options, deb)
     tags = []
     for line in proc.stdout.decode().splitlines():
@@ -158,14 +158,16 @@ class Package(Fixture, Distribution):
         return tree
 
     def check_lintian(self, deb, package):
-        code, tags = lintian_tags(deb, "--fail-on", "error", "--display-info")
+        # One run (lintian takes seconds a package) for what fails the package and what the overrides
+        # hide: an error shown as overridden fails --fail-on too, so the errors are read off the tags;
+        # the exit code says only that lintian itself did not fail (1).
+        code, tags = lintian_tags(deb, "--fail-on", "error", "--show-overrides", "--display-info")
+        self.assertIn(code, (0, 2), tags)
         self.assertEqual([tag for tag in tags if tag[0] == "E"], [])
         # The launcher is built as the distribution builds its programs: fortified and bound at start.
         self.assertEqual([tag for tag in tags if tag[1].startswith("hardening-")], [])
-        self.assertEqual(code, 0)
         self.assertLessEqual({tag for level, tag, _ in tags if level == "W"}, EXPECTED_WARNINGS, tags)
         # The overrides cover the distribution's folder and nothing else.
-        _, tags = lintian_tags(deb, "--show-overrides")
         overridden = [(tag, context) for level, tag, context in tags if level == "O"]
         self.assertEqual({tag for tag, _ in overridden}, OVERRIDDEN)
         for tag, context in overridden:

@@ -1,5 +1,6 @@
-"""tailpack installer under Wine, in a fresh prefix of this suite's own: an
-installer built from a bundle installs silently, its Start-menu shortcut
+"""tailpack installer under Wine, each part of the suite in a fresh prefix of
+its own whose desktop has a virtual display: an installer built from a bundle
+installs silently, its Start-menu shortcut
 starts the launcher without arguments in the install folder, the start file
 gives it the start command and the test VM's main runs, the programs list shows the entry, a second version
 installs over the first, and the uninstaller leaves nothing of it behind but
@@ -17,7 +18,7 @@ import unittest
 import uuid
 from pathlib import Path
 
-import x_display
+import wine_desktop
 from harness import ROOT, Fixture, WINE_RUN, run_wine_program, tail_bytes, win32_build
 from jar_fixtures import jar_bytes
 from shell_link import read_shell_link, split_command_line
@@ -25,8 +26,9 @@ from tailpack_tool import tailpack
 
 LAUNCHER = win32_build() / "launcher.exe"
 TEST_VM = win32_build() / "testvm" / "jvm.dll"
-PREFIX = win32_build() / "wineprefix-installer"
-WINE_ENV = {"LAUNCHER_WINEPREFIX": str(PREFIX)}
+# The prefix of the part that runs (Installer.setUpClass) and the environment of its programs.
+PREFIX = None
+WINE_ENV = {}
 UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
 LINK_CLSID = bytes.fromhex("0114020000000000C000000000000046")
 # The namespace of the upgrade ids that tailpack makes from a publisher's and an application's names.
@@ -182,27 +184,55 @@ def version_strings(exe: Path) -> dict:
     return strings
 
 
-def wait_until(condition, what, seconds=120):
-    """Polls for a condition that a process outliving the program started brings about."""
+def wait_until(condition, what, seconds=120, state=None):
+    """Polls for a condition that a process outliving the program started brings about; `state`
+    tells, when it never came, what was there instead."""
     deadline = time.monotonic() + seconds
     while not condition():
         if time.monotonic() > deadline:
-            raise AssertionError(f"gave up waiting: {what}")
+            raise AssertionError(f"gave up waiting: {what}" + (f" ({state()})" if state else ""))
         time.sleep(0.1)
+
+
+def process_states(name: str) -> str:
+    """This prefix's Wine processes whose command line holds `name`, with their state as Linux shows it."""
+    states = []
+    for pid in prefix_processes(name):
+        try:
+            states.append(f"{pid} {Path(f'/proc/{pid}/stat').read_text().split(') ', 1)[1].split()[0]}")
+        except (OSError, IndexError):
+            states.append(f"{pid} gone")
+    return ", ".join(states) or "none"
 
 
 @unittest.skipUnless(shutil.which("makensis"), "makensis is not installed (scripts/setup installs nsis)")
 class Installer(Fixture):
+    """What the parts share. Each part is a CTest test of its own, so that the
+    parts run side by side, and has a prefix of its own, made afresh."""
+
+    part = None
+
     @classmethod
     def setUpClass(cls):
+        global PREFIX
+        PREFIX = win32_build() / f"wineprefix-installer-{cls.part}"
+        WINE_ENV.clear()
+        WINE_ENV["LAUNCHER_WINEPREFIX"] = str(PREFIX)
         if PREFIX.exists():
             stop_server()
             shutil.rmtree(PREFIX)
-        wine_server("--start-server")
+        cls.desktop = None
+        if wine_desktop.unavailable():
+            wine_server("--start-server")
+            return
+        cls.desktop = wine_desktop.WineDesktop(PREFIX)
+        WINE_ENV["DISPLAY"] = cls.desktop.display.name
 
     @classmethod
     def tearDownClass(cls):
         stop_server()
+        if cls.desktop is not None:
+            cls.desktop.close()
 
     def bundle(self, name, app_name, version, jars, jvm_options=(), build=None):
         """A distribution of the launcher under test, or of the one in `build` (a Windows build folder)."""
@@ -232,6 +262,18 @@ class Installer(Fixture):
         self.printed_id = re.search(rb"upgrade id (\{[0-9A-F-]{36}\})", proc.stdout)[1].decode()
         self.printed = proc.stdout.decode()
         return out
+
+    def wait_for_page(self, title, button, seconds=120):
+        """Waits until the wizard titled `title` shows the page whose forward button reads `button`."""
+        deadline = time.monotonic() + seconds
+        while True:
+            read = wine(wine_desktop.PROBE, ["read", title, "5"], timeout=120)
+            texts = [line[len("text: "):] for line in read.lines if line.startswith("text: ")]
+            if button in texts:
+                return
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the wizard never showed the page of {button!r}; its texts: {texts}")
+            time.sleep(0.2)
 
     def install(self, installer, *args):
         result = wine(installer, ["/S", *args])
@@ -311,6 +353,16 @@ class Installer(Fixture):
             **dict(zip(["VersionMajor", "VersionMinor", "VersionBuild", "VersionRevision"], numbers))})
         return entry
 
+    def uninstall_state(self, program):
+        """What an uninstall that never ended left: its copies, the windows, and what the uninstaller
+        says when it is run again where it stands (waiting, with its exit code)."""
+        state = (f"copies running: {process_states('Au_.exe')}; launchers running: {process_states('Demo.exe')}; "
+                 f"windows: {self.desktop.display.window_names() if self.desktop else 'no display'}")
+        if not unix_path(program).exists():
+            return "uninstaller removed; " + state
+        again = wine(program, ["/S", "_?=" + program.rsplit("\\", 1)[0]])
+        return f"uninstaller still there; {state}; run again in place it ends with {again.code}"
+
     def uninstall(self, entry):
         command = entry["QuietUninstallString"]
         program, _, rest = command[1:].partition('" ')
@@ -319,7 +371,8 @@ class Installer(Fixture):
         # NSIS's uninstaller runs a copy of itself (Au_.exe) in the temporary folder and ends at once;
         # the copy does the work and removes the uninstaller, then the install folder.
         wait_until(lambda: not unix_path(program).exists() and not prefix_processes("\\Au_.exe"),
-                   f"{program} removes itself and its copy ends")
+                   f"{program} removes itself and its copy ends",
+                   state=lambda: self.uninstall_state(program))
         # Its last step removes the install folder once it is empty; a process
         # list read a moment late can miss the copy at that step.
         folder = unix_path(program).parent
@@ -331,6 +384,39 @@ class Installer(Fixture):
                 return True
 
         wait_until(empty_folder_gone, f"the uninstaller removes the empty {folder}")
+
+    def sign(self, unsigned, signed):
+        key, cert = self.make_certificate()
+        proc = subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-in", unsigned, "-out", signed],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        self.assertEqual(proc.returncode, 0, proc.stdout)
+        self.verify_signature(signed, cert)
+
+    def start_held(self, program: str, args):
+        """Starts a program of the prefix and stops it (SIGSTOP) once its image is mapped, so that it
+        stays running, as far as Windows can tell, until it is killed."""
+        proc = subprocess.Popen([str(WINE_RUN), program, *args], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, env=dict(os.environ, **WINE_ENV))
+        name = program.rsplit("\\", 1)[-1]
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            for pid in prefix_processes(name):
+                os.kill(pid, signal.SIGSTOP)
+                try:
+                    mapped = name.lower() in Path(f"/proc/{pid}/maps").read_text().lower()
+                except OSError:
+                    mapped = False
+                if mapped:
+                    return proc, pid
+                os.kill(pid, signal.SIGCONT)
+            time.sleep(0.001)
+        proc.kill()
+        raise AssertionError(f"{program} was never seen running")
+
+
+
+class Lifecycle(Installer):
+    part = "lifecycle"
 
     def test_install_start_upgrade_and_uninstall_for_one_user(self):
         first = self.bundle("dist1", "Hello Demo", "1.0", ["app.jar", "old.jar"], ["-Xmx64m", "-Dp=100% & more"])
@@ -388,117 +474,43 @@ class Installer(Fixture):
         self.assertIsNone(registry_entry("HKCU", key))
         self.assertEqual(neighbour.read_text(), "the user's own")
 
-    def test_a_name_with_quotes_and_other_scripts_syntax_for_all_users(self):
-        name = 'Zoë "Quoted" & Sons ${NSISDIR} $%PATH% $INSTDIR ;x `y` \'z\''
-        folder_name = "Zoë Quoted & Sons ${NSISDIR} $%PATH% $INSTDIR x `y` 'z'"
-        dist = self.bundle("dist", name, "2.5-rc1", ["app.jar"])
-        installer = self.build_installer(dist, "zoë.exe", "--publisher", 'Zoë & "Co" $$', "--all-users",
-                                         "--desktop-shortcut")
-        # /D= must stand unquoted, and Wine quotes an argument with a blank: a folder without one.
-        refused = wine(installer, ["/S", "/D=C:\\Apps\\a;b"])
-        self.assertNotEqual(refused.code, 0, refused)
-        self.assertFalse(unix_path("C:\\Apps").exists())
-        install = "C:\\Apps\\Zoë$x"
-        self.install(installer, f"/D={install}")
-        folder = unix_path(install)
-        self.assertEqual(self.installed_files(folder), sorted(self.distribution_files(dist) + ["Uninstall.exe"]))
-        key = upgrade_id('Zoë & "Co" $$', name)
-        entry = self.check_entry("HKLM", key, install, name, "2.5-rc1", 'Zoë & "Co" $$',
-                                 self.installed_files(folder), (2, 5, 0, 0))
-        links = [find_in_prefix("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs") / f"{folder_name}.lnk",
-                 find_in_prefix("C:\\users\\Public\\Desktop") / f"{folder_name}.lnk"]
-        for path in links:
-            link = self.check_shortcut(path, install, dist)
-        result = self.start_as_the_shortcut_would(link)
-        # The launcher's log is in the ANSI code page (1252 here).
-        self.assertIn(f"[Launcher] App Name = {name}".encode("cp1252").decode("latin-1"), result.lines)
-        self.assertIn(f"[TestVM] option 0 = -Djava.class.path={install}\\app\\app.jar (extraInfo null)".encode("cp1252")
-                      .decode("latin-1"), result.lines)
+    def test_a_running_application_is_neither_replaced_nor_removed(self):
+        first = self.build_installer(self.bundle("run10", "Runner", "1.0", ["app.jar"]), "runner-1.0.exe",
+                                     "--publisher", "P")
+        key = self.printed_id
+        second = self.build_installer(self.bundle("run11", "Runner", "1.1", ["app.jar"]), "runner-1.1.exe",
+                                      "--publisher", "P")
+        folder = "C:\\Runner"
+        self.install(first, f"/D={folder}")
+        link = read_shell_link((self.start_menu() / "Runner.lnk").read_bytes())
+        uninstaller = folder + "\\Uninstall.exe"
+        proc, pid = self.start_held(link["target"], split_command_line(link["arguments"]))
+        try:
+            for what, program, args in [("an upgrade", second, ["/S"]),
+                                        ("an uninstall", uninstaller, ["/S", f"_?={folder}"])]:
+                with self.subTest(what):
+                    result = wine(program, args)
+                    self.assertEqual(result.code, 5, result)
+                    self.assertEqual(registry_entry("HKCU", key)["DisplayVersion"], "1.0")
+                    self.assertTrue(unix_path(link["target"]).exists())
+        finally:
+            os.kill(pid, signal.SIGKILL)
+            proc.wait(timeout=60)
+        wait_until(lambda: not prefix_processes("Demo.exe"), "the held launcher ends")
 
-        own = folder / "notes.txt"
-        own.write_text("the user's own")
+        # The recorded uninstaller's failure stops the upgrade before anything is written.
+        saved = self.dir / "Uninstall.exe"
+        shutil.copy(unix_path(uninstaller), saved)
+        self.tiny_program(unix_path(uninstaller), "C:\\old-uninstaller-ran.txt", 7)
+        result = wine(second, ["/S"])
+        self.assertEqual(result.code, 6, result)
+        self.assertTrue(unix_path("C:\\old-uninstaller-ran.txt").exists())
+        self.assertEqual(registry_entry("HKCU", key)["DisplayVersion"], "1.0")
+        shutil.copy(saved, unix_path(uninstaller))
+        self.install(second)
+        entry = registry_entry("HKCU", key)
+        self.assertEqual((entry["InstallLocation"], entry["DisplayVersion"]), (folder, "1.1"))
         self.uninstall(entry)
-        self.assertEqual(self.installed_files(folder), ["notes.txt"])
-        for path in links:
-            self.assertFalse(path.exists(), path)
-        self.assertIsNone(registry_entry("HKLM", key))
-
-    def test_a_name_with_line_breaks_and_tabs_in_its_own_folder(self):
-        name = "Two\nLines\tand ${NSISDIR} $%PATH% $\\{"
-        dist = self.bundle("dist", name, "1.0", ["app.jar"])
-        self.install(self.build_installer(dist, "lines.exe", "--publisher", "P", "--folder-name", "Two Lines"))
-        entry = registry_entry("HKCU", upgrade_id("P", name))
-        self.assertIsNotNone(entry)
-        self.assertEqual(entry["DisplayName"], name)
-        self.assertTrue(entry["InstallLocation"].endswith("\\Programs\\Two Lines"), entry)
-        start_menu = unix_path(entry["InstallLocation"]).parents[2] / "Roaming/Microsoft/Windows/Start Menu/Programs"
-        link = self.check_shortcut(start_menu / "Two Lines.lnk", entry["InstallLocation"], dist)
-        self.assertEqual(link["name"], name)
-        self.uninstall(entry)
-        self.assertFalse(unix_path(entry["InstallLocation"]).exists())
-        self.assertIsNone(registry_entry("HKCU", upgrade_id("P", name)))
-
-    def test_refusals_write_nothing(self):
-        dist = self.bundle("dist", "Refused", "1.0", ["app.jar"])
-        untailed = self.bundle("untailed", "Refused", "1.0", ["app.jar"])
-        shutil.copy(LAUNCHER, untailed / "launch" / "Demo.exe")
-        no_record = self.bundle("norecord", "Refused", "1.0", ["app.jar"])
-        (no_record / "start-command.txt").unlink()
-        no_start_file = self.bundle("nostartfile", "Refused", "1.0", ["app.jar"])
-        (no_start_file / "BrindleApps" / "StartArguments").unlink()
-        cases = [
-            ([untailed, "a.exe", "--publisher", "P"], 1, b"carries no wrapper tail"),
-            ([no_record, "a.exe", "--publisher", "P"], 1, b"made by tailpack bundle"),
-            ([no_start_file, "a.exe", "--publisher", "P"], 1, b"BrindleApps/StartArguments"),
-            ([dist, "setup.exe", "--publisher", "P"], 2, b"setup.exe"),
-            ([dist, "a.msi", "--publisher", "P"], 2, b".exe"),
-            ([dist, "a.exe"], 2, b"--publisher"),
-            ([dist, "a.exe", "--publisher", "P", "--app-version", "beta"], 2, b"--app-version"),
-            ([dist, "a.exe", "--publisher", "P", "--app-name", "???"], 2, b"--folder-name"),
-            ([dist, "a.exe", "--publisher", "P", "--makensis", str(self.dir / "none")], 1, b"cannot run"),
-            ([dist, "a.exe", "--publisher", "P", "--upgrade-id", "1234"], 2, b"--upgrade-id"),
-            ([dist, "a.exe", "--publisher", "P", "--file-association", "a b"], 1, b"extension"),
-            ([dist, "a.exe", "--publisher", "P", "--license-file", str(self.dir / "none.txt")], 1, b"license"),
-        ]
-        for args, code, message in cases:
-            out = self.dir / args[1]
-            proc = tailpack("installer", args[0], out, *args[2:])
-            self.assertEqual(proc.returncode, code, (args, proc.stderr))
-            self.assertIn(message, proc.stderr)
-            self.assertEqual(proc.stderr.count(b"\n"), 1, proc.stderr)
-            self.assertFalse(out.exists(), args)
-        self.assertEqual(list(self.dir.glob("*.tailpack-*")), [])
-
-    def sign(self, unsigned, signed):
-        key, cert = self.make_certificate()
-        proc = subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-in", unsigned, "-out", signed],
-                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
-        self.assertEqual(proc.returncode, 0, proc.stdout)
-        self.verify_signature(signed, cert)
-
-    def test_signing_order_launcher_with_its_tail_then_the_installer_last(self):
-        dist = self.bundle("dist", "Signed", "3.0", ["app.jar"])
-        launcher = dist / "launch" / "Demo.exe"
-        self.sign(launcher, self.dir / "signed.exe")
-        shutil.copy(self.dir / "signed.exe", launcher)
-        installer = self.build_installer(dist, "signed-unsigned.exe", "--publisher", "P")
-        self.sign(installer, self.dir / "signed-installer.exe")
-        # The installer's own check of its data passes with the signature after it.
-        self.install(self.dir / "signed-installer.exe", "/D=C:\\Signed")
-        installed = unix_path("C:\\Signed\\launch\\Demo.exe")
-        self.assertEqual(installed.read_bytes(), launcher.read_bytes())
-        self.uninstall(registry_entry("HKCU", upgrade_id("P", "Signed")))
-
-        # A tail put on after signing lies outside what the signature covers.
-        late = self.bundle("late", "Late", "3.0", ["app.jar"])
-        self.sign(LAUNCHER, self.dir / "signed-bare.exe")
-        (late / "launch" / "Demo.exe").write_bytes((self.dir / "signed-bare.exe").read_bytes() +
-                                                   tail_bytes(["Late", "3.0"]))
-        proc = tailpack("installer", late, self.dir / "late.exe", "--publisher", "P")
-        self.assertEqual(proc.returncode, 1, proc.stderr)
-        self.assertIn(b"after it was signed", proc.stderr)
-        self.assertFalse((self.dir / "late.exe").exists())
-
 
     def test_ownership_upgrades_relocation_and_downgrades(self):
         v10 = self.bundle("own10", "Owned", "1.0", ["app.jar"])
@@ -560,54 +572,6 @@ class Installer(Fixture):
         self.assertFalse(find_in_prefix(moved).exists())
         self.assertEqual(self.installed_files(unix_path(foreign)), foreign_files)
 
-    def test_file_associations_for_one_user_and_for_all_in_the_launchers_width(self):
-        dist = self.bundle("assoc", "Assoc Demo", "1.0", ["app.jar"])
-        document = "C:\\Docs\\my file.tpdemo"
-        unix_path(document).parent.mkdir(parents=True, exist_ok=True)
-        unix_path(document).write_text("a document")
-        rows = [("HKCU", [], self.user_programs() + "\\Assoc Demo"),
-                ("HKLM", ["--all-users"],
-                 "C:\\Program Files\\Assoc Demo" if WIDE else "C:\\Program Files (x86)\\Assoc Demo")]
-        for root, options, folder in rows:
-            with self.subTest(root):
-                installer = self.build_installer(dist, f"assoc-{root}.exe", "--publisher", "P", "--file-association",
-                                                 "tpdemo=Demo Document", "--file-association", ".TPDX", *options)
-                key = self.printed_id
-                self.install(installer)
-                entry = registry_entry(root, key)
-                self.assertEqual(entry["InstallLocation"], folder)
-                if root == "HKLM":  # only in the view of the launcher's width (HKCU's is one view)
-                    self.assertIsNone(registry_values(f"HKLM\\{UNINSTALL_KEY}{key}", "/reg:32" if WIDE else "/reg:64"))
-                classes = f"{root}\\Software\\Classes"
-                commands = {}
-                for extension, description in [("tpdemo", "Demo Document"), ("tpdx", "Assoc Demo file (.TPDX)")]:
-                    prog_id = f"tailpack.{key[1:9]}.{extension}"
-                    extension_key = registry_tree(f"{classes}\\.{extension}")
-                    self.assertEqual(extension_key[""]["@"], prog_id)
-                    self.assertIn(prog_id, extension_key["OpenWithProgids"])
-                    file_type = registry_tree(f"{classes}\\{prog_id}")
-                    self.assertEqual(file_type[""]["@"], description)
-                    self.assertEqual(file_type["DefaultIcon"]["@"], folder + "\\launch\\Demo.exe,0")
-                    commands[extension] = file_type["shell\\open\\command"]["@"]
-                # Opening the document as the shell would: the registered command with the file for %1.
-                command = commands["tpdemo"]
-                args = split_command_line(command.replace("%1", document))
-                result = wine(args[0], args[1:], cwd=unix_path("C:\\Docs"))
-                self.assertEqual(result.code, 0, result)
-                self.assertIn("[TestVM] main called with 1 arguments", result.lines)
-                self.assertIn(f"[TestVM] main argument 0 = {document}", result.lines)
-
-                # An extension another program took since stays that program's.
-                taken = wine("reg", ["add", f"{classes}\\.tpdx", "/ve", "/d", "Other.Program", "/f", REG_VIEW])
-                self.assertEqual(taken.code, 0, taken)
-                self.uninstall(entry)
-                self.assertEqual(registry_values(f"{classes}\\.tpdx"), {"@": "Other.Program"})
-                self.assertIsNone(registry_values(f"{classes}\\.tpdemo"))
-                for extension in ["tpdemo", "tpdx"]:
-                    self.assertIsNone(registry_values(f"{classes}\\tailpack.{key[1:9]}.{extension}"))
-                wine("reg", ["delete", f"{classes}\\.tpdx", "/f", REG_VIEW])
-                self.assertFalse(find_in_prefix(folder).exists())
-
     def test_both_widths_for_all_users_under_one_id_leave_one_copy(self):
         """For all users each width has its own view of the programs list and its own Program Files; an
         installer finds a copy of the other width under its id there, refuses it a downgrade and replaces it
@@ -652,140 +616,59 @@ class Installer(Fixture):
         self.assertFalse(link.exists())
         self.assertEqual([folder for folder in folders.values() if find_in_prefix(folder).exists()], [])
 
-    @unittest.skipUnless(x_display.available(), "no Xvfb, xwininfo, import or libXtst (scripts/setup installs them)")
-    def test_the_wizards_pages_license_folder_finish_and_a_folder_with_a_separator(self):
-        dist = self.bundle("wizard", "Wizard Demo", "1.0", ["app.jar"])
-        license = self.write("license.rtf", rb"{\rtf1\ansi{\b Terms} of the Wizard Demo\par}")
-        installer = self.build_installer(dist, "wizard.exe", "--publisher", "Wizard Works", "--license-file",
-                                         license, "--menu-group", "Wizard Group")
-        manifest = subprocess.run(["wrestool", "-x", "--raw", "-t", "24", str(installer)], stdout=subprocess.PIPE,
-                                  check=True, timeout=60).stdout
-        self.assertRegex(manifest, rb"<dpiAware[^>]*>true</dpiAware>")
-        self.assertIn(b"Microsoft.Windows.Common-Controls", manifest)  # the XP style's controls
-        display = x_display.Display()
-        self.addCleanup(display.close)
-        title = "Wizard Demo Setup "
-        shots = ROOT / "build" / "screenshots"
-        shots.mkdir(parents=True, exist_ok=True)
-        launcher = self.user_programs() + "\\Wizard Demo\\launch\\Demo.exe"
-        flows = [
-            # A folder with ";": a message over the folder page, which stays; nothing is written.
-            ("separator", ["/D=C:\\Wiz;ard"], [("license", False), ("folder", False), ("message", False)], 1),
-            ("finish", [], [("license", False), ("folder", False), ("finish", True)], 0),
-        ]
-        for flow, args, pages, code in flows:
-            with self.subTest(flow), tempfile.TemporaryFile() as out:
-                proc = subprocess.Popen([str(WINE_RUN), str(installer), *args], stdout=out, stderr=subprocess.STDOUT,
-                                        stdin=subprocess.DEVNULL,
-                                        env=dict(os.environ, **WINE_ENV, DISPLAY=display.name))
-                try:
-                    display.wait_for_window(title)
-                    for page, installed in pages:
-                        if page == "finish":
-                            wait_until(lambda: find_in_prefix(launcher).exists(), "the files are installed")
-                        time.sleep(2)
-                        display.screenshot(shots / f"installer-{flow}-{page}.png")
-                        self.assertEqual(find_in_prefix(launcher).exists(), installed, page)
-                        if page == "message":
-                            # A window that the folder page had not: the message box, with the
-                            # installer's name for its caption (the wizard's ends in a blank).
-                            self.assertNotIn(title.strip(), windows)
-                            self.assertIn(title.strip(), display.window_names(), "no message box")
-                            display.press("Return")  # its OK: back on the folder page
-                            time.sleep(1)
-                            display.press("Escape")  # cancel
-                        else:
-                            windows = display.window_names()
-                            display.press("Return")  # I Agree, Install, Finish (with "Run Wizard Demo" checked)
-                    self.assertEqual(proc.wait(timeout=60), code)
-                finally:
-                    if proc.poll() is None:
-                        proc.kill()
-                        proc.wait()
-                out.seek(0)
-                lines = out.read().decode("latin-1").splitlines()
-                self.assertFalse(unix_path("C:\\Wiz;ard").exists())
-                self.assertEqual(any("[TestVM] main called with 0 arguments" in line for line in lines), flow == "finish")
-        self.assertTrue((self.start_menu() / "Wizard Group" / "Wizard Demo.lnk").is_file())
-        entry = registry_entry("HKCU", upgrade_id("Wizard Works", "Wizard Demo"))
+
+class Names(Installer):
+    part = "names"
+
+    def test_a_name_with_quotes_and_other_scripts_syntax_for_all_users(self):
+        name = 'Zoë "Quoted" & Sons ${NSISDIR} $%PATH% $INSTDIR ;x `y` \'z\''
+        folder_name = "Zoë Quoted & Sons ${NSISDIR} $%PATH% $INSTDIR x `y` 'z'"
+        dist = self.bundle("dist", name, "2.5-rc1", ["app.jar"])
+        installer = self.build_installer(dist, "zoë.exe", "--publisher", 'Zoë & "Co" $$', "--all-users",
+                                         "--desktop-shortcut")
+        # /D= must stand unquoted, and Wine quotes an argument with a blank: a folder without one.
+        refused = wine(installer, ["/S", "/D=C:\\Apps\\a;b"])
+        self.assertNotEqual(refused.code, 0, refused)
+        self.assertFalse(unix_path("C:\\Apps").exists())
+        install = "C:\\Apps\\Zoë$x"
+        self.install(installer, f"/D={install}")
+        folder = unix_path(install)
+        self.assertEqual(self.installed_files(folder), sorted(self.distribution_files(dist) + ["Uninstall.exe"]))
+        key = upgrade_id('Zoë & "Co" $$', name)
+        entry = self.check_entry("HKLM", key, install, name, "2.5-rc1", 'Zoë & "Co" $$',
+                                 self.installed_files(folder), (2, 5, 0, 0))
+        links = [find_in_prefix("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs") / f"{folder_name}.lnk",
+                 find_in_prefix("C:\\users\\Public\\Desktop") / f"{folder_name}.lnk"]
+        for path in links:
+            link = self.check_shortcut(path, install, dist)
+        result = self.start_as_the_shortcut_would(link)
+        # The launcher's log is in the ANSI code page (1252 here).
+        self.assertIn(f"[Launcher] App Name = {name}".encode("cp1252").decode("latin-1"), result.lines)
+        self.assertIn(f"[TestVM] option 0 = -Djava.class.path={install}\\app\\app.jar (extraInfo null)".encode("cp1252")
+                      .decode("latin-1"), result.lines)
+
+        own = folder / "notes.txt"
+        own.write_text("the user's own")
         self.uninstall(entry)
-        self.assertFalse((self.start_menu() / "Wizard Group").exists())
+        self.assertEqual(self.installed_files(folder), ["notes.txt"])
+        for path in links:
+            self.assertFalse(path.exists(), path)
+        self.assertIsNone(registry_entry("HKLM", key))
 
-    def test_the_sign_command_signs_the_uninstaller_and_the_installer(self):
-        dist = self.bundle("sign", "Signing", "1.0", ["app.jar"])
-        key, cert = self.make_certificate()
-        sign = f"osslsigncode sign -certs '{cert}' -key '{key}' -in %1 -out %1.signed && mv %1.signed %1"
-        installer = self.build_installer(dist, "signing.exe", "--publisher", "P", "--sign-command", sign)
-        self.verify_signature(installer, cert)
-        self.install(installer, "/D=C:\\Signing")
-        self.verify_signature(unix_path("C:\\Signing\\Uninstall.exe"), cert)
-        self.uninstall(registry_entry("HKCU", upgrade_id("P", "Signing")))
-        cases = [(["--sign-command", "false %1"], 1, b"UninstFinalize command returned"), (["--sign-command", "true"], 2, b"%1")]
-        for options, code, message in cases:
-            out = self.dir / "unsigned.exe"
-            proc = tailpack("installer", dist, out, "--publisher", "P", *options)
-            self.assertEqual(proc.returncode, code, proc.stderr)
-            self.assertIn(message, proc.stderr)
-            self.assertFalse(out.exists())
-
-    def start_held(self, program: str, args):
-        """Starts a program of the prefix and stops it (SIGSTOP) once its image is mapped, so that it
-        stays running, as far as Windows can tell, until it is killed."""
-        proc = subprocess.Popen([str(WINE_RUN), program, *args], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, env=dict(os.environ, **WINE_ENV))
-        name = program.rsplit("\\", 1)[-1]
-        deadline = time.monotonic() + 60
-        while time.monotonic() < deadline:
-            for pid in prefix_processes(name):
-                os.kill(pid, signal.SIGSTOP)
-                try:
-                    mapped = name.lower() in Path(f"/proc/{pid}/maps").read_text().lower()
-                except OSError:
-                    mapped = False
-                if mapped:
-                    return proc, pid
-                os.kill(pid, signal.SIGCONT)
-            time.sleep(0.001)
-        proc.kill()
-        raise AssertionError(f"{program} was never seen running")
-
-    def test_a_running_application_is_neither_replaced_nor_removed(self):
-        first = self.build_installer(self.bundle("run10", "Runner", "1.0", ["app.jar"]), "runner-1.0.exe",
-                                     "--publisher", "P")
-        key = self.printed_id
-        second = self.build_installer(self.bundle("run11", "Runner", "1.1", ["app.jar"]), "runner-1.1.exe",
-                                      "--publisher", "P")
-        folder = "C:\\Runner"
-        self.install(first, f"/D={folder}")
-        link = read_shell_link((self.start_menu() / "Runner.lnk").read_bytes())
-        uninstaller = folder + "\\Uninstall.exe"
-        proc, pid = self.start_held(link["target"], split_command_line(link["arguments"]))
-        try:
-            for what, program, args in [("an upgrade", second, ["/S"]),
-                                        ("an uninstall", uninstaller, ["/S", f"_?={folder}"])]:
-                with self.subTest(what):
-                    result = wine(program, args)
-                    self.assertEqual(result.code, 5, result)
-                    self.assertEqual(registry_entry("HKCU", key)["DisplayVersion"], "1.0")
-                    self.assertTrue(unix_path(link["target"]).exists())
-        finally:
-            os.kill(pid, signal.SIGKILL)
-            proc.wait(timeout=60)
-        wait_until(lambda: not prefix_processes("Demo.exe"), "the held launcher ends")
-
-        # The recorded uninstaller's failure stops the upgrade before anything is written.
-        saved = self.dir / "Uninstall.exe"
-        shutil.copy(unix_path(uninstaller), saved)
-        self.tiny_program(unix_path(uninstaller), "C:\\old-uninstaller-ran.txt", 7)
-        result = wine(second, ["/S"])
-        self.assertEqual(result.code, 6, result)
-        self.assertTrue(unix_path("C:\\old-uninstaller-ran.txt").exists())
-        self.assertEqual(registry_entry("HKCU", key)["DisplayVersion"], "1.0")
-        shutil.copy(saved, unix_path(uninstaller))
-        self.install(second)
-        entry = registry_entry("HKCU", key)
-        self.assertEqual((entry["InstallLocation"], entry["DisplayVersion"]), (folder, "1.1"))
+    def test_a_name_with_line_breaks_and_tabs_in_its_own_folder(self):
+        name = "Two\nLines\tand ${NSISDIR} $%PATH% $\\{"
+        dist = self.bundle("dist", name, "1.0", ["app.jar"])
+        self.install(self.build_installer(dist, "lines.exe", "--publisher", "P", "--folder-name", "Two Lines"))
+        entry = registry_entry("HKCU", upgrade_id("P", name))
+        self.assertIsNotNone(entry)
+        self.assertEqual(entry["DisplayName"], name)
+        self.assertTrue(entry["InstallLocation"].endswith("\\Programs\\Two Lines"), entry)
+        start_menu = unix_path(entry["InstallLocation"]).parents[2] / "Roaming/Microsoft/Windows/Start Menu/Programs"
+        link = self.check_shortcut(start_menu / "Two Lines.lnk", entry["InstallLocation"], dist)
+        self.assertEqual(link["name"], name)
         self.uninstall(entry)
+        self.assertFalse(unix_path(entry["InstallLocation"]).exists())
+        self.assertIsNone(registry_entry("HKCU", upgrade_id("P", name)))
 
     def test_every_text_option_reaches_the_installer_as_written(self):
         hostile = " $\\t $\\n $\\r $\\\" $\\' $\\` ${NSISDIR} $%PATH% $(^Name) $$ $INSTDIR \"q\" `b` 'c' a$\\ end"
@@ -844,6 +727,202 @@ class Installer(Fixture):
         self.assertEqual((unix_path("C:\\Deep") / "app" / ("d" * 120) / "f.txt").read_text(), "deep")
         self.uninstall(registry_entry("HKCU", upgrade_id("P", "Deep")))
 
+
+class Windows(Installer):
+    part = "windows"
+
+    def test_the_wizards_pages_license_folder_finish_and_a_folder_with_a_separator(self):
+        dist = self.bundle("wizard", "Wizard Demo", "1.0", ["app.jar"])
+        license = self.write("license.rtf", rb"{\rtf1\ansi{\b Terms} of the Wizard Demo\par}")
+        installer = self.build_installer(dist, "wizard.exe", "--publisher", "Wizard Works", "--license-file",
+                                         license, "--menu-group", "Wizard Group")
+        manifest = subprocess.run(["wrestool", "-x", "--raw", "-t", "24", str(installer)], stdout=subprocess.PIPE,
+                                  check=True, timeout=60).stdout
+        self.assertRegex(manifest, rb"<dpiAware[^>]*>true</dpiAware>")
+        self.assertIn(b"Microsoft.Windows.Common-Controls", manifest)  # the XP style's controls
+        if self.desktop is None:
+            self.skipTest(wine_desktop.unavailable())
+        display = self.desktop.display
+        title = "Wizard Demo Setup "
+        shots = ROOT / "build" / "screenshots"
+        shots.mkdir(parents=True, exist_ok=True)
+        launcher = self.user_programs() + "\\Wizard Demo\\launch\\Demo.exe"
+        # Each page by the text of the wizard's forward button, which the page sets.
+        buttons = {"license": "I &Agree", "folder": "&Install", "finish": "&Finish"}
+        flows = [
+            # A folder with ";": a message over the folder page, which stays; nothing is written.
+            ("separator", ["/D=C:\\Wiz;ard"], [("license", False), ("folder", False), ("message", False)], 1),
+            ("finish", [], [("license", False), ("folder", False), ("finish", True)], 0),
+        ]
+        for flow, args, pages, code in flows:
+            with self.subTest(flow), tempfile.TemporaryFile() as out:
+                proc = subprocess.Popen([str(WINE_RUN), str(installer), *args], stdout=out, stderr=subprocess.STDOUT,
+                                        stdin=subprocess.DEVNULL, env=dict(os.environ, **WINE_ENV))
+                try:
+                    display.wait_for_window(title)
+                    for page, installed in pages:
+                        if page == "message":
+                            # A window that the folder page had not: the message box, with the
+                            # installer's name for its caption (the wizard's ends in a blank).
+                            self.assertNotIn(title.strip(), windows)
+                            display.wait_for_window(title.strip())
+                            display.screenshot(shots / f"installer-{flow}-{page}.png")
+                            self.assertFalse(find_in_prefix(launcher).exists(), page)
+                            display.press("Return")  # its OK: back on the folder page
+                            wait_until(lambda: title.strip() not in display.window_names(), "the message box closes")
+                            self.wait_for_page(title, buttons["folder"])
+                            display.press("Escape")  # cancel
+                            continue
+                        self.wait_for_page(title, buttons[page])
+                        display.screenshot(shots / f"installer-{flow}-{page}.png")
+                        self.assertEqual(find_in_prefix(launcher).exists(), installed, page)
+                        windows = display.window_names()
+                        display.press("Return")  # I Agree, Install, Finish (with "Run Wizard Demo" checked)
+                    self.assertEqual(proc.wait(timeout=60), code)
+                except AssertionError as failure:
+                    out.seek(0)
+                    raise AssertionError(f"{failure}\nthe installer's output:\n"
+                                         + out.read().decode("latin-1")) from None
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
+                out.seek(0)
+                lines = out.read().decode("latin-1").splitlines()
+                self.assertFalse(unix_path("C:\\Wiz;ard").exists())
+                self.assertEqual(any("[TestVM] main called with 0 arguments" in line for line in lines), flow == "finish",
+                                 lines)
+                # The application that the finish page started runs on after the wizard; the uninstall
+                # below would find it running.
+                wait_until(lambda: not prefix_processes("Demo.exe"), "the application the wizard started ends")
+        self.assertTrue((self.start_menu() / "Wizard Group" / "Wizard Demo.lnk").is_file())
+        entry = registry_entry("HKCU", upgrade_id("Wizard Works", "Wizard Demo"))
+        self.uninstall(entry)
+        self.assertFalse((self.start_menu() / "Wizard Group").exists())
+
+    def test_file_associations_for_one_user_and_for_all_in_the_launchers_width(self):
+        dist = self.bundle("assoc", "Assoc Demo", "1.0", ["app.jar"])
+        document = "C:\\Docs\\my file.tpdemo"
+        unix_path(document).parent.mkdir(parents=True, exist_ok=True)
+        unix_path(document).write_text("a document")
+        rows = [("HKCU", [], self.user_programs() + "\\Assoc Demo"),
+                ("HKLM", ["--all-users"],
+                 "C:\\Program Files\\Assoc Demo" if WIDE else "C:\\Program Files (x86)\\Assoc Demo")]
+        for root, options, folder in rows:
+            with self.subTest(root):
+                installer = self.build_installer(dist, f"assoc-{root}.exe", "--publisher", "P", "--file-association",
+                                                 "tpdemo=Demo Document", "--file-association", ".TPDX", *options)
+                key = self.printed_id
+                self.install(installer)
+                entry = registry_entry(root, key)
+                self.assertEqual(entry["InstallLocation"], folder)
+                if root == "HKLM":  # only in the view of the launcher's width (HKCU's is one view)
+                    self.assertIsNone(registry_values(f"HKLM\\{UNINSTALL_KEY}{key}", "/reg:32" if WIDE else "/reg:64"))
+                classes = f"{root}\\Software\\Classes"
+                commands = {}
+                for extension, description in [("tpdemo", "Demo Document"), ("tpdx", "Assoc Demo file (.TPDX)")]:
+                    prog_id = f"tailpack.{key[1:9]}.{extension}"
+                    extension_key = registry_tree(f"{classes}\\.{extension}")
+                    self.assertEqual(extension_key[""]["@"], prog_id)
+                    self.assertIn(prog_id, extension_key["OpenWithProgids"])
+                    file_type = registry_tree(f"{classes}\\{prog_id}")
+                    self.assertEqual(file_type[""]["@"], description)
+                    self.assertEqual(file_type["DefaultIcon"]["@"], folder + "\\launch\\Demo.exe,0")
+                    commands[extension] = file_type["shell\\open\\command"]["@"]
+                # Opening the document as the shell would: the registered command with the file for %1.
+                command = commands["tpdemo"]
+                args = split_command_line(command.replace("%1", document))
+                result = wine(args[0], args[1:], cwd=unix_path("C:\\Docs"))
+                self.assertEqual(result.code, 0, result)
+                self.assertIn("[TestVM] main called with 1 arguments", result.lines)
+                self.assertIn(f"[TestVM] main argument 0 = {document}", result.lines)
+
+                # An extension another program took since stays that program's.
+                taken = wine("reg", ["add", f"{classes}\\.tpdx", "/ve", "/d", "Other.Program", "/f", REG_VIEW])
+                self.assertEqual(taken.code, 0, taken)
+                self.uninstall(entry)
+                self.assertEqual(registry_values(f"{classes}\\.tpdx"), {"@": "Other.Program"})
+                self.assertIsNone(registry_values(f"{classes}\\.tpdemo"))
+                for extension in ["tpdemo", "tpdx"]:
+                    self.assertIsNone(registry_values(f"{classes}\\tailpack.{key[1:9]}.{extension}"))
+                wine("reg", ["delete", f"{classes}\\.tpdx", "/f", REG_VIEW])
+                self.assertFalse(find_in_prefix(folder).exists())
+
+
+class Building(Installer):
+    part = "building"
+
+    def test_refusals_write_nothing(self):
+        dist = self.bundle("dist", "Refused", "1.0", ["app.jar"])
+        untailed = self.bundle("untailed", "Refused", "1.0", ["app.jar"])
+        shutil.copy(LAUNCHER, untailed / "launch" / "Demo.exe")
+        no_record = self.bundle("norecord", "Refused", "1.0", ["app.jar"])
+        (no_record / "start-command.txt").unlink()
+        no_start_file = self.bundle("nostartfile", "Refused", "1.0", ["app.jar"])
+        (no_start_file / "BrindleApps" / "StartArguments").unlink()
+        cases = [
+            ([untailed, "a.exe", "--publisher", "P"], 1, b"carries no wrapper tail"),
+            ([no_record, "a.exe", "--publisher", "P"], 1, b"made by tailpack bundle"),
+            ([no_start_file, "a.exe", "--publisher", "P"], 1, b"BrindleApps/StartArguments"),
+            ([dist, "setup.exe", "--publisher", "P"], 2, b"setup.exe"),
+            ([dist, "a.msi", "--publisher", "P"], 2, b".exe"),
+            ([dist, "a.exe"], 2, b"--publisher"),
+            ([dist, "a.exe", "--publisher", "P", "--app-version", "beta"], 2, b"--app-version"),
+            ([dist, "a.exe", "--publisher", "P", "--app-name", "???"], 2, b"--folder-name"),
+            ([dist, "a.exe", "--publisher", "P", "--makensis", str(self.dir / "none")], 1, b"cannot run"),
+            ([dist, "a.exe", "--publisher", "P", "--upgrade-id", "1234"], 2, b"--upgrade-id"),
+            ([dist, "a.exe", "--publisher", "P", "--file-association", "a b"], 1, b"extension"),
+            ([dist, "a.exe", "--publisher", "P", "--license-file", str(self.dir / "none.txt")], 1, b"license"),
+        ]
+        for args, code, message in cases:
+            out = self.dir / args[1]
+            proc = tailpack("installer", args[0], out, *args[2:])
+            self.assertEqual(proc.returncode, code, (args, proc.stderr))
+            self.assertIn(message, proc.stderr)
+            self.assertEqual(proc.stderr.count(b"\n"), 1, proc.stderr)
+            self.assertFalse(out.exists(), args)
+        self.assertEqual(list(self.dir.glob("*.tailpack-*")), [])
+
+    def test_signing_order_launcher_with_its_tail_then_the_installer_last(self):
+        dist = self.bundle("dist", "Signed", "3.0", ["app.jar"])
+        launcher = dist / "launch" / "Demo.exe"
+        self.sign(launcher, self.dir / "signed.exe")
+        shutil.copy(self.dir / "signed.exe", launcher)
+        installer = self.build_installer(dist, "signed-unsigned.exe", "--publisher", "P")
+        self.sign(installer, self.dir / "signed-installer.exe")
+        # The installer's own check of its data passes with the signature after it.
+        self.install(self.dir / "signed-installer.exe", "/D=C:\\Signed")
+        installed = unix_path("C:\\Signed\\launch\\Demo.exe")
+        self.assertEqual(installed.read_bytes(), launcher.read_bytes())
+        self.uninstall(registry_entry("HKCU", upgrade_id("P", "Signed")))
+
+        # A tail put on after signing lies outside what the signature covers.
+        late = self.bundle("late", "Late", "3.0", ["app.jar"])
+        self.sign(LAUNCHER, self.dir / "signed-bare.exe")
+        (late / "launch" / "Demo.exe").write_bytes((self.dir / "signed-bare.exe").read_bytes() +
+                                                   tail_bytes(["Late", "3.0"]))
+        proc = tailpack("installer", late, self.dir / "late.exe", "--publisher", "P")
+        self.assertEqual(proc.returncode, 1, proc.stderr)
+        self.assertIn(b"after it was signed", proc.stderr)
+        self.assertFalse((self.dir / "late.exe").exists())
+
+    def test_the_sign_command_signs_the_uninstaller_and_the_installer(self):
+        dist = self.bundle("sign", "Signing", "1.0", ["app.jar"])
+        key, cert = self.make_certificate()
+        sign = f"osslsigncode sign -certs '{cert}' -key '{key}' -in %1 -out %1.signed && mv %1.signed %1"
+        installer = self.build_installer(dist, "signing.exe", "--publisher", "P", "--sign-command", sign)
+        self.verify_signature(installer, cert)
+        self.install(installer, "/D=C:\\Signing")
+        self.verify_signature(unix_path("C:\\Signing\\Uninstall.exe"), cert)
+        self.uninstall(registry_entry("HKCU", upgrade_id("P", "Signing")))
+        cases = [(["--sign-command", "false %1"], 1, b"UninstFinalize command returned"), (["--sign-command", "true"], 2, b"%1")]
+        for options, code, message in cases:
+            out = self.dir / "unsigned.exe"
+            proc = tailpack("installer", dist, out, "--publisher", "P", *options)
+            self.assertEqual(proc.returncode, code, proc.stderr)
+            self.assertIn(message, proc.stderr)
+            self.assertFalse(out.exists())
+
     def test_progress_lines_and_the_compressors(self):
         dist = self.bundle("packed", "Packed", "1.0", ["app.jar"])
         count = len([p for p in dist.rglob("*") if p.is_file() and p.name != "start-command.txt"])
@@ -867,6 +946,7 @@ class Installer(Fixture):
         self.uninstall(registry_entry("HKCU", upgrade_id("P", "Packed")))
         refused = tailpack("installer", dist, self.dir / "z.exe", "--publisher", "P", "--compressor", "zstd")
         self.assertEqual(refused.returncode, 2, refused.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -31,9 +31,10 @@ LAUNCHER = win32_build() / "launcher.exe"
 BRIDGE = win32_build() / "hotspot-bridge" / "jvm.dll.so"
 PREFIX = Path(os.environ.get("LAUNCHER_WINEPREFIX", ROOT / "build" / "wineprefix"))
 RUNTIME_FOLDER = "rt-std-17-full"
-# One name per build, so that the two Windows builds' suites may share the prefix.
+# One name and one user folder per build, so that the two Windows builds'
+# suites may share the prefix and run side by side.
 APP = f"Notes{windows_build().bits}"
-USER_FOLDER = f"C:\\users\\{CYRILLIC}"
+USER_FOLDER = f"C:\\users\\{CYRILLIC}{windows_build().bits}"
 INSTALL = f"{USER_FOLDER}\\AppData\\Local\\Programs\\{APP}"
 
 

@@ -6,11 +6,15 @@
 // can never pass unnoticed. Handles the launcher hands back are checked too.
 //
 // The main class's simple name chooses what happens:
-//   Throws...   main returns with an exception pending
+//   Throws...   main returns with an exception pending, which the detach
+//               of main's thread hands to the thread's handler
 //   Exit<N>...  main ends the process with code N, as System.exit does
-//   Missing...  FindClass does not find the class
+//   Missing...  FindClass does not find the class (NoClassDefFoundError)
+//   Unloadable... FindClass finds it, but its static initializer throws
 //   NoMain...   the class has no main method
 //   NoArray...  NewObjectArray fails
+//   Instance... a Java 25 VM's class with only an instance "void main()"
+//   FxApp...    a JavaFX Application subclass without main
 //   anything else: main returns normally.
 // The VM option "-Dtestvm.create=fail" makes JNI_CreateJavaVM fail; the main
 // class is not known before the VM exists. "-Dtestvm.loadLibrary=PATH" has it
@@ -82,7 +86,7 @@ struct Vm {
     const void* const* functions;
 };
 
-enum class Behaviour { returns, throws, exits, missing, noMain, noArray };
+enum class Behaviour { returns, throws, exits, missing, unloadable, noMain, noArray, instance, fxApp };
 
 // Everything the VM knows; there is one VM per process.
 struct VmState {
@@ -91,6 +95,8 @@ struct VmState {
     bool created = false;
     bool destroyed = false;
     bool exceptionPending = false;
+    std::string exceptionText;  // Throwable.toString() of the pending exception
+    bool detached = false;
     Behaviour behaviour = Behaviour::returns;
     int exitCode = 0;
     std::string mainClassName;
@@ -112,6 +118,14 @@ char stringClassObject;
 char mainMethodObject;
 char arrayObject;
 char exceptionObject;
+char exceptionClassObject;
+char toStringMethodObject;
+char ioClassObject;
+char fxClassObject;
+char fxLaunchMethodObject;
+char instanceMainObject;
+char constructorObject;
+char instanceObject;
 
 void say(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -223,6 +237,7 @@ VmSlots vmTraps(std::index_sequence<Index...>) {
 void checkEnv(Env* env, const char* function) {
     if (env != &state().env) wrongCall((std::string(function) + " with a JNIEnv the VM did not give out").c_str());
     if (!state().created || state().destroyed) wrongCall((std::string(function) + " without a live VM").c_str());
+    if (state().detached) wrongCall((std::string(function) + " after the thread left the VM").c_str());
 }
 
 std::string simpleName(const std::string& className) {
@@ -242,6 +257,12 @@ void chooseBehaviour(const std::string& className) {
         s.exitCode = std::atoi(name.c_str() + 4);
     } else if (startsWith(name, "Missing")) {
         s.behaviour = Behaviour::missing;
+    } else if (startsWith(name, "Unloadable")) {
+        s.behaviour = Behaviour::unloadable;
+    } else if (startsWith(name, "Instance")) {
+        s.behaviour = Behaviour::instance;
+    } else if (startsWith(name, "FxApp")) {
+        s.behaviour = Behaviour::fxApp;
     } else if (startsWith(name, "NoMain")) {
         s.behaviour = Behaviour::noMain;
     } else if (startsWith(name, "NoArray")) {
@@ -249,19 +270,122 @@ void chooseBehaviour(const std::string& className) {
     }
 }
 
+void raise(const std::string& text) {
+    state().exceptionPending = true;
+    state().exceptionText = text;
+}
+
 void* TESTVM_JNICALL findClass(Env* env, const char* name) {
     checkEnv(env, "FindClass");
     say("FindClass %s", shown(name).c_str());
     VmState& s = state();
     if (std::strcmp(name, "java/lang/String") == 0) return &stringClassObject;
+    if (s.exceptionPending) wrongCall("FindClass with an exception pending");
+    // The classes that say which forms of main the VM takes: java.lang.IO
+    // came with Java 25's, JavaFX where the application brings it.
+    if (std::strcmp(name, "java/lang/IO") == 0 || std::strcmp(name, "javafx/application/Application") == 0) {
+        if (s.mainClassName.empty()) wrongCall("FindClass of a system class before the main class");
+        bool there = std::strcmp(name, "java/lang/IO") == 0 ? s.behaviour == Behaviour::instance
+                                                            : s.behaviour == Behaviour::fxApp;
+        if (there) return std::strcmp(name, "java/lang/IO") == 0 ? &ioClassObject : &fxClassObject;
+        raise(std::string("java.lang.NoClassDefFoundError: ") + name);
+        return nullptr;
+    }
     if (!s.mainClassName.empty()) wrongCall("FindClass of a second application class");
     s.mainClassName = name;
     chooseBehaviour(s.mainClassName);
     if (s.behaviour == Behaviour::missing) {
-        s.exceptionPending = true;
+        raise(std::string("java.lang.NoClassDefFoundError: ") + name);
+        return nullptr;
+    }
+    if (s.behaviour == Behaviour::unloadable) {
+        raise("java.lang.ExceptionInInitializerError: from the test VM's static initializer");
         return nullptr;
     }
     return &mainClassObject;
+}
+
+unsigned char TESTVM_JNICALL isAssignableFrom(Env* env, void* from, void* to) {
+    checkEnv(env, "IsAssignableFrom");
+    if (from != &mainClassObject || to != &fxClassObject) wrongCall("IsAssignableFrom of other classes");
+    say("IsAssignableFrom main class to javafx/application/Application");
+    return 1;
+}
+
+void TESTVM_JNICALL exceptionClear(Env* env) {
+    checkEnv(env, "ExceptionClear");
+    say("ExceptionClear: %s", state().exceptionPending ? state().exceptionText.c_str() : "nothing pending");
+    state().exceptionPending = false;
+}
+
+void* TESTVM_JNICALL getObjectClass(Env* env, void* object) {
+    checkEnv(env, "GetObjectClass");
+    if (object != &exceptionObject) wrongCall("GetObjectClass of an object other than the exception");
+    say("GetObjectClass of the exception");
+    return &exceptionClassObject;
+}
+
+void* TESTVM_JNICALL getMethodID(Env* env, void* clazz, const char* name, const char* signature) {
+    checkEnv(env, "GetMethodID");
+    say("GetMethodID %s %s", name, signature);
+    VmState& s = state();
+    if (s.exceptionPending) wrongCall("GetMethodID with an exception pending");
+    if (clazz == &exceptionClassObject) {
+        if (std::strcmp(name, "toString") != 0 || std::strcmp(signature, "()Ljava/lang/String;") != 0) {
+            wrongCall("GetMethodID on the exception's class other than toString");
+        }
+        return &toStringMethodObject;
+    }
+    if (clazz != &mainClassObject) wrongCall("GetMethodID on a class the VM did not give out");
+    if (s.behaviour == Behaviour::instance) {
+        if (std::strcmp(name, "main") == 0 && std::strcmp(signature, "()V") == 0) return &instanceMainObject;
+        if (std::strcmp(name, "<init>") == 0 && std::strcmp(signature, "()V") == 0) return &constructorObject;
+    }
+    raise(std::string("java.lang.NoSuchMethodError: ") + name);
+    return nullptr;
+}
+
+void* TESTVM_JNICALL callObjectMethodA(Env* env, void* object, void* method, const void*) {
+    checkEnv(env, "CallObjectMethodA");
+    if (object != &exceptionObject || method != &toStringMethodObject) wrongCall("CallObjectMethodA but toString");
+    say("toString of the exception");
+    state().strings.emplace_back(state().exceptionText);
+    return &state().strings.back();
+}
+
+const std::string& madeString(void* string, const char* function) {
+    for (const std::string& made : state().strings) {
+        if (&made == string) return made;
+    }
+    wrongCall((std::string(function) + " of a string the VM did not give out").c_str());
+}
+
+const char* TESTVM_JNICALL getStringUTFChars(Env* env, void* string, unsigned char* isCopy) {
+    checkEnv(env, "GetStringUTFChars");
+    if (isCopy != nullptr) *isCopy = 0;
+    return madeString(string, "GetStringUTFChars").c_str();
+}
+
+void TESTVM_JNICALL releaseStringUTFChars(Env* env, void* string, const char* chars) {
+    checkEnv(env, "ReleaseStringUTFChars");
+    if (madeString(string, "ReleaseStringUTFChars").c_str() != chars) {
+        wrongCall("ReleaseStringUTFChars of characters the VM did not give out");
+    }
+    say("ReleaseStringUTFChars");
+}
+
+void* TESTVM_JNICALL newObjectA(Env* env, void* clazz, void* constructor, const void*) {
+    checkEnv(env, "NewObjectA");
+    if (clazz != &mainClassObject || constructor != &constructorObject) wrongCall("NewObjectA but of the main class");
+    say("NewObjectA of the main class");
+    return &instanceObject;
+}
+
+void TESTVM_JNICALL callVoidMethodA(Env* env, void* object, void* method, const void*) {
+    checkEnv(env, "CallVoidMethodA");
+    if (object != &instanceObject || method != &instanceMainObject) wrongCall("CallVoidMethodA but the instance main");
+    say("instance main called without arguments");
+    say("main returns");
 }
 
 void* TESTVM_JNICALL exceptionOccurred(Env* env) {
@@ -272,18 +396,26 @@ void* TESTVM_JNICALL exceptionOccurred(Env* env) {
 
 void TESTVM_JNICALL exceptionDescribe(Env* env) {
     checkEnv(env, "ExceptionDescribe");
-    say("ExceptionDescribe: %s",
-        state().exceptionPending ? "java.lang.IllegalStateException from the test VM" : "nothing pending");
+    say("ExceptionDescribe: %s", state().exceptionPending ? state().exceptionText.c_str() : "nothing pending");
     state().exceptionPending = false;
 }
 
 void* TESTVM_JNICALL getStaticMethodID(Env* env, void* clazz, const char* name, const char* signature) {
     checkEnv(env, "GetStaticMethodID");
-    if (clazz != &mainClassObject) wrongCall("GetStaticMethodID on a class the VM did not give out");
+    if (state().exceptionPending) wrongCall("GetStaticMethodID with an exception pending");
     say("GetStaticMethodID %s %s", name, signature);
+    if (clazz == &fxClassObject) {
+        if (std::strcmp(name, "launch") == 0 &&
+            std::strcmp(signature, "(Ljava/lang/Class;[Ljava/lang/String;)V") == 0) {
+            return &fxLaunchMethodObject;
+        }
+        wrongCall("GetStaticMethodID on javafx/application/Application but launch(Class, String[])");
+    }
+    if (clazz != &mainClassObject) wrongCall("GetStaticMethodID on a class the VM did not give out");
     bool isMain = std::strcmp(name, "main") == 0 && std::strcmp(signature, "([Ljava/lang/String;)V") == 0;
-    if (!isMain || state().behaviour == Behaviour::noMain) {
-        state().exceptionPending = true;
+    const Behaviour b = state().behaviour;
+    if (!isMain || b == Behaviour::noMain || b == Behaviour::instance || b == Behaviour::fxApp) {
+        raise(std::string("java.lang.NoSuchMethodError: ") + name);
         return nullptr;
     }
     return &mainMethodObject;
@@ -295,10 +427,24 @@ void callStaticVoidMethod(Env* env, void* clazz, void* method, ...) {
     va_start(args, method);
     void* array = va_arg(args, void*);
     va_end(args);
+    VmState& s = state();
+    if (method == &fxLaunchMethodObject) {
+        // Application.launch(Class, String[]): the class, then the array.
+        void* launchedArray = nullptr;
+        va_start(args, method);
+        void* launched = va_arg(args, void*);
+        launchedArray = va_arg(args, void*);
+        va_end(args);
+        if (clazz != &fxClassObject || launched != &mainClassObject || launchedArray != &arrayObject) {
+            wrongCall("CallStaticVoidMethod of launch without the main class and the array");
+        }
+        say("Application.launch of the main class with %d arguments", static_cast<int>(s.array.size()));
+        say("main returns");
+        return;
+    }
     if (clazz != &mainClassObject) wrongCall("CallStaticVoidMethod on a class the VM did not give out");
     if (method != &mainMethodObject) wrongCall("CallStaticVoidMethod with a method the VM did not give out");
     if (array != &arrayObject) wrongCall("CallStaticVoidMethod with an argument that is not the array");
-    VmState& s = state();
     say("main called with %d arguments", static_cast<int>(s.array.size()));
     for (size_t i = 0; i < s.array.size(); ++i) {
         say("main argument %u = %s", static_cast<unsigned>(i),
@@ -310,7 +456,7 @@ void callStaticVoidMethod(Env* env, void* clazz, void* method, ...) {
     }
     if (s.behaviour == Behaviour::throws) {
         say("main throws");
-        s.exceptionPending = true;
+        raise("java.lang.IllegalStateException from the test VM");
         return;
     }
     say("main returns");
@@ -331,7 +477,7 @@ void* TESTVM_JNICALL newObjectArray(Env* env, int32_t length, void* elementClass
     VmState& s = state();
     if (s.arrayLength >= 0) wrongCall("NewObjectArray called twice");
     if (s.behaviour == Behaviour::noArray || length < 0) {
-        s.exceptionPending = true;
+        raise("java.lang.IllegalStateException from the test VM");
         return nullptr;
     }
     s.arrayLength = length;
@@ -353,6 +499,22 @@ void TESTVM_JNICALL setObjectArrayElement(Env* env, void* array, int32_t index, 
     s.array[static_cast<size_t>(index)] = text;
 }
 
+// As HotSpot does: the thread's Java side ends, and an exception left
+// pending goes to the thread's uncaught-exception handler.
+int32_t TESTVM_JNICALL detachCurrentThread(Vm* vm) {
+    if (vm != &state().vm) wrongCall("DetachCurrentThread with a JavaVM the VM did not give out");
+    VmState& s = state();
+    if (s.destroyed || s.detached) wrongCall("DetachCurrentThread of a thread that is not attached");
+    if (s.exceptionPending) {
+        say("DetachCurrentThread: the uncaught-exception handler of thread main gets %s", s.exceptionText.c_str());
+    } else {
+        say("DetachCurrentThread");
+    }
+    s.exceptionPending = false;
+    s.detached = true;
+    return 0;
+}
+
 int32_t TESTVM_JNICALL destroyJavaVM(Vm* vm) {
     if (vm != &state().vm) wrongCall("DestroyJavaVM with a JavaVM the VM did not give out");
     if (state().destroyed) wrongCall("DestroyJavaVM twice");
@@ -365,6 +527,15 @@ const void* const* envTable() {
     static Slots slots = [] {
         Slots table = envTraps(std::make_index_sequence<testvm::envSlotCount>());
         table[testvm::FindClassSlot] = reinterpret_cast<void*>(&findClass);
+        table[testvm::IsAssignableFromSlot] = reinterpret_cast<void*>(&isAssignableFrom);
+        table[testvm::ExceptionClearSlot] = reinterpret_cast<void*>(&exceptionClear);
+        table[testvm::NewObjectASlot] = reinterpret_cast<void*>(&newObjectA);
+        table[testvm::GetObjectClassSlot] = reinterpret_cast<void*>(&getObjectClass);
+        table[testvm::GetMethodIDSlot] = reinterpret_cast<void*>(&getMethodID);
+        table[testvm::CallObjectMethodASlot] = reinterpret_cast<void*>(&callObjectMethodA);
+        table[testvm::CallVoidMethodASlot] = reinterpret_cast<void*>(&callVoidMethodA);
+        table[testvm::GetStringUTFCharsSlot] = reinterpret_cast<void*>(&getStringUTFChars);
+        table[testvm::ReleaseStringUTFCharsSlot] = reinterpret_cast<void*>(&releaseStringUTFChars);
         table[testvm::ExceptionOccurredSlot] = reinterpret_cast<void*>(&exceptionOccurred);
         table[testvm::ExceptionDescribeSlot] = reinterpret_cast<void*>(&exceptionDescribe);
         table[testvm::GetStaticMethodIDSlot] = reinterpret_cast<void*>(&getStaticMethodID);
@@ -381,6 +552,7 @@ const void* const* vmTable() {
     static VmSlots slots = [] {
         VmSlots table = vmTraps(std::make_index_sequence<testvm::vmSlotCount>());
         table[testvm::DestroyJavaVMSlot] = reinterpret_cast<void*>(&destroyJavaVM);
+        table[testvm::DetachCurrentThreadSlot] = reinterpret_cast<void*>(&detachCurrentThread);
         return table;
     }();
     return slots.data();

@@ -44,7 +44,9 @@ TEST(ParseArguments, ClassPathSpellingsOfTheJavaCommand) {
         std::vector<char*> argv{const_cast<char*>("run.exe")};
         for (std::string& a : arguments) argv.push_back(&a[0]);
         argv.push_back(nullptr);
+        // Written in the Windows launcher's class-path syntax.
         LaunchConfig config;
+        config.target = &windowsConventions();
         classifyArguments(static_cast<int>(argv.size() - 1), argv.data(), config);
         std::string label = ::testing::PrintToString(c.arguments);
         EXPECT_EQ(config.classPath, c.classPath) << label;

@@ -25,7 +25,9 @@ LaunchConfig classify(std::vector<std::string>& arguments) {
     argv.push_back(launcherName);
     for (auto& a : arguments) argv.push_back(&a[0]);
     argv.push_back(nullptr);
+    // The table is written in the Windows launcher's class-path syntax.
     LaunchConfig config;
+    config.target = &windowsConventions();
     classifyArguments(static_cast<int>(argv.size() - 1), argv.data(), config);
     return config;
 }
@@ -76,7 +78,14 @@ TEST(SplitClassPath, Segments) {
         {";;;x;;", {"x"}},
         {"a b;c", {"a b", "c"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(splitClassPath(c.first), c.second) << c.first;
+    for (const auto& c : cases) EXPECT_EQ(splitClassPath(c.first, ';'), c.second) << c.first;
+    // Linux's separator; a semicolon there is part of a name.
+    const std::pair<const char*, Strings> linux[] = {
+        {"cls:lib/*", {"cls", "lib/*"}},
+        {"a;b:c", {"a;b", "c"}},
+        {"::x:", {"x"}},
+    };
+    for (const auto& c : linux) EXPECT_EQ(splitClassPath(c.first, ':'), c.second) << c.first;
 }
 
 }  // namespace

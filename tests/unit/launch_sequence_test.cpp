@@ -43,6 +43,20 @@ bool recordThread(ThreadEntry, void* param, size_t stackBytes, ThreadHandle*) {
 
 void noWait(ThreadHandle) {}
 
+// The faked platform of a launch whose worker never runs: the exits and the
+// threads started recorded, nothing waited for; the platform as it was
+// again once it ends.
+struct RecordedLaunchPlatform {
+    ScopedPlatform scoped;
+    RecordedLaunchPlatform() {
+        fakeExits();
+        startedWith().clear();
+        startedWithStack().clear();
+        platform().createThread = recordThread;
+        platform().waitThread = noWait;
+    }
+};
+
 struct LaunchRun {
     int result;
     std::vector<std::string> lines;
@@ -98,11 +112,7 @@ void writeVmLibrary(const TempDir& dir, const std::string& runtime, const std::s
 }
 
 TEST(RunLauncher, BinBranchTakesTheFolderAboveTheLaunchersFolder) {
-    ScopedPlatform scoped;
-    fakeExits();
-    startedWith().clear();
-    platform().createThread = recordThread;
-    platform().waitThread = noWait;
+    RecordedLaunchPlatform launch;
     TempDir dir;
     std::string exe = dir.write("Tool/jre/bin/run.exe", "MZ" + tailOf({"Demo", "1.0"})).string();
     writeVmLibrary(dir, "Tool/jre", "server");
@@ -136,10 +146,7 @@ TEST(RunLauncher, BinBranchTakesTheFolderAboveTheLaunchersFolder) {
 }
 
 TEST(RunLauncher, OverrideBranchPicksTheNewestMatchingFolder) {
-    ScopedPlatform scoped;
-    fakeExits();
-    platform().createThread = recordThread;
-    platform().waitThread = noWait;
+    RecordedLaunchPlatform launch;
     TempDir dir;
     std::string exe = dir.write("Tool/launch/run.exe", "MZ" + tailOf({})).string();
     dir.makeDir("Tool/rt-std-8-full");
@@ -332,11 +339,7 @@ TEST(RunLauncher, LayoutsAroundABinFolder) {
          nullptr},
     };
     for (const Layout& layout : layouts) {
-        ScopedPlatform scoped;
-        fakeExits();
-        startedWith().clear();
-        platform().createThread = recordThread;
-        platform().waitThread = noWait;
+        RecordedLaunchPlatform launch;
         TempDir dir;
         std::string exe = dir.write(layout.launcher, "MZ" + tailOf({})).string();
         for (const auto& library : layout.vmLibraries) writeVmLibrary(dir, library.first, library.second);
@@ -407,9 +410,11 @@ TEST(StandsInRuntimeBin, BothSystemsConventions) {
         {&windowsConventions(), "C:\\tools\\bin\\Demo\\demo.exe", {"C:\\tools\\bin\\server\\jvm.dll"}, nullptr},
         {&windowsConventions(), "C:\\Apps\\jre\\binx\\run.exe", {"C:\\Apps\\jre\\bin\\server\\jvm.dll"}, nullptr},
         {&windowsConventions(), "C:\\Apps\\jre\\xbin\\run.exe", {"C:\\Apps\\jre\\bin\\server\\jvm.dll"}, nullptr},
-        {&windowsConventions(), "C:\\bin\\run.exe", {"C:\\bin\\server\\jvm.dll"}, "C:"},
+        {&windowsConventions(), "C:\\bin\\run.exe", {"C:\\bin\\server\\jvm.dll"}, "C:\\"},
+        {&windowsConventions(), "D:\\jdk\\bin\\run.exe", {"D:\\jdk\\bin\\server\\jvm.dll"}, "D:\\jdk"},
         {&windowsConventions(), "\\\\srv\\rt\\bin\\run.exe", {"\\\\srv\\rt\\bin\\server\\jvm.dll"}, "\\\\srv\\rt"},
         {&linuxConventions(), "/opt/jdk/bin/launcher", {"/opt/jdk/lib/server/libjvm.so"}, "/opt/jdk"},
+        {&linuxConventions(), "/bin/launcher", {"/lib/server/libjvm.so"}, "/"},
         {&linuxConventions(), "/opt/jdk/bin/launcher", {"/opt/jdk/lib/client/libjvm.so"}, "/opt/jdk"},
         {&linuxConventions(), "/opt/jdk/bin/launcher", {"/opt/jdk/bin/server/jvm.dll"}, nullptr},
         {&linuxConventions(), "/opt/jdk/BIN/launcher", {"/opt/jdk/lib/server/libjvm.so"}, nullptr},
@@ -437,11 +442,7 @@ TEST(RunLauncher, TheWorkerGetsTheStackOfTheLastStackOption) {
         {{"Main", "-Xss8m"}, size_t{1} << 20},
     };
     for (const auto& c : cases) {
-        ScopedPlatform scoped;
-        fakeExits();
-        startedWithStack().clear();
-        platform().createThread = recordThread;
-        platform().waitThread = noWait;
+        RecordedLaunchPlatform launch;
         TempDir dir;
         std::string exe = dir.write("jre/bin/run.exe", "MZ" + tailOf({})).string();
         writeVmLibrary(dir, "jre", "server");
@@ -451,10 +452,7 @@ TEST(RunLauncher, TheWorkerGetsTheStackOfTheLastStackOption) {
 }
 
 TEST(RunLauncher, ClassPathWildcardsAreExpandedBeforeTheWorkerStarts) {
-    ScopedPlatform scoped;
-    fakeExits();
-    platform().createThread = recordThread;
-    platform().waitThread = noWait;
+    RecordedLaunchPlatform launch;
     TempDir dir;
     std::string exe = dir.write("jre/bin/run.exe", "MZ" + tailOf({})).string();
     writeVmLibrary(dir, "jre", "server");
@@ -462,7 +460,8 @@ TEST(RunLauncher, ClassPathWildcardsAreExpandedBeforeTheWorkerStarts) {
     dir.makeDir("app/empty");
     std::string lib = (dir.path() / "app" / "lib").string() + sep();
     std::string empty = (dir.path() / "app" / "empty").string() + sep();
-    std::string value = "first.jar;" + lib + "*;" + empty + "*";
+    const std::string between(1, builtTarget().commandLineClassPathSeparator);
+    std::string value = "first.jar" + between + lib + "*" + between + empty + "*";
     LaunchRun run = runWith(exe, {"--class-path=" + value, "Main"});
     EXPECT_EQ(run.config.classPath, (std::vector<std::string>{"first.jar", lib + "only.jar"}));
     // The argument lines show the command line as it was given.
@@ -477,10 +476,7 @@ bool unknownOwnPath(std::string*) {
 SystemError pathNotFound() { return SystemError{3, "The system cannot find the path specified.\r\n", true}; }
 
 TEST(RunLauncher, OwnFileComesFromTheSystemNotFromArgument0) {
-    ScopedPlatform scoped;
-    fakeExits();
-    platform().createThread = recordThread;
-    platform().waitThread = noWait;
+    RecordedLaunchPlatform launch;
     TempDir dir;
     std::string exe = dir.write("Tool/jre/bin/run.exe", "MZ" + tailOf({"Demo"})).string();
     writeVmLibrary(dir, "Tool/jre", "server");
@@ -627,7 +623,7 @@ TEST_P(FailureNotice, WithoutOutputOneMessageNamesTheApplicationTheStepAndTheLas
         ScopedPlatform scoped;
         fakeExits();
         outputConnected() = connected;
-        platform().standardOutputConnected = [] { return outputConnected(); };
+        platform().streamReachesReader = [](FILE*) { return outputConnected(); };
         platform().showFailureMessage = recordNotice;
         shownNotices().clear();
         TempDir dir;
@@ -657,6 +653,56 @@ TEST_P(FailureNotice, WithoutOutputOneMessageNamesTheApplicationTheStepAndTheLas
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailureNotice, testing::ValuesIn(noticeCases()),
                          [](const testing::TestParamInfo<NoticeCase>& info) { return std::string(info.param.name); });
+
+// The streams a fake streamReachesReader takes for connected.
+std::set<FILE*>& connectedStreams() {
+    static std::set<FILE*> streams;
+    return streams;
+}
+
+// The log's own target decides whether anyone sees the failure, not standard
+// output alone: a log sent to a standard error the launcher lacks, or nowhere,
+// still shows the notice; a log file shows it only to a launcher started
+// without standard output (a double click), which nobody watches now.
+TEST(FailureNotice, TheLogsOwnTargetDecidesNotStandardOutputAlone) {
+    FILE* logFile = openScratchFile();
+    ASSERT_NE(logFile, nullptr);
+    struct Case {
+        const char* name;
+        FILE* target;
+        std::set<FILE*> connected;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"standard output, connected", stdout, {stdout}, false},
+        {"standard output, started without it", stdout, {stderr}, true},
+        {"standard error, started without it but with standard output", stderr, {stdout}, true},
+        {"standard error, connected", stderr, {stderr}, false},
+        {"no log (LogTarget none, or a file that could not be opened)", nullptr, {stdout, stderr}, true},
+        {"a log file, started with standard output", logFile, {stdout, logFile}, false},
+        {"a log file, started without standard streams", logFile, {logFile}, true},
+    };
+    for (const Case& c : cases) {
+        ScopedPlatform scoped;
+        CapturedLog log;
+        connectedStreams() = c.connected;
+        platform().streamReachesReader = [](FILE* stream) { return connectedStreams().count(stream) != 0; };
+        platform().showFailureMessage = recordNotice;
+        shownNotices().clear();
+        logState().out = c.target;
+        noticeLaunchFailure(LaunchOutcome::noRuntimeFolder);
+        EXPECT_EQ(shownNotices().size(), c.shown ? 1u : 0u) << c.name;
+    }
+    std::fclose(logFile);
+    // An uncaught exception is the application's own end: never a notice.
+    ScopedPlatform scoped;
+    platform().showFailureMessage = recordNotice;
+    shownNotices().clear();
+    CapturedLog log;
+    logState().out = nullptr;
+    noticeLaunchFailure(LaunchOutcome::mainThrew);
+    EXPECT_TRUE(shownNotices().empty());
+}
 
 TEST(FailureNoticeText, KeepsTheLastLinesOfTheLog) {
     CapturedLog log;
@@ -714,7 +760,8 @@ TEST(ProcessEndOf, EveryOutcomeHasItsCode) {
         {LaunchOutcome::noCreateVmEntry, {1, false}},        {LaunchOutcome::vmNotCreated, {1, false}},
         {LaunchOutcome::mainClassNotFound, {1, false}},      {LaunchOutcome::mainMethodNotFound, {1, false}},
         {LaunchOutcome::argumentArrayFailed, {1, false}},    {LaunchOutcome::mainThrew, {1, false}},
-        {LaunchOutcome::startArgumentsUnusable, {1, false}},
+        {LaunchOutcome::startArgumentsUnusable, {1, false}}, {LaunchOutcome::mainClassNotLoaded, {1, false}},
+        {LaunchOutcome::mainThreadNotDetached, {1, false}},
     };
     for (const auto& end : ends) {
         ScopedPlatform scoped;

@@ -46,6 +46,9 @@ TEST(LogFilePath, RelativeToTheMasterFolderOrBelowTheLocalApplicationData) {
     EXPECT_FALSE(logFilePath("<LOCALAPPDATA>/a.log", "/opt/m", "", PathStyle::posix, &path));
 }
 
+// The log file's line break: CR LF on Windows, as on its standard output.
+std::string lineEnd() { return builtTarget().pathStyle == PathStyle::windows ? "\r\n" : "\n"; }
+
 std::string contentOf(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -85,7 +88,8 @@ TEST(DirectLog, EachTarget) {
     ASSERT_NE(first.out, nullptr);
     logThrough(master, "logs/deep/run.log");
     const std::string line = contentOf(master.path() / "logs" / "deep" / "run.log");
-    EXPECT_EQ(line, "+0        ----- Starting Launcher -----\n+0        ----- Starting Launcher -----\n");
+    const std::string end = lineEnd();
+    EXPECT_EQ(line, "+0        ----- Starting Launcher -----" + end + "+0        ----- Starting Launcher -----" + end);
 }
 
 TEST(DirectLog, AnUnwritableFileLeavesTheLaunchWithoutALog) {
@@ -112,9 +116,9 @@ TEST(OpenLogFile, AFileOverTheSizeBecomesTheOldOneBeforeTheLaunchWrites) {
     dir.write("run.log.old", "older");
     FILE* file = openLogFile(path.string(), builtTarget().pathStyle);
     ASSERT_NE(file, nullptr);
-    std::fputs("new\n", file);
+    platform().writeLogText(file, "new\n");
     std::fclose(file);
-    EXPECT_EQ(contentOf(path), "new\n");
+    EXPECT_EQ(contentOf(path), "new" + lineEnd());
     EXPECT_EQ(contentOf(path.string() + ".old"), big);
 
     // At the size itself, the file is kept.
@@ -122,10 +126,44 @@ TEST(OpenLogFile, AFileOverTheSizeBecomesTheOldOneBeforeTheLaunchWrites) {
     dir.write("run.log", full);
     file = openLogFile(path.string(), builtTarget().pathStyle);
     ASSERT_NE(file, nullptr);
-    std::fputs("x", file);
+    platform().writeLogText(file, "x");
     std::fclose(file);
     EXPECT_EQ(contentOf(path), full + "x");
     EXPECT_EQ(contentOf(path.string() + ".old"), big);
+}
+
+// Another launch holds the log file open the whole time (a long-running
+// application): this launch still writes beside it and still moves the grown
+// file aside, and each line of either lands whole at the end of the file it
+// holds.
+TEST(OpenLogFile, ALogFileHeldByAnotherLaunchIsWrittenBesideAndMovedAside) {
+    TempDir dir;
+    const std::string big(kLogFileRotationBytes + 1, 'b');
+    const std::filesystem::path path = dir.write("run.log", big);
+    FILE* other = systemPlatform().openAppendFile(path.string().c_str());
+    ASSERT_NE(other, nullptr);
+    platform().writeLogText(other, "other one\n");
+
+    FILE* file = openLogFile(path.string(), builtTarget().pathStyle);
+    ASSERT_NE(file, nullptr);
+    platform().writeLogText(file, "this one\n");
+    platform().writeLogText(other, "other two\n");
+    std::fclose(file);
+    std::fclose(other);
+    EXPECT_EQ(contentOf(path), "this one" + lineEnd());
+    EXPECT_EQ(contentOf(path.string() + ".old"), big + "other one" + lineEnd() + "other two" + lineEnd());
+
+    // Below the size both write the same file, one whole line after another.
+    file = openLogFile(path.string(), builtTarget().pathStyle);
+    other = systemPlatform().openAppendFile(path.string().c_str());
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(other, nullptr);
+    const std::string longLine(70000, 'L');
+    platform().writeLogText(other, longLine + "\n");
+    platform().writeLogText(file, "after\n");
+    std::fclose(file);
+    std::fclose(other);
+    EXPECT_EQ(contentOf(path), "this one" + lineEnd() + longLine + lineEnd() + "after" + lineEnd());
 }
 
 }  // namespace

@@ -60,6 +60,29 @@ TEST(ParentDir, CutsAtTheLastSeparatorOfTheStyle) {
     for (const auto& c : posix) EXPECT_EQ(parentDir(c.first, PathStyle::posix), c.second) << c.first;
 }
 
+// The master folder of a launcher near a root: a root keeps its separator,
+// so a drive's root never becomes the drive-relative "X:".
+TEST(FolderHolding, ARootKeepsItsSeparator) {
+    const std::pair<const char*, const char*> windows[] = {
+        {"C:\\Apps\\Tool\\run.exe", "C:\\Apps\\Tool"},
+        {"X:\\launch", "X:\\"},
+        {"X:\\run.exe", "X:\\"},
+        {"X:\\", "X:\\"},
+        {"\\\\?\\X:\\launch", "\\\\?\\X:\\"},
+        {"\\\\?\\X:\\launch\\run.exe", "\\\\?\\X:\\launch"},
+        {"\\\\srv\\share\\launch", "\\\\srv\\share"},
+        {"run.exe", ""},
+    };
+    for (const auto& c : windows) EXPECT_EQ(folderHolding(c.first, PathStyle::windows), c.second) << c.first;
+    const std::pair<const char*, const char*> posix[] = {
+        {"/opt/app/run", "/opt/app"},
+        {"/launch", "/"},
+        {"/", "/"},
+        {"run", ""},
+    };
+    for (const auto& c : posix) EXPECT_EQ(folderHolding(c.first, PathStyle::posix), c.second) << c.first;
+}
+
 TEST(AbsolutePathIn, WindowsStyleAgainstDWork) {
     const std::pair<const char*, const char*> cases[] = {
         {"C:\\Apps\\run.exe", "C:\\Apps\\run.exe"},
@@ -67,7 +90,11 @@ TEST(AbsolutePathIn, WindowsStyleAgainstDWork) {
         {"\\\\srv\\share\\run.exe", "\\\\srv\\share\\run.exe"},
         {"run.exe", "D:\\Work\\run.exe"},
         {"sub/run.exe", "D:\\Work\\sub\\run.exe"},
-        {"C:/Apps/run.exe", "D:\\Work\\C:\\Apps\\run.exe"},
+        {"C:/Apps/run.exe", "C:/Apps/run.exe"},
+        {"Z:/logs/app.log", "Z:/logs/app.log"},
+        {"//srv/share/x", "//srv/share/x"},
+        {"\\\\srv/share/x", "\\\\srv/share/x"},
+        {"/\\srv\\share\\x", "/\\srv\\share\\x"},
         {"C:run.exe", "D:\\Work\\C:run.exe"},
         {"\\Apps\\run.exe", "D:\\Work\\\\Apps\\run.exe"},
         {"ab", "D:\\Work\\ab"},

@@ -220,6 +220,18 @@ TEST(PlatformText, PathThatIsNotUtf8) {
     EXPECT_EQ(systemPlatform().lastLibraryError().code, 1113);  // ERROR_NO_UNICODE_TRANSLATION
 }
 
+// A file, and the standard error the test runs with (a file or a pipe of its
+// runner), reach something. (A stream the program was started without is the
+// failure notice's case in tests/integration.)
+TEST(PlatformStream, AFileAndARedirectedStreamReachAReader) {
+    TempDir dir;
+    FILE* file = std::fopen((dir.path() / "log").string().c_str(), "w+b");
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(systemPlatform().streamReachesReader(file));
+    std::fclose(file);
+    EXPECT_TRUE(systemPlatform().streamReachesReader(stderr));
+}
+
 struct TextCase {
     const char* name;
     std::string utf8;

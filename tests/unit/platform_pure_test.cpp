@@ -58,4 +58,26 @@ TEST(ModifiedUtf8FromUtf8, Table) {
     for (const Utf8Case& c : cases) EXPECT_EQ(modifiedUtf8FromUtf8(c.utf8), c.modified) << c.name;
 }
 
+TEST(Utf8FromModifiedUtf8, Table) {
+    const Utf8Case cases[] = {
+        {"ASCII keeps its bytes", "java.lang.Error: x", "java.lang.Error: x"},
+        {"empty", "", ""},
+        {"two- and three-byte forms", "Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC"},
+        {"C0 80 is NUL", std::string("a\0b", 3),
+         "a\xC0\x80"
+         "b"},
+        {"a surrogate pair is joined",
+         "a\xF0\x9F\x98\x80"
+         "b",
+         "a\xED\xA0\xBD\xED\xB8\x80"
+         "b"},
+        {"an unpaired high half", "\xEF\xBF\xBDx", "\xED\xA0\xBDx"},
+        {"an unpaired low half", "x\xEF\xBF\xBD", "x\xED\xB8\x80"},
+        {"a four-byte form is not modified UTF-8", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+         "\xF0\x9F\x98\x80"},
+        {"a cut form", "\xEF\xBF\xBD", "\xC3"},
+    };
+    for (const Utf8Case& c : cases) EXPECT_EQ(utf8FromModifiedUtf8(c.modified), c.utf8) << c.name;
+}
+
 }  // namespace

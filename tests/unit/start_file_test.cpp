@@ -139,6 +139,10 @@ TEST(ReplaceMasterFolderToken, EveryTokenAndNothingElse) {
     EXPECT_EQ(replaceMasterFolderToken("-Dh=<APPDIR>/conf;<APPDIR>", "/opt/m"), "-Dh=/opt/m/conf;/opt/m");
     EXPECT_EQ(replaceMasterFolderToken("<APPDIR<APPDIR>>", "X"), "<APPDIRX>");
     EXPECT_EQ(replaceMasterFolderToken("$APPDIR <appdir>", "X"), "$APPDIR <appdir>");
+    // A master folder at a root ends in its separator already.
+    EXPECT_EQ(replaceMasterFolderToken("-Dh=<APPDIR>;<APPDIR>\\lib;<APPDIR>/conf", "X:\\"),
+              "-Dh=X:\\;X:\\lib;X:\\conf");
+    EXPECT_EQ(replaceMasterFolderToken("<APPDIR>/lib", "/"), "/lib");
 }
 
 TEST(StartClassPathEntries, RelativeEntriesJoinTheMasterFolderInBothStyles) {
@@ -149,6 +153,10 @@ TEST(StartClassPathEntries, RelativeEntriesJoinTheMasterFolderInBothStyles) {
                                     PathStyle::windows),
               (std::vector<std::string>{"C:\\M\\app.jar", "C:\\M\\lib\\*", "D:\\x.jar", "\\\\srv\\s\\z.jar",
                                         "C:\\M\\y.jar"}));
+    // Absolute with forward slashes, as Windows takes them; a master folder at a drive's root.
+    EXPECT_EQ(startClassPathEntries({"Z:/app.jar", "//srv/s/z.jar", "lib/a.jar", "<APPDIR>\\y.jar"}, "X:\\",
+                                    PathStyle::windows),
+              (std::vector<std::string>{"Z:/app.jar", "//srv/s/z.jar", "X:\\lib\\a.jar", "X:\\y.jar"}));
 }
 
 struct Classified {
@@ -166,7 +174,7 @@ const bool kWindows = builtTarget().pathStyle == PathStyle::windows;
 const std::string kMaster = kWindows ? "C:\\M" : "/opt/m";
 const std::string kAbsolute = kWindows ? "D:\\abs.jar" : "/abs.jar";
 
-// The file's arguments and the command line's, classified together.
+// The file's arguments and the command line's.
 void classify(const std::vector<std::string>& file, const std::vector<std::string>& commandLine, Classified& out) {
     out.command.fileArguments = file;
     out.commandLine = commandLine;
@@ -180,8 +188,10 @@ TEST(ClassifyWithStartArguments, TheFileComesFirstAndOnlyItsPartIsResolved) {
     const PathStyle style = builtTarget().pathStyle;
     {
         Classified c;
-        classify({"-Dmaven.home=<APPDIR>", "-Dx=<APPDIR>/a:<APPDIR>/b", "-cp", "boot/*;" + kAbsolute, "org.Main"},
-                 {"run", "--version", "-Dy=<APPDIR>"}, c);
+        const std::string between(1, builtTarget().commandLineClassPathSeparator);
+        classify(
+            {"-Dmaven.home=<APPDIR>", "-Dx=<APPDIR>/a:<APPDIR>/b", "-cp", "boot/*" + between + kAbsolute, "org.Main"},
+            {"run", "--version", "-Dy=<APPDIR>"}, c);
         EXPECT_EQ(texts(c.config.jvmOptions),
                   (std::vector<std::string>{"-Dmaven.home=" + kMaster, "-Dx=" + kMaster + "/a:" + kMaster + "/b"}));
         EXPECT_EQ(c.config.classPath, (std::vector<std::string>{joinPath(kMaster, "boot/*", style), kAbsolute}));
@@ -198,6 +208,32 @@ TEST(ClassifyWithStartArguments, TheFileComesFirstAndOnlyItsPartIsResolved) {
         EXPECT_EQ(texts(c.config.jvmOptions), (std::vector<std::string>{"-Dh=" + kMaster, "-Dz=<APPDIR>"}));
         ASSERT_NE(c.config.mainClass, nullptr);
         EXPECT_STREQ(c.config.mainClass, "Main");
+    }
+    {
+        // With the file's main class, the whole command line is the
+        // application's, class-path options and JVM options included.
+        struct Case {
+            std::vector<std::string> commandLine;
+            std::vector<std::string> appArguments;
+        };
+        const Case cases[] = {
+            {{"run", "one", "-cp", "X"}, {"one", "-cp", "X"}},
+            {{"run", "-cp", "extra", "-d", "outc", "t2.groovy"}, {"-cp", "extra", "-d", "outc", "t2.groovy"}},
+            {{"run", "-Xmx1g", "--class-path=y", "Other"}, {"-Xmx1g", "--class-path=y", "Other"}},
+            {{"run"}, {"first"}},
+        };
+        for (const Case& t : cases) {
+            Classified c;
+            std::vector<std::string> commandLine = t.commandLine;
+            classify({"-Dh=1", "-cp", "app.jar", "org.Main", "first"}, commandLine, c);
+            std::vector<std::string> expected = t.appArguments;
+            if (commandLine.size() > 1) expected.insert(expected.begin(), "first");
+            EXPECT_EQ(texts(c.config.appArguments), expected) << t.commandLine.size();
+            EXPECT_EQ(texts(c.config.jvmOptions), std::vector<std::string>{"-Dh=1"});
+            EXPECT_EQ(c.config.classPath, std::vector<std::string>{joinPath(kMaster, "app.jar", style)});
+            ASSERT_NE(c.config.mainClass, nullptr);
+            EXPECT_STREQ(c.config.mainClass, "org.Main");
+        }
     }
     {
         // The file's main class and arguments are taken as they stand.

@@ -195,7 +195,8 @@ TEST(StartScript, TheStartFileHoldsEachArgumentAsItIs) {
     plan.classPath = {"app/a.jar", "app/b c.jar"};
     plan.mainClass = "demo.Main";
     const std::string options = "-Dx=a b \"q\" %PATH% $HOME\n-Dmaven.home=<APPDIR>\n-Dname=\xD0\x94\xE6\x97\xA5\n";
-    EXPECT_EQ(startArgumentsText(plan), options + "-cp\napp/a.jar;app/b c.jar\ndemo.Main\n");
+    // Each launcher's own class-path separator: Linux's java reads ":".
+    EXPECT_EQ(startArgumentsText(plan), options + "-cp\napp/a.jar:app/b c.jar\ndemo.Main\n");
     plan.windows = true;
     EXPECT_EQ(startArgumentsText(plan), options + "-cp\napp\\a.jar;app\\b c.jar\ndemo.Main\n");
     std::string error;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,11 +14,9 @@
 #include "formats/failure.h"
 #include "formats/pe/pe_icon_file.h"
 #include "formats/pe/pe_resources.h"
-#include "formats/pe/pe_version_block.h"
 #include "formats/pe_image.h"
 #include "runtime/runtime_name_override.h"
 #include "tail/tail_marker.h"
-#include "text/text_lines.h"
 #include "text/utf16_text.h"
 #include "tools/tailpack/cli/arguments.h"
 #include "tools/tailpack/cli/command.h"
@@ -27,11 +24,10 @@
 #include "tools/tailpack/dist/start_record.h"
 #include "tools/tailpack/files/entry_name.h"
 #include "tools/tailpack/files/file_io.h"
-#include "tools/tailpack/files/program_run.h"
-#include "tools/tailpack/files/temporary_output.h"
 #include "tools/tailpack/files/tree_size.h"
 #include "tools/tailpack/files/windows_names.h"
 #include "tools/tailpack/installer/installer_script.h"
+#include "tools/tailpack/installer/makensis.h"
 #include "tools/tailpack/installer/upgrade_id.h"
 #include "tools/tailpack/wrapper/input_layout.h"
 #include "tools/tailpack/wrapper/wrapper_view.h"
@@ -132,159 +128,16 @@ std::string stampedString(const std::vector<unsigned char>& file, const std::str
     return "";
 }
 
-bool writeBytes(const fs::path& path, const std::vector<unsigned char>& bytes, std::string* error) {
-    return writeNewFile(path, bytes, kOwnerPermissions, error);
-}
-
-// The line that tells why makensis failed: a signing command's result, else
-// its first error or warning, else its last line.
-std::string failureLine(const ProgramResult& result) {
-    std::string first;
-    std::string last;
-    for (const std::string* text : {&result.output, &result.errors}) {
-        for (std::string line : textLines(*text)) {
-            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-            if (line.find("Finalize command returned") != std::string::npos) return line;
-            if (first.empty() && (line.rfind("Error", 0) == 0 || line.rfind("warning", 0) == 0)) first = line;
-            if (!line.empty()) last = line;
-        }
-    }
-    return first.empty() ? last : first;
-}
-
-// A line of makensis' output worth showing while it runs, with the
-// distribution's name for a numbered file; empty for the rest.
-std::string progressLine(const InstallerPlan& plan, const std::string& line) {
-    // As `File: "3"->"$INSTDIR\app\a.jar" 1200/3400 bytes`, named by the numbered link's name.
-    const std::string filePrefix = "File: \"";
-    if (line.rfind(filePrefix, 0) == 0) {
-        const size_t end = line.find('"', filePrefix.size());
-        const size_t last = line.rfind('"');
-        if (end == std::string::npos) return "";
-        const std::string number = line.substr(filePrefix.size(), end - filePrefix.size());
-        if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) {
-            return "";
-        }
-        const size_t index = std::stoul(number);
-        if (index >= plan.files.size()) return "";
-        return "packed " + plan.files[index].target + " (" + std::to_string(index + 1) + " of " +
-               std::to_string(plan.files.size()) + ")" + line.substr(last + 1);
-    }
-    for (const char* shown : {"Output:", "Total size:", "Install data:", "Uninstall data:"}) {
-        if (line.rfind(shown, 0) == 0) return line;
-    }
-    return "";
-}
-
-// A shell's text in single quotes.
-std::string shellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// The script that makensis runs to sign the uninstaller and the installer:
-// the user's command, from the folder tailpack runs in, with %1 for the file.
-std::string signScript(const std::string& command, const fs::path& folder) {
-    std::string body = command;
-    for (const char* quoted : {"\"%1\"", "'%1'", "%1"}) {
-        for (size_t at; (at = body.find(quoted)) != std::string::npos;)
-            body.replace(at, std::strlen(quoted), "\"$file\"");
-    }
-    // makensis names the uninstaller by its full path, the installer relative to the script's folder.
-    return "# The signing command of tailpack installer --sign-command; $1 is the file to sign.\n"
-           "case \"$1\" in /*) file=$1 ;; *) file=$(pwd)/$1 ;; esac\n"
-           "cd " +
-           shellQuoted(folder.string()) + " || exit 1\n" + body + "\n";
-}
-
-// What the staging folder holds besides the script, the icon and the files.
-struct StagingExtras {
-    std::vector<unsigned char> license;  // empty: no license page
-    std::string signCommand;             // empty: no signing
-};
-
-// Compiles the script with makensis in a folder of the tool's own, beside the
-// system's temporary files, and gives the installer's bytes. The script names
-// only that folder's files: the icon, the version block, the license, the signing script, and
-// links to the distribution's files under numbered names, so no path of the
-// build machine is ever written into it. The folder goes when this returns,
-// and on an interruption.
-bool compileInstaller(const InstallerPlan& plan, const std::string& script, const std::vector<unsigned char>& icon,
-                      const StagingExtras& extras, const fs::path& dist, const std::string& makensis,
-                      std::vector<unsigned char>* installer, std::string* error) {
-    std::error_code code;
-    const fs::path base = fs::temp_directory_path(code);
-    if (code) return fail(error, "no folder for temporary files: " + code.message());
-    const fs::path workingFolder = fs::current_path(code);
-    if (code) return fail(error, "no current folder: " + code.message());
-    removeStaleTemporaries(base / "tailpack-installer");
-    TemporaryGuard guard;
-    const fs::path staging = temporarySibling(base / "tailpack-installer");
-    guard.track(staging);
-    if (!fs::create_directory(staging, code) || !fs::create_directory(staging / "files", code)) {
-        return fail(error, "cannot create " + staging.string() + (code ? ": " + code.message() : ""));
-    }
-    const fs::path absoluteDist = fs::absolute(dist, code);
-    for (const InstallerFile& file : plan.files) {
-        stopIfInterrupted();
-        fs::create_symlink(absoluteDist / file.target, staging / file.source, code);
-        if (code)
-            return fail(error, "cannot link " + file.target + " into " + staging.string() + ": " + code.message());
-    }
-    const fs::path scriptPath = staging / "installer.nsi";
-    if (!writeBytes(staging / plan.iconFile, icon, error) ||
-        !writeBytes(staging / plan.versionFile, versionResource(plan.productVersion, installerVersionStrings(plan)),
-                    error) ||
-        !writeBytes(scriptPath, std::vector<unsigned char>(script.begin(), script.end()), error) ||
-        (!plan.licenseFile.empty() && !writeBytes(staging / plan.licenseFile, extras.license, error))) {
-        return false;
-    }
-    if (!plan.signScript.empty()) {
-        const std::string text = signScript(extras.signCommand, workingFolder);
-        if (!writeBytes(staging / plan.signScript, std::vector<unsigned char>(text.begin(), text.end()), error)) {
-            return false;
-        }
-    }
-    // -WX: any warning (an unknown variable, say) fails the build instead of shipping a wrong installer.
-    // -V4 names each file as makensis packs it, which is the progress shown.
-    ProgramResult result;
-    const auto show = [&plan](const std::string& line) {
-        const std::string progress = progressLine(plan, line);
-        if (progress.empty()) return;
-        std::printf("tailpack installer: makensis: %s\n", progress.c_str());
-        std::fflush(stdout);
-    };
-    if (!runToSuccess({makensis, "nsis", failureLine, show},
-                      {makensis, "-V4", "-WX", "-NOCONFIG", "-INPUTCHARSET", "UTF8", scriptPath.string()}, &result,
-                      error)) {
-        return false;
-    }
-    return readFileBytes(staging / plan.outFile, installer, error);
-}
-
-// Read: the license shown before the folder page, as makensis reads one:
-// RTF as it is, text as UTF-8 with its byte order mark.
+// Read: the license shown before the folder page, as makensis reads it.
 bool readLicense(const InstallerArguments& args, InstallerPlan* plan, StagingExtras* extras, CommandFailure* failure) {
     if (!args.licenseFile) return true;
     std::string error;
     if (!readFileBytes(*args.licenseFile, &extras->license, &error)) {
         return runFailure(failure, "the license: " + error);
     }
-    const std::string text(extras->license.begin(), extras->license.end());
-    if (text.rfind("{\\rtf", 0) == 0) {
-        plan->licenseFile = "license.rtf";
-        return true;
-    }
-    const std::string bom = "\xEF\xBB\xBF";
-    std::u16string ignored;
-    const std::string body = text.rfind(bom, 0) == 0 ? text.substr(bom.size()) : text;
-    if (!utf16FromUtf8(body, &ignored)) {
+    if (!licenseForMakensis(&extras->license, &plan->licenseFile)) {
         return runFailure(failure, "the license " + *args.licenseFile + " is neither RTF nor UTF-8 text");
     }
-    const std::string withBom = bom + body;
-    extras->license.assign(withBom.begin(), withBom.end());
-    plan->licenseFile = "license.txt";
     return true;
 }
 
