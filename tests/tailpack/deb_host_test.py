@@ -164,8 +164,11 @@ class Package(Fixture, Distribution):
         code, tags = lintian_tags(deb, "--fail-on", "error", "--show-overrides", "--display-info")
         self.assertIn(code, (0, 2), tags)
         self.assertEqual([tag for tag in tags if tag[0] == "E"], [])
-        # The launcher is built as the distribution builds its programs: fortified and bound at start.
-        self.assertEqual([tag for tag in tags if tag[1].startswith("hardening-")], [])
+        # The launcher is built as the distribution builds its programs: fortified and bound at start
+        # (a Debug build, the sanitizers', is not optimized, which fortify needs).
+        debug = "CMAKE_BUILD_TYPE:STRING=Debug" in (host_build() / "CMakeCache.txt").read_text()
+        self.assertEqual({tag for _, tag, _ in tags if tag.startswith("hardening-")},
+                         {"hardening-no-fortify-functions"} if debug else set(), tags)
         self.assertLessEqual({tag for level, tag, _ in tags if level == "W"}, EXPECTED_WARNINGS, tags)
         # The overrides cover the distribution's folder and nothing else.
         overridden = [(tag, context) for level, tag, context in tags if level == "O"]
