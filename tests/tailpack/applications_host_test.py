@@ -16,6 +16,7 @@ from pathlib import Path
 
 import x_display
 from harness import VM_SANITIZER_OPTIONS, find_jdk, host_build, run_native
+from icons import icon_images
 from tailpack_tool import tailpack
 
 LAUNCHER = host_build() / "launcher"
@@ -92,6 +93,23 @@ class SwingSet2(LinkedApplication):
         self.assertEqual(self.proc.stderr.decode().splitlines(), [
             "tailpack bundle: jdeps reads 1 jars and class folders for the modules they need",
             "tailpack bundle: jlink links 2 modules into rt-std-17-linked"])
+
+    def test_its_linked_runtime_packs_into_a_deb_that_lintian_accepts(self):
+        """jlink leaves legal/java.desktop/ as links, which bundle replaces by the files, so the
+        distribution packs as it is; the menu entry names the window class AWT gives SwingSet2."""
+        self.assertEqual([p for p in self.runtime.rglob("*") if p.is_symlink()], [])
+        icon = self.dir / "icon.png"
+        icon.write_bytes(next(data for size, _, _, data in icon_images() if size == 64))
+        deb = self.dir / "swingset2.deb"
+        proc = tailpack("deb", self.dist, deb, "--maintainer", "Demo Works <packages@demo.example>", "--icon-png",
+                        icon, "--app-name", "SwingSet2", "--app-version", "1.0", "--compressor", "gzip")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        lintian = subprocess.run(["lintian", "--fail-on", "error", "--tag-display-limit", "0", deb],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
+        self.assertEqual(lintian.returncode, 0, lintian.stdout)
+        self.assertNotIn(b"\nE: ", b"\n" + lintian.stdout)
+        entry = subprocess.run(["dpkg-deb", "--fsys-tarfile", deb], stdout=subprocess.PIPE, check=True).stdout
+        self.assertIn(b"\nStartupWMClass=SwingSet2\n", entry)
 
     def test_its_window_is_drawn_on_a_virtual_display(self):
         require_program("Xvfb", "xvfb")

@@ -248,6 +248,10 @@ class LinkedBundle(Fixture):
         self.assertIn("main-class demo.Hello", (dist / "start-command.txt").read_text().splitlines())
         for absent in ("jmods", "include", "man", "lib/src.zip"):
             self.assertFalse((runtime / absent).exists(), absent)
+        # jlink links legal/<module>/ into legal/java.base/; the runtime holds the files themselves.
+        self.assertEqual([p for p in runtime.rglob("*") if p.is_symlink()], [])
+        self.assertEqual((runtime / "legal/java.logging/LICENSE").read_bytes(),
+                         (runtime / "legal/java.base/LICENSE").read_bytes())
         # A runtime for this machine gets its class data archive, and its own
         # java accepts it (-Xshare:on refuses to start without one it can map).
         self.assertNotIn(b"no class data archive", self.proc.stdout)

@@ -7,9 +7,11 @@ import gzip
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 import time
+import zlib
 import unittest
 from pathlib import Path
 
@@ -79,8 +81,9 @@ def bind_mount_works():
 
 
 class Distribution:
-    """The distribution every case packs: the host launcher, a runtime of java.base alone (small, and
-    quick for lintian) and a jar, bundled once."""
+    """The distribution every case packs: the host launcher, a runtime linked of java.base and
+    java.logging (small, quick for lintian, and with the legal/java.logging/ files that jlink
+    makes links) and a jar, bundled once."""
     base = dist = runtime = ico = None
 
 
@@ -100,8 +103,8 @@ public class Hello {
     subprocess.run([jdk / "bin" / "javac", "-d", base / "classes", source], check=True)
     subprocess.run([jdk / "bin" / "jar", "cf", base / "hello.jar", "-C", base / "classes", "demo"], check=True)
     Distribution.dist = base / "dist"
-    proc = tailpack("bundle", LAUNCHER, Distribution.dist, "--runtime", jdk, "--jlink", "--add-modules", "java.base",
-                    "--main-class", "demo.Hello", "--jar", base / "hello.jar", "--jvm-option", "-Xmx64m",
+    proc = tailpack("bundle", LAUNCHER, Distribution.dist, "--runtime", jdk, "--jlink", "--add-modules",
+                    "java.base,java.logging", "--main-class", "demo.Hello", "--jar", base / "hello.jar", "--jvm-option", "-Xmx64m",
                     "--app-name", "Hello Demo", "--app-version", "1.0", "--launcher-name", "hello")
     assert proc.returncode == 0, proc.stderr
     Distribution.runtime = next(p.name for p in Distribution.dist.iterdir() if p.name.startswith("rt-"))
@@ -126,6 +129,8 @@ class Package(Fixture, Distribution):
         entry = dict(line.split("=", 1) for line in desktop.read_text().splitlines()[1:])
         self.assertEqual(entry["Exec"], package)
         self.assertEqual(entry["Icon"], package)
+        # What AWT names the application's windows (WM_CLASS), so that a dock matches them to the entry.
+        self.assertEqual(entry["StartupWMClass"], "demo-Hello")
         self.assertEqual(entry["Name"].replace("\\\\", "\\"), app_name)
         command = tree / "usr" / "bin" / package
         self.assertIn(f'exec /opt/{package}/start.sh "$@"\n', command.read_text())
@@ -160,9 +165,14 @@ class Package(Fixture, Distribution):
         # One run (lintian takes seconds a package) for what fails the package and what the overrides
         # hide: an error shown as overridden fails --fail-on too, so the errors are read off the tags;
         # the exit code says only that lintian itself did not fail (1).
-        code, tags = lintian_tags(deb, "--fail-on", "error", "--show-overrides")
+        code, tags = lintian_tags(deb, "--fail-on", "error", "--show-overrides", "--display-info")
         self.assertIn(code, (0, 2), tags)
         self.assertEqual([tag for tag in tags if tag[0] == "E"], [])
+        # The launcher is built as the distribution builds its programs: fortified and bound at start
+        # (a Debug build, the sanitizers', is not optimized, which fortify needs).
+        debug = "CMAKE_BUILD_TYPE:STRING=Debug" in (host_build() / "CMakeCache.txt").read_text()
+        self.assertEqual({tag for _, tag, _ in tags if tag.startswith("hardening-")},
+                         {"hardening-no-fortify-functions"} if debug else set(), tags)
         self.assertLessEqual({tag for level, tag, _ in tags if level == "W"}, EXPECTED_WARNINGS, tags)
         # The overrides cover the distribution's folder and nothing else.
         overridden = [(tag, context) for level, tag, context in tags if level == "O"]
@@ -337,12 +347,104 @@ class AntTool(Fixture):
         self.assertTrue(lines[0].startswith(ANT_VERSION_LINE), result)
 
 
+def png_pixels(png):
+    """(width, height, RGBA bytes) of an 8-bit RGBA PNG without filters, its chunks' CRCs checked."""
+    assert png[:8] == b"\x89PNG\r\n\x1a\n", png[:8]
+    at, idat, header = 8, b"", None
+    while at < len(png):
+        length, = struct.unpack_from(">I", png, at)
+        kind, body = png[at + 4:at + 8], png[at + 8:at + 8 + length]
+        assert struct.unpack_from(">I", png, at + 8 + length)[0] == zlib.crc32(kind + body), kind
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        at += 12 + length
+    width, height, depth, colour, *_ = header
+    assert (depth, colour) == (8, 6), header
+    raw = zlib.decompress(idat)
+    rows = [raw[y * (4 * width + 1):(y + 1) * (4 * width + 1)] for y in range(height)]
+    assert all(row[0] == 0 for row in rows)
+    return width, height, b"".join(row[1:] for row in rows)
+
+
+class Icons(Fixture, Distribution):
+    def test_an_ico_of_bitmaps_only_gives_its_largest_bitmap_as_png(self):
+        """What ImageMagick and icotool write by default: the menu's icon is the largest bitmap made a PNG."""
+        ico = self.write("bitmaps.ico", ico_file([(16, 32), (32, 8)]))
+        deb = self.dir / "bitmaps.deb"
+        proc = tailpack("deb", self.dist, deb, "--maintainer", MAINTAINER, "--icon", ico, "--compressor", "gzip")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        tree = self.dir / "tree"
+        self.assertEqual(run("dpkg", "-x", deb, tree).returncode, 0)
+        png = tree / "usr/share/icons/hicolor/32x32/apps/hello-demo.png"
+        width, height, pixels = png_pixels(png.read_bytes())
+        self.assertEqual((width, height), (32, 32))
+        # The 8-bit bitmap's palette colour of each pixel, opaque where its mask is clear.
+        expected = b""
+        for y in range(32):
+            for x in range(32):
+                i = (x + 3 * y + 32) % 256
+                expected += bytes(((i * 53) % 256, (i * 91) % 256, (i * 37) % 256, 255))
+        self.assertEqual(pixels, expected)
+
+
+class Associations(Fixture, Distribution):
+    def test_file_associations_give_mime_types_and_the_entry_opens_the_file(self):
+        """--file-association as for the Windows installer: a MIME type of the package's own, which the
+        shared MIME database reads from usr/share/mime/packages, named in the menu entry, whose Exec line
+        passes the file on."""
+        deb = self.dir / "assoc.deb"
+        proc = tailpack("deb", self.dist, deb, "--maintainer", MAINTAINER, "--icon", self.ico, "--compressor", "gzip",
+                        "--file-association", "tpdemo=Demo Document", "--file-association", ".TPDX")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        tree = self.dir / "tree"
+        self.assertEqual(run("dpkg", "-x", deb, tree).returncode, 0)
+        desktop = tree / "usr/share/applications/hello-demo.desktop"
+        proc = run("desktop-file-validate", desktop)
+        self.assertEqual((proc.returncode, proc.stdout, proc.stderr), (0, b"", b""))
+        entry = dict(line.split("=", 1) for line in desktop.read_text().splitlines()[1:])
+        self.assertEqual(entry["MimeType"], "application/x-hello-demo-tpdemo;application/x-hello-demo-tpdx;")
+        self.assertEqual(entry["Exec"], "hello-demo %f")
+        # The database as update-mime-database builds it from the package's file (as its dpkg trigger does).
+        database = self.dir / "mime"
+        (database / "packages").mkdir(parents=True)
+        shutil.copy(tree / "usr/share/mime/packages/hello-demo.xml", database / "packages")
+        proc = run("update-mime-database", database)
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        globs = (database / "globs2").read_text().splitlines()
+        self.assertIn("50:application/x-hello-demo-tpdemo:*.tpdemo", globs)
+        self.assertIn("50:application/x-hello-demo-tpdx:*.tpdx", globs)
+        comments = (database / "application/x-hello-demo-tpdx.xml").read_text()
+        self.assertIn("<comment>Hello Demo file (.TPDX)</comment>", comments)
+        self.check_lintian_clean(deb)
+        if bind_mount_works():
+            # Opened as a desktop opens it: the entry's Exec line with the file for %f.
+            document = self.write("my file.tpdemo", b"demo")
+            # The command is the package's own /usr/bin one, taken from the unpacked tree.
+            program, *words = entry["Exec"].split(" ")
+            command = [tree / "usr/bin" / program] + [str(document) if word == "%f" else word for word in words]
+            proc = run("unshare", "--mount", "--map-root-user", "sh", "-c", 'mount --bind "$1" /opt && shift && '
+                       'exec "$@"', "sh", tree / "opt", *command, env={**os.environ, **VM_SANITIZER_OPTIONS})
+            self.assertEqual(proc.returncode, 0, proc.stderr)
+            self.assertIn(f"args={document}".encode(), proc.stdout)
+
+    def check_lintian_clean(self, deb):
+        code, tags = lintian_tags(deb, "--fail-on", "error")
+        self.assertEqual((code, [tag for tag in tags if tag[0] == "E"]), (0, []))
+        self.assertLessEqual({tag for level, tag, _ in tags if level == "W"}, EXPECTED_WARNINGS, tags)
+
+
 class Refusals(Fixture, Distribution):
     def deb(self, out, *extra, dist=None):
         return tailpack("deb", dist or self.dist, out, *extra)
 
     def test_refusals_leave_nothing(self):
-        bitmaps_only = self.write("bitmaps.ico", ico_file([(16, 32), (32, 8)]))
+        # An .ico whose largest image is a bitmap of 16 bits a pixel, which nothing converts.
+        sixteen_bits = bytearray(ico_file([(16, 32), (32, 8)]))
+        second_image = struct.unpack_from("<I", sixteen_bits, 6 + 16 + 12)[0]
+        struct.pack_into("<H", sixteen_bits, second_image + 14, 16)
+        sixteen_bits = self.write("sixteen.ico", bytes(sixteen_bits))
         wide = self.write("wide.png", b"\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x00\x40\x00\x00\x00\x20")
         windows = self.mkdir("windows-dist")
         (windows / "start-command.txt").write_text(
@@ -367,11 +469,18 @@ class Refusals(Fixture, Distribution):
             (icon + who + ["--package", "bin"], None, 2, "the launcher's path /opt/bin/launch/hello would hold a bin"),
             (icon + who + ["--summary", "x" * 81], None, 2, "the summary is longer than 80 characters"),
             (icon + who + ["--summary", "a\tb"], None, 2, "the summary holds a control character"),
+            *[(icon + who + ["--description", f"line one{c}Package: evil"], None, 2,
+               f"the description holds the control character U+{ord(c):04X}")
+              for c in "\r\v\f\x1b\x07\x7f"],
+            (icon + who + ["--file-association", "a.b"], None, 2, 'the file extension "a.b" is not 1 to 32'),
+            (icon + who + ["--file-association", "doc", "--file-association", ".DOC=x"], None, 2,
+             'the file extension "DOC" is given twice'),
             (icon + who + ["--architecture", "x86_64"], None, 2, 'the architecture "x86_64" is not a Debian'),
             (icon + who + ["--compressor", "lzma"], None, 2, "--compressor must be xz, gzip or zstd"),
             (who, None, 2, "give the menu entry's icon with either --icon"),
             (icon + who + ["--icon-png", wide], None, 2, "give the menu entry's icon with either --icon"),
-            (who + ["--icon", bitmaps_only], None, 1, f"{bitmaps_only} holds no PNG image, only bitmaps"),
+            (who + ["--icon", sixteen_bits], None, 1, f"{sixteen_bits}: its largest image cannot be made a PNG: "
+             "the bitmap has 16 bits a pixel"),
             (who + ["--icon-png", wide], None, 1, "the icon is not square"),
             (who + ["--icon-png", self.ico], None, 1, "the icon is not a PNG image"),
             (icon + who, windows, 1, f"{windows} is a distribution for Windows, not for Linux"),

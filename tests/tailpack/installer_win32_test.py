@@ -223,12 +223,14 @@ class Installer(Fixture):
         if cls.desktop is not None:
             cls.desktop.close()
 
-    def bundle(self, name, app_name, version, jars, jvm_options=(), main_class="demo.Main"):
-        self.assertTrue(TEST_VM.exists(), f"the test VM {TEST_VM} is not built")
-        runtime = self.dir / "runtime"
+    def bundle(self, name, app_name, version, jars, jvm_options=(), build=None, main_class="demo.Main"):
+        """A distribution of the launcher under test, or of the one in `build` (a Windows build folder)."""
+        launcher, test_vm = (build / "launcher.exe", build / "testvm" / "jvm.dll") if build else (LAUNCHER, TEST_VM)
+        self.assertTrue(test_vm.exists(), f"the test VM {test_vm} is not built")
+        runtime = self.dir / ("runtime-" + build.name if build else "runtime")
         if not runtime.exists():
             (runtime / "bin" / "server").mkdir(parents=True)
-            shutil.copy(TEST_VM, runtime / "bin" / "server" / "jvm.dll")
+            shutil.copy(test_vm, runtime / "bin" / "server" / "jvm.dll")
         args = ["--runtime", runtime, "--runtime-version", "17", "--runtime-name", "std", "--main-class",
                 main_class, "--app-name", app_name, "--app-version", version, "--launcher-name", "Demo.exe",
                 "--log", "stdout"]
@@ -237,7 +239,7 @@ class Installer(Fixture):
         for option in jvm_options:
             args += ["--jvm-option", option]
         dist = self.dir / name
-        proc = tailpack("bundle", LAUNCHER, dist, *args)
+        proc = tailpack("bundle", launcher, dist, *args)
         self.assertEqual(proc.returncode, 0, proc.stderr)
         return dist
 
@@ -560,6 +562,50 @@ class Lifecycle(Installer):
             self.assertIsNone(registry_entry("HKCU", entry_key))
         self.assertFalse(find_in_prefix(moved).exists())
         self.assertEqual(self.installed_files(unix_path(foreign)), foreign_files)
+
+    def test_both_widths_for_all_users_under_one_id_leave_one_copy(self):
+        """For all users each width has its own view of the programs list and its own Program Files; an
+        installer finds a copy of the other width under its id there, refuses it a downgrade and replaces it
+        otherwise: one copy, one entry, one shortcut, whichever width came first."""
+        other = ROOT / "build" / ("win32" if WIDE else "win64")
+        if not (other / "launcher.exe").exists():
+            self.skipTest(f"the other width's build {other} is missing (scripts/build makes both)")
+        narrow_build, wide_build = (other, win32_build()) if WIDE else (win32_build(), other)
+        installers = {}
+        for version, build, view in [("1.0", narrow_build, "/reg:32"), ("1.1", wide_build, "/reg:64"),
+                                     ("1.2", narrow_build, "/reg:32")]:
+            dist = self.bundle(f"widths-{version}", "Widths", version, ["app.jar"], build=build)
+            installers[version] = (self.build_installer(dist, f"widths-{version}.exe", "--publisher", "P",
+                                                        "--all-users"), view)
+            self.assertEqual(self.printed_id, upgrade_id("P", "Widths"))
+        key = upgrade_id("P", "Widths")
+        folders = {"/reg:32": "C:\\Program Files (x86)\\Widths", "/reg:64": "C:\\Program Files\\Widths"}
+        link = find_in_prefix("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs") / "Widths.lnk"
+
+        def entries():
+            return {view: registry_values(f"HKLM\\{UNINSTALL_KEY}{key}", view) for view in folders}
+
+        steps = [("the 32-bit copy", "1.0", 0, "1.0"),
+                 ("the 64-bit one replaces it", "1.1", 0, "1.1"),
+                 ("an older 32-bit one is refused", "1.0", 4, "1.1"),
+                 ("a newer 32-bit one replaces the 64-bit copy", "1.2", 0, "1.2")]
+        for what, version, code, installed in steps:
+            with self.subTest(what):
+                installer, _ = installers[version]
+                result = wine(installer, ["/S"])
+                self.assertEqual(result.code, code, result)
+                view = installers[installed][1]
+                found = entries()
+                self.assertEqual({v for v, entry in found.items() if entry is not None}, {view}, found)
+                self.assertEqual((found[view]["InstallLocation"], found[view]["DisplayVersion"]),
+                                 (folders[view], installed))
+                self.assertEqual([v for v, folder in folders.items() if find_in_prefix(folder).exists()], [view])
+                target = read_shell_link(link.read_bytes())["target"]
+                self.assertEqual(target.lower(), (folders[view] + "\\launch\\Demo.exe").lower())
+        self.uninstall(entries()["/reg:32"])
+        self.assertEqual(entries(), {"/reg:32": None, "/reg:64": None})
+        self.assertFalse(link.exists())
+        self.assertEqual([folder for folder in folders.values() if find_in_prefix(folder).exists()], [])
 
 
 class Names(Installer):

@@ -115,6 +115,22 @@ TEST(DebTexts, ControlFileWrapsTheDescriptionIntoParagraphs) {
                   a + " " + b + "\n " + c + "\n .\n  .dotted line\n .\n -second \\ paragraph\n");
 }
 
+TEST(DebTexts, ALongerTextTakesLineBreaksAndTabsAndNoOtherControlCharacter) {
+    std::string error;
+    EXPECT_TRUE(checkDebText("description", "one\n\n\ttwo \xC3\xA9", &error)) << error;
+    const struct {
+        const char* text;
+        const char* code;
+    } refused[] = {{"a\rb", "U+000D"},      {"a\vb", "U+000B"}, {"a\fb", "U+000C"},
+                   {"a\x1b[2Jb", "U+001B"}, {"a\ab", "U+0007"}, {"a\x7f", "U+007F"}};
+    for (const auto& c : refused) {
+        error.clear();
+        EXPECT_FALSE(checkDebText("description", c.text, &error)) << c.code;
+        EXPECT_EQ(error, std::string("the description holds the control character ") + c.code +
+                             "; only line breaks and tabs may stand in it");
+    }
+}
+
 TEST(DebTexts, MenuEntryEscapesItsValues) {
     const std::string entry = debDesktopEntryText(samplePlan());
     EXPECT_NE(entry.find("\nName=\\sHello \\\\ Demo\n"), std::string::npos) << entry;
@@ -132,6 +148,43 @@ TEST(DebTexts, MenuEntryRunsTheCommandInATerminalWhenAsked) {
             << entry;
         EXPECT_EQ(entry.find(std::string("\nTerminal=") + (terminal ? "false" : "true") + "\n"), std::string::npos)
             << entry;
+    }
+}
+
+TEST(DebTexts, MenuEntryNamesTheWindowClassAwtGivesTheMainClass) {
+    EXPECT_EQ(debWindowClassFor("com.example.greeter.Main"), "com-example-greeter-Main");
+    EXPECT_EQ(debWindowClassFor("Main"), "Main");
+    DebPlan plan = samplePlan();
+    EXPECT_EQ(debDesktopEntryText(plan).find("StartupWMClass"), std::string::npos);
+    plan.windowClass = debWindowClassFor("demo.Outer$Inner");
+    EXPECT_NE(debDesktopEntryText(plan).find("\nStartupWMClass=demo-Outer$Inner\n"), std::string::npos);
+}
+
+TEST(DebTexts, FileTypesGetAMimeTypeOfThePackageAndTheEntryOpensThem) {
+    DebPlan plan = samplePlan();
+    EXPECT_EQ(debMimeInfoText(plan), "");
+    plan.associations = {{"tpdemo", "Demo <Document> & more"}, {"TPDX", "hello file (.TPDX)"}};
+    std::string error;
+    EXPECT_TRUE(checkDebAssociations(plan.associations, &error)) << error;
+    EXPECT_EQ(debMimeType(plan, plan.associations[1]), "application/x-hello-tpdx");
+    EXPECT_EQ(debMimePath(plan), "usr/share/mime/packages/hello.xml");
+    const std::string info = debMimeInfoText(plan);
+    EXPECT_NE(info.find("  <mime-type type=\"application/x-hello-tpdemo\">\n"
+                        "    <comment>Demo &lt;Document&gt; &amp; more</comment>\n"
+                        "    <glob pattern=\"*.tpdemo\"/>\n  </mime-type>\n"),
+              std::string::npos)
+        << info;
+    EXPECT_NE(info.find("<glob pattern=\"*.tpdx\"/>"), std::string::npos) << info;
+    const std::string entry = debDesktopEntryText(plan);
+    EXPECT_NE(entry.find("\nExec=hello %f\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nMimeType=application/x-hello-tpdemo;application/x-hello-tpdx;\n"), std::string::npos)
+        << entry;
+    const std::vector<std::vector<DebAssociation>> refused = {
+        {{"", "x"}}, {{"a.b", "x"}}, {{std::string(33, 'x'), "x"}}, {{"doc", "x"}, {"DOC", "y"}}, {{"doc", "a\nb"}}};
+    for (const std::vector<DebAssociation>& associations : refused) {
+        error.clear();
+        EXPECT_FALSE(checkDebAssociations(associations, &error)) << associations[0].extension;
+        EXPECT_FALSE(error.empty());
     }
 }
 

@@ -198,7 +198,13 @@ TEST(InstallerScript, ForOneUserOrForAll) {
     EXPECT_NE(all.find("  StrCpy $INSTDIR \"$PROGRAMFILES\\Demo\"\n"), std::string::npos);
     EXPECT_EQ(all.find("HKCU"), std::string::npos);
     EXPECT_NE(all.find("SetShellVarContext all\n"), std::string::npos);
-    EXPECT_EQ(all.find("SetRegView"), std::string::npos);
+    // For all users the 64-bit view is read too, for a copy of the other width under the same id, and left
+    // again before anything is written; the uninstaller keeps to the installer's own view.
+    const size_t lookup = all.find("  SetRegView 64\n");
+    ASSERT_NE(lookup, std::string::npos);
+    EXPECT_LT(lookup, all.find("  SetRegView 32\n", lookup));
+    EXPECT_LT(all.rfind("  SetRegView 32\n", all.find("FunctionEnd", lookup)), all.find("FunctionEnd", lookup));
+    EXPECT_EQ(all.find("SetRegView", all.find("Function un.onInit")), std::string::npos);
     // A 64-bit launcher: the 64-bit Program Files and registry view, in the installer and the uninstaller.
     plan.wide = true;
     const std::string wide = installerScript(plan);
@@ -206,6 +212,8 @@ TEST(InstallerScript, ForOneUserOrForAll) {
     const size_t uninstaller = wide.find("Function un.onInit");
     EXPECT_LT(wide.find("  SetRegView 64\n"), uninstaller);
     EXPECT_NE(wide.find("  SetRegView 64\n", uninstaller), std::string::npos);
+    EXPECT_LT(wide.find("  SetRegView 32\n"), uninstaller);
+    EXPECT_EQ(wide.find("  SetRegView 32\n", uninstaller), std::string::npos);
 }
 
 TEST(InstallerScript, TheShortcutsStartTheLauncherBareWhateverTheStartCommand) {
@@ -287,6 +295,11 @@ TEST(InstallerScript, PlansThatMakeNoInstallerAreRefused) {
         {"empty publisher", [](InstallerPlan* p) { p->publisher.clear(); }},
         {"name not UTF-8", [](InstallerPlan* p) { p->appName = "Zo\xEB"; }},
         {"publisher not UTF-8", [](InstallerPlan* p) { p->publisher = "\xC3"; }},
+        {"publisher past NSIS's 1023 units", [](InstallerPlan* p) { p->publisher = std::string(1024, 'P'); }},
+        {"copyright past NSIS's 1023 units",
+         [](InstallerPlan* p) {
+             for (int i = 0; i < 512; ++i) p->copyright += "\xC3\xA9\xC3\xA9";  // 1024 units of two bytes each
+         }},
         {"folder with a colon", [](InstallerPlan* p) { p->folderName = "a:b"; }},
         {"folder a device name", [](InstallerPlan* p) { p->folderName = "CON"; }},
         {"folder ending in a dot", [](InstallerPlan* p) { p->folderName = "Demo."; }},
@@ -323,6 +336,9 @@ TEST(InstallerScript, PlansThatMakeNoInstallerAreRefused) {
     // C:\\Users\\ + 20 + \\AppData\\Local\\Programs\\Demo\\ leaves 259 - 58 for the path under it.
     longest.files.push_back({"files/9", "app/" + std::string(259 - 58 - 4, 'x')});
     longest.associations = {{"demo", "Demo file"}, {"x_1-y", ""}};
+    // A publisher as long as NSIS's strings, counted in UTF-16 units, not bytes.
+    longest.publisher.clear();
+    for (int i = 0; i < 1023; ++i) longest.publisher += "\xC3\xA9";
     EXPECT_TRUE(checkInstallerPlan(longest, &error)) << error;
     longest.files.back().target += "x";
     EXPECT_FALSE(checkInstallerPlan(longest, &error));

@@ -7,6 +7,7 @@
 
 #include "formats/failure.h"
 #include "text/text_lines.h"
+#include "tools/tailpack/files/copy_tree.h"
 #include "tools/tailpack/files/program_run.h"
 #include "tools/tailpack/files/temporary_output.h"
 
@@ -189,7 +190,8 @@ std::vector<std::string> jlinkArguments(const JlinkPlan& plan, const fs::path& o
 
 bool runJlink(const JlinkPlan& plan, const fs::path& output, std::string* error) {
     ProgramResult result;
-    return runToSuccess({"jlink", nullptr, firstLineSaid, {}}, jlinkArguments(plan, output), &result, error);
+    return runToSuccess({"jlink", nullptr, firstLineSaid, {}}, jlinkArguments(plan, output), &result, error) &&
+           replaceLinksWithCopies(output, error);
 }
 
 std::vector<std::string> serviceModulesLeftOut(const std::vector<std::string>& modules) {

@@ -60,7 +60,10 @@ std::string jlinkModulePath(const JlinkPlan& plan, bool withRuntime);
 std::vector<std::string> jlinkArguments(const JlinkPlan& plan, const std::filesystem::path& output);
 
 // Runs jlink into the new folder `output`; false with jlink's own first error
-// line. An interruption while it runs ends the tool (temporary_output.h).
+// line. The links jlink leaves (legal/<module>/ into legal/java.base/) are
+// replaced by copies of their files, so that the runtime holds no link and a
+// package of it holds what it needs. An interruption while it runs ends the
+// tool (temporary_output.h).
 bool runJlink(const JlinkPlan& plan, const std::filesystem::path& output, std::string* error);
 
 // The modules often used only through a service, which jdeps cannot see,

@@ -194,3 +194,11 @@ bool expandArgumentFiles(const std::vector<std::string>& args, std::vector<std::
     }
     return true;
 }
+
+void splitFileAssociation(const std::string& value, const std::string& appName, std::string* extension,
+                          std::string* description) {
+    const size_t equals = value.find('=');
+    *extension = value.substr(0, equals);
+    if (!extension->empty() && (*extension)[0] == '.') extension->erase(0, 1);
+    *description = equals == std::string::npos ? appName + " file (." + *extension + ")" : value.substr(equals + 1);
+}

@@ -74,3 +74,8 @@ std::vector<std::string> argumentFileLines(const std::string& text);
 // from a file are taken as they are. "@@TEXT" stands for the argument "@TEXT".
 // False with a reason when a file cannot be read.
 bool expandArgumentFiles(const std::vector<std::string>& args, std::vector<std::string>* expanded, std::string* error);
+
+// A --file-association value, EXT[=DESCRIPTION]: the extension without a
+// leading dot, and the description given or else "APP file (.EXT)".
+void splitFileAssociation(const std::string& value, const std::string& appName, std::string* extension,
+                          std::string* description);

@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <tuple>
 
 #include "formats/elf/elf_image.h"
 #include "formats/failure.h"
 #include "formats/ico/ico_file.h"
+#include "formats/ico/icon_png.h"
 #include "formats/ico/png_header.h"
 #include "tools/tailpack/bundle/bundle_plan.h"
+#include "tools/tailpack/cli/arguments.h"
 #include "tools/tailpack/cli/command.h"
 #include "tools/tailpack/deb/deb_build.h"
 #include "tools/tailpack/deb/deb_package.h"
@@ -34,7 +37,7 @@ const char kDescription[] =
     "  /usr/bin/PACKAGE   a script that runs /opt/PACKAGE/start.sh with its arguments (not a link:\n"
     "                     start.sh finds the launcher and the jars from its own path)\n"
     "  /usr/share/applications/PACKAGE.desktop        the menu entry, which runs that command\n"
-    "  /usr/share/icons/hicolor/WxH/apps/PACKAGE.png  the largest PNG image of --icon, or --icon-png\n"
+    "  /usr/share/icons/hicolor/WxH/apps/PACKAGE.png  --icon's largest image as PNG, or --icon-png\n"
     "                     (neither for a command-line tool, bundled with --console, unless --menu-entry;\n"
     "                     nor with --no-menu-entry)\n"
     "  /usr/share/man/man1/PACKAGE.1.gz               the command's manual page\n"
@@ -91,6 +94,7 @@ struct DebArguments {
     std::string homepage;
     std::string section = "misc";
     std::vector<std::string> depends;
+    std::vector<std::string> fileAssociations;
     std::optional<std::string> architecture;
     std::optional<std::string> icon;
     std::optional<std::string> iconPng;
@@ -176,6 +180,7 @@ bool planPackage(const DebArguments& args, const TailView& tail, const std::stri
     if (plan.description.find_first_not_of(" \t\n") == std::string::npos) {
         return usageFailure(failure, "the description is empty");
     }
+    if (!checkDebText("description", plan.description, &error)) return usageFailure(failure, error);
     inputs->compressor = args.compressor;
     if (inputs->compressor != "xz" && inputs->compressor != "gzip" && inputs->compressor != "zstd") {
         return usageFailure(failure, "--compressor must be xz, gzip or zstd");
@@ -183,10 +188,17 @@ bool planPackage(const DebArguments& args, const TailView& tail, const std::stri
     const std::string date = debChangelogDate(inputs->date);
     plan.copyright = args.copyright ? *args.copyright : date.substr(12, 4) + " " + maintainerName(plan.maintainer);
     plan.startScript = startScriptName(false);
+    plan.windowClass = debWindowClassFor(inputs->command.mainClass);
+    for (const std::string& value : args.fileAssociations) {
+        DebAssociation association;
+        splitFileAssociation(value, plan.appName, &association.extension, &association.description);
+        plan.associations.push_back(association);
+    }
+    if (!checkDebAssociations(plan.associations, &error)) return usageFailure(failure, error);
     return true;
 }
 
-// Plan: the icon, a PNG file or the largest PNG image of an .ico file.
+// Plan: the icon, a PNG file or the largest image of an .ico file, a bitmap made a PNG.
 bool planIcon(const DebArguments& args, DebInputs* inputs, CommandFailure* failure) {
     if (args.icon.has_value() == args.iconPng.has_value()) {
         return usageFailure(failure, "give the menu entry's icon with either --icon FILE.ico or --icon-png FILE.png");
@@ -205,16 +217,19 @@ bool planIcon(const DebArguments& args, DebInputs* inputs, CommandFailure* failu
             !readIcoFile(bytes, &images, &error)) {
             return runFailure(failure, path + ": " + error);
         }
-        unsigned best = 0;
+        // The largest image; of two as large, a PNG before a bitmap and the deeper bitmap before the other.
+        const IconImage* best = nullptr;
+        const auto key = [](const IconImage& image) {
+            return std::make_tuple(image.width == 0 ? 256 : image.width, image.png, image.bitCount);
+        };
         for (const IconImage& image : images) {
-            const unsigned width = image.width == 0 ? 256 : image.width;
-            if (image.png && width > best) {
-                best = width;
-                inputs->icon = image.data;
-            }
+            if (best == nullptr || key(image) > key(*best)) best = &image;
         }
-        if (best == 0) {
-            return runFailure(failure, path + " holds no PNG image, only bitmaps; give --icon-png");
+        if (best->png) {
+            inputs->icon = best->data;
+        } else if (!iconBitmapToPng(best->data, &inputs->icon, &error)) {
+            return runFailure(failure,
+                              path + ": its largest image cannot be made a PNG: " + error + "; give --icon-png");
         }
     }
     if (!readPngSize(inputs->icon, &inputs->plan.iconWidth, &inputs->plan.iconHeight, &error)) {
@@ -290,7 +305,7 @@ CommandHelp describeDeb(DebArguments* args) {
          {"Menu entry:",
           {
               maybeOption("icon", "FILE.ico", &args->icon,
-                          "the icon file; its largest PNG image becomes the menu's icon"),
+                          "the icon file; its largest image (a bitmap made a PNG) becomes the menu's icon"),
               maybeOption("icon-png", "FILE.png", &args->iconPng,
                           "the menu's icon, a square PNG image (instead of --icon)"),
               textOption("categories", "LIST", &args->categories,
@@ -303,6 +318,9 @@ CommandHelp describeDeb(DebArguments* args) {
                          "bundled with --console)"),
               flagOption("menu-entry", &args->menuEntry,
                          "a menu entry also for a command-line tool's distribution (bundled with --console)"),
+              listOption("file-association", "EXT[=DESCRIPTION]", &args->fileAssociations,
+                         "a file type the menu entry opens, with a MIME type of the package's own (default "
+                         "description: \"APP file (.EXT)\"; repeatable)"),
           },
           ""},
          {"Building:",

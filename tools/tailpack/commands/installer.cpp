@@ -18,6 +18,7 @@
 #include "runtime/runtime_name_override.h"
 #include "tail/tail_marker.h"
 #include "text/utf16_text.h"
+#include "tools/tailpack/cli/arguments.h"
 #include "tools/tailpack/cli/command.h"
 #include "tools/tailpack/dist/distribution.h"
 #include "tools/tailpack/dist/start_record.h"
@@ -245,11 +246,8 @@ bool planNames(const InstallerArguments& args, const std::vector<unsigned char>&
         return usageFailure(failure, "--compressor must be lzma, zlib or bzip2");
     }
     for (const std::string& value : args.fileAssociations) {
-        const size_t equals = value.find('=');
-        FileAssociation association{value.substr(0, equals), ""};
-        if (!association.extension.empty() && association.extension[0] == '.') association.extension.erase(0, 1);
-        association.description = equals == std::string::npos ? plan->appName + " file (." + association.extension + ")"
-                                                              : value.substr(equals + 1);
+        FileAssociation association;
+        splitFileAssociation(value, plan->appName, &association.extension, &association.description);
         plan->associations.push_back(association);
     }
     if (args.upgradeId) {

@@ -164,6 +164,8 @@ bool assemble(DebInputs* inputs, const DistributionListing& listing, const fs::p
     // A command-line tool's package has no menu entry, and so no icon.
     if (plan.menuEntry &&
         (!writeText(root / debDesktopPath(plan), debDesktopEntryText(plan), kReadablePermissions, error) ||
+         (!plan.associations.empty() &&
+          !writeText(root / debMimePath(plan), debMimeInfoText(plan), kReadablePermissions, error)) ||
          !makeFolder((root / debIconPath(plan)).parent_path(), error) ||
          !writeNewFile(root / debIconPath(plan), inputs->icon, kReadablePermissions, error))) {
         return false;

@@ -1,6 +1,7 @@
 #include "tools/tailpack/deb/deb_package.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "formats/failure.h"
@@ -101,6 +102,25 @@ std::string roffText(const std::string& text) {
     return out;
 }
 
+// Text for an XML element's content or an attribute in double quotes.
+std::string xmlText(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '&') {
+            out += "&amp;";
+        } else if (c == '<') {
+            out += "&lt;";
+        } else if (c == '>') {
+            out += "&gt;";
+        } else if (c == '"') {
+            out += "&quot;";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 std::string upperCase(std::string text) {
     for (char& c : text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -189,6 +209,18 @@ bool checkDebMaintainer(const std::string& maintainer, std::string* error) {
     return fail(error, "the maintainer \"" + maintainer + "\" is not of the form \"Name <address@example.org>\"");
 }
 
+bool checkDebText(const std::string& field, const std::string& value, std::string* error) {
+    for (unsigned char c : value) {
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
+            char code[8];
+            std::snprintf(code, sizeof code, "U+%04X", c);
+            return fail(error, "the " + field + " holds the control character " + code +
+                                   "; only line breaks and tabs may stand in it");
+        }
+    }
+    return true;
+}
+
 bool checkDebLine(const std::string& field, const std::string& value, std::string* error) {
     if (value.empty() || value.find_first_not_of(' ') == std::string::npos) {
         return fail(error, "the " + field + " is empty");
@@ -222,6 +254,7 @@ std::string debArchitectureFor(uint16_t elfMachine, bool is64) {
 
 std::string debInstallFolder(const DebPlan& plan) { return "opt/" + plan.package; }
 std::string debCommandPath(const DebPlan& plan) { return "usr/bin/" + plan.package; }
+std::string debMimePath(const DebPlan& plan) { return "usr/share/mime/packages/" + plan.package + ".xml"; }
 std::string debDesktopPath(const DebPlan& plan) { return "usr/share/applications/" + plan.package + ".desktop"; }
 std::string debIconPath(const DebPlan& plan) {
     return "usr/share/icons/hicolor/" + std::to_string(plan.iconWidth) + "x" + std::to_string(plan.iconHeight) +
@@ -241,14 +274,68 @@ std::string debControlText(const DebPlan& plan) {
     return text + "Description: " + plan.summary + "\n" + longDescription(plan);
 }
 
+bool checkDebAssociations(const std::vector<DebAssociation>& associations, std::string* error) {
+    std::vector<std::string> seen;
+    for (const DebAssociation& association : associations) {
+        const std::string& extension = association.extension;
+        if (extension.empty() || extension.size() > 32 ||
+            extension.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") !=
+                std::string::npos) {
+            return fail(error,
+                        "the file extension \"" + extension + "\" is not 1 to 32 letters, digits, \"-\" or \"_\"");
+        }
+        std::string lower = extension;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (std::find(seen.begin(), seen.end(), lower) != seen.end()) {
+            return fail(error, "the file extension \"" + extension + "\" is given twice");
+        }
+        seen.push_back(lower);
+        if (!checkDebLine("description of ." + extension, association.description, error)) return false;
+    }
+    return true;
+}
+
+std::string debMimeType(const DebPlan& plan, const DebAssociation& association) {
+    std::string type = "application/x-" + plan.package + "-" + association.extension;
+    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return type;
+}
+
+std::string debMimeInfoText(const DebPlan& plan) {
+    if (plan.associations.empty()) return std::string();
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
+    for (const DebAssociation& association : plan.associations) {
+        std::string extension = association.extension;
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        text += "  <mime-type type=\"" + debMimeType(plan, association) + "\">\n    <comment>" +
+                xmlText(association.description) + "</comment>\n    <glob pattern=\"*." + extension +
+                "\"/>\n  </mime-type>\n";
+    }
+    return text + "</mime-info>\n";
+}
+
+std::string debWindowClassFor(const std::string& mainClass) {
+    std::string name = mainClass;
+    std::replace(name.begin(), name.end(), '.', '-');
+    return name;
+}
+
 std::string debDesktopEntryText(const DebPlan& plan) {
+    // With file types, the entry passes the file it is asked to open on (%f, one file a start).
+    std::string mimeTypes;
+    for (const DebAssociation& association : plan.associations) mimeTypes += debMimeType(plan, association) + ";";
+    if (!mimeTypes.empty()) mimeTypes = "\nMimeType=" + mimeTypes;
+    const std::string exec = plan.package + (plan.associations.empty() ? "" : " %f");
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Version=1.4\n"
            "Name=" +
-           desktopValue(plan.appName) + "\nComment=" + desktopValue(plan.summary) + "\nExec=" + plan.package +
+           desktopValue(plan.appName) + "\nComment=" + desktopValue(plan.summary) + "\nExec=" + exec +
            "\nIcon=" + plan.package + "\nTerminal=" + (plan.terminal ? "true" : "false") +
-           "\nCategories=" + plan.categories + "\n";
+           "\nCategories=" + plan.categories +
+           (plan.windowClass.empty() ? "" : "\nStartupWMClass=" + desktopValue(plan.windowClass)) + mimeTypes + "\n";
 }
 
 std::string debCommandText(const DebPlan& plan) {

@@ -13,6 +13,13 @@
 #include <string>
 #include <vector>
 
+// A file type the application opens, as the menu entry and the MIME
+// database know it.
+struct DebAssociation {
+    std::string extension;    // without the dot, as given
+    std::string description;  // the type's name
+};
+
 struct DebPlan {
     std::string package;       // the Debian package name; also the command's and the folder's name
     std::string appName;       // the menu entry's name
@@ -29,6 +36,8 @@ struct DebPlan {
     std::string license;        // the license's text; may be empty
     std::string startScript;    // the distribution's start script, under its folder
     std::string runtimeFolder;  // the runtime's folder under the distribution's, for the copyright file
+    std::string windowClass;    // the application's windows' WM_CLASS, for the menu entry's StartupWMClass
+    std::vector<DebAssociation> associations;  // the file types the menu entry opens
     uint64_t installedKibibytes = 0;
     unsigned iconWidth = 0;  // the PNG's size
     unsigned iconHeight = 0;
@@ -40,6 +49,11 @@ struct DebPlan {
 // characters a package name cannot hold made one "-", without dashes at
 // either end; empty when nothing is left.
 std::string debPackageNameFor(const std::string& appName);
+
+// The class AWT gives a Java application's windows (WM_CLASS): the main
+// class's name with dots as dashes ("com.example.Main" is
+// "com-example-Main"), by which a dock matches a window to its menu entry.
+std::string debWindowClassFor(const std::string& mainClass);
 
 // The package name: at least two characters of a-z, 0-9, "+", "-" and ".",
 // the first a letter or digit. False with the reason.
@@ -57,6 +71,26 @@ bool checkDebMaintainer(const std::string& maintainer, std::string* error);
 // the reason, which names the field.
 bool checkDebLine(const std::string& field, const std::string& value, std::string* error);
 
+// A text of several lines (the description): line breaks and tabs, but no
+// other control character (a carriage return would start a new field for
+// some readers, an escape would steer the terminal that shows it); false
+// with a reason naming the character.
+bool checkDebText(const std::string& field, const std::string& value, std::string* error);
+
+// The file associations: each extension once (whatever its case), of 1 to
+// 32 letters, digits, "-" or "_", and a description for a one-line field.
+// False with the reason.
+bool checkDebAssociations(const std::vector<DebAssociation>& associations, std::string* error);
+
+// The MIME type the package gives an extension: application/x-PACKAGE-EXT,
+// in lower case.
+std::string debMimeType(const DebPlan& plan, const DebAssociation& association);
+
+// The package's MIME types for the shared MIME database, each with its
+// description and its glob (matched without regard to case); empty without
+// associations.
+std::string debMimeInfoText(const DebPlan& plan);
+
 // The Debian architecture of an ELF program's machine, or empty for one this
 // knows nothing of.
 std::string debArchitectureFor(uint16_t elfMachine, bool is64);
@@ -66,6 +100,7 @@ std::string debInstallFolder(const DebPlan& plan);  // opt/PACKAGE
 std::string debCommandPath(const DebPlan& plan);    // usr/bin/PACKAGE
 std::string debDesktopPath(const DebPlan& plan);    // usr/share/applications/PACKAGE.desktop
 std::string debIconPath(const DebPlan& plan);       // usr/share/icons/hicolor/WxH/apps/PACKAGE.png
+std::string debMimePath(const DebPlan& plan);       // usr/share/mime/packages/PACKAGE.xml
 std::string debManPagePath(const DebPlan& plan);    // usr/share/man/man1/PACKAGE.1.gz
 std::string debDocFolder(const DebPlan& plan);      // usr/share/doc/PACKAGE
 std::string debOverridesPath(const DebPlan& plan);  // usr/share/lintian/overrides/PACKAGE

@@ -81,3 +81,45 @@ bool copyTree(const fs::path& from, const fs::path& to, std::vector<fs::path>* s
     std::vector<fs::path> ancestors{real};
     return copyFolder(from, to, ancestors, skipped, error);
 }
+
+bool replaceLinksWithCopies(const fs::path& folder, std::string* error) {
+    std::error_code listing;
+    std::vector<fs::path> entries;
+    fs::directory_iterator entry(folder, listing);
+    for (; !listing && entry != fs::directory_iterator(); entry.increment(listing)) entries.push_back(entry->path());
+    if (listing) return fail(error, "cannot list " + folder.string() + ": " + reasonText(listing));
+    for (const fs::path& path : entries) {
+        stopIfInterrupted();
+        std::error_code code;
+        const fs::file_status own = fs::symlink_status(path, code);
+        if (code) return fail(error, "cannot read " + path.string() + ": " + reasonText(code));
+        if (fs::is_directory(own)) {
+            if (!replaceLinksWithCopies(path, error)) return false;
+            continue;
+        }
+        if (!fs::is_symlink(own)) continue;
+        const fs::file_status target = fs::status(path, code);
+        if (target.type() == fs::file_type::not_found) {
+            if (!fs::remove(path, code) || code)
+                return fail(error, "cannot remove " + path.string() + ": " + reasonText(code));
+            continue;
+        }
+        if (code) return fail(error, "cannot read " + path.string() + ": " + reasonText(code));
+        // The copy is made beside the link and renamed over it, so that the
+        // link is never missing and never half replaced.
+        const fs::path copy = path.parent_path() / (".tailpack-link-" + path.filename().string());
+        std::vector<fs::path> skipped;
+        if (fs::is_directory(target)) {
+            if (!copyTree(path, copy, &skipped, error)) return false;
+            if (!fs::remove(path, code) || code)
+                return fail(error, "cannot remove " + path.string() + ": " + reasonText(code));
+        } else if (fs::is_regular_file(target)) {
+            if (!copyFile(path, copy, error)) return false;
+        } else {
+            return fail(error, path.string() + " leads to neither a file nor a folder");
+        }
+        fs::rename(copy, path, code);
+        if (code) return fail(error, "cannot rename " + copy.string() + ": " + reasonText(code));
+    }
+    return true;
+}

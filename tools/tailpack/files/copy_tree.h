@@ -19,3 +19,10 @@ bool copyFile(const std::filesystem::path& from, const std::filesystem::path& to
 
 bool copyTree(const std::filesystem::path& from, const std::filesystem::path& to,
               std::vector<std::filesystem::path>* skipped, std::string* error);
+
+// Replaces every symbolic link under `folder` with a copy of what it leads to
+// (a file, or a folder copied as copyTree does), so that the tree holds no
+// link that a package would carry out of it: jlink leaves a runtime's
+// legal/<module>/ files as links into legal/java.base/. A link that leads
+// nowhere is removed, since it carries nothing. False with a reason.
+bool replaceLinksWithCopies(const std::filesystem::path& folder, std::string* error);

@@ -119,6 +119,9 @@ void writeHeader(const InstallerPlan& plan, std::string* s) {
     line(s, "Var installedFolder");
     // How often the running check has found the launcher held.
     line(s, "Var openTries");
+    // Its launcher, and whether it is recorded in the other width's view of the programs list.
+    line(s, "Var installedLauncher");
+    line(s, "Var installedElsewhere");
     // The version block is a resource of the tool's own making (versionResource), added as it is.
     line(s, "PEAddResource " + nsisQuoted(plan.versionFile) + " \"#16\" \"#1\" 1033");
     if (!plan.signScript.empty()) {
@@ -182,8 +185,25 @@ void writeInitFunction(const InstallerPlan& plan, const ScriptNames& names, std:
     line(s, "Function .onInit");
     line(s, std::string("  StrCpy $") + kNothingVariable + " \"\"");
     line(s, "  SetShellVarContext " + names.context);
+    line(s, "  StrCpy $installedElsewhere \"\"");
     if (plan.wide) line(s, "  SetRegView 64");
     line(s, "  ReadRegStr $installedFolder " + names.root + " " + names.key + " \"InstallLocation\"");
+    if (plan.allUsers) {
+        // For all users the programs list has a view for each width: a copy
+        // of the other width under the same id is this one's installed copy,
+        // checked in its own view and replaced, so that one copy, one entry
+        // and one shortcut remain. (For one user both widths share one key.)
+        line(s, "  StrCmp $installedFolder \"\" 0 viewFound");
+        line(s, std::string("  SetRegView ") + (plan.wide ? "32" : "64"));
+        line(s, "  ReadRegStr $installedFolder " + names.root + " " + names.key + " \"InstallLocation\"");
+        line(s, "  StrCpy $installedElsewhere 1");
+        line(s, "  StrCmp $installedFolder \"\" 0 viewFound");
+        line(s, "  StrCpy $installedElsewhere \"\"");
+        line(s, std::string("  SetRegView ") + (plan.wide ? "64" : "32"));
+        line(s, "  viewFound:");
+    }
+    line(s, "  ReadRegStr $installedLauncher " + names.root + " " + names.key + " \"DisplayIcon\"");
+    line(s, "  StrCpy $installedLauncher $installedLauncher -2");  // without the ",0" of the icon's index
     line(s, "  StrCmp $installedFolder \"\" versionChecked");
     if (!plan.allowDowngrade) {
         const std::vector<std::string> numbers = versionNumbers(plan.productVersion);
@@ -201,8 +221,12 @@ void writeInitFunction(const InstallerPlan& plan, const ScriptNames& names, std:
         line(s, "    Quit");
     }
     line(s, "  versionChecked:");
-    // /D= sets the folder before this runs; without it an installed copy's folder is the default.
+    if (plan.allUsers) line(s, std::string("  SetRegView ") + (plan.wide ? "64" : "32"));
+    // /D= sets the folder before this runs; without it an installed copy's
+    // folder is the default, unless that copy is of the other width, whose
+    // Program Files folder is not this one's.
     line(s, "  StrCmp $INSTDIR \"\" 0 folderChosen");
+    line(s, "  StrCmp $installedElsewhere \"\" 0 +2");
     line(s, "  StrCpy $INSTDIR $installedFolder");
     line(s, "  StrCmp $INSTDIR \"\" 0 folderChosen");
     line(s, std::string("  StrCpy $INSTDIR \"") +
@@ -314,11 +338,9 @@ void writeFolderCheck(const InstallerPlan& plan, const ScriptNames& names, std::
 }
 
 // The recorded copy goes through its own uninstaller, in its own folder, before this one's files go in.
-void writeOldCopyRemoval(const InstallerPlan& plan, const ScriptNames& names, std::string* s) {
+void writeOldCopyRemoval(const InstallerPlan& plan, std::string* s) {
     line(s, "  StrCmp $installedFolder \"\" oldCopyRemoved");
-    line(s, "  ReadRegStr $1 " + names.root + " " + names.key + " \"DisplayIcon\"");
-    line(s, "  StrCpy $1 $1 -2");  // without the ",0" of the icon's index
-    writeRunningCheck(plan, "$1", "", s);
+    writeRunningCheck(plan, "$installedLauncher", "", s);
     line(s, "  IfFileExists \"$installedFolder\\" + std::string(kUninstallerName) + "\" 0 oldCopyRemoved");
     line(s, "  ClearErrors");
     line(s, "  ExecWait '\"$installedFolder\\" + std::string(kUninstallerName) + "\" /S _?=$installedFolder' $0");
@@ -490,7 +512,7 @@ void writeInstallSection(const InstallerPlan& plan, const ScriptNames& names, st
     line(s, "    MessageBox MB_ICONSTOP $R9 /SD IDOK");
     line(s, "    SetErrorLevel " + std::to_string(kExitFolderRefused));
     line(s, "    Quit");
-    writeOldCopyRemoval(plan, names, s);
+    writeOldCopyRemoval(plan, s);
     line(s, "  SetOutPath \"$INSTDIR\"");
     for (const std::string& folder : plan.folders) line(s, "  CreateDirectory " + quotedUnderInstallFolder(folder));
     for (const InstallerFile& file : plan.files) {
@@ -611,6 +633,11 @@ bool checkPlanNames(const InstallerPlan& plan, std::string* error) {
                  {"the folder name", plan.folderName}};
     for (const auto& text : texts) {
         if (!isUtf8(text.value)) return fail(error, std::string(text.what) + " is not valid UTF-8");
+        // NSIS would cut a longer string without a word, in the registry's programs list too.
+        if (utf16Length(text.value) > kNsisStringLimit) {
+            return fail(error, std::string(text.what) + " is longer than " + std::to_string(kNsisStringLimit) +
+                                   " characters, the most an installer's string holds");
+        }
     }
     if (!checkEntryName(plan.folderName, true, "the install folder's name", error)) return false;
     if (plan.folderName.find_first_of(classPathSeparators()) != std::string::npos) {
