@@ -271,11 +271,8 @@ CommandHelp describeDeb(DebArguments* args) {
         kDescription,
         {{"Package:",
           {
-              maybeOption(kVendorOption, "\"NAME <ADDRESS>\"", &args->vendor,
-                          "who ships the application, as bundle --vendor takes it: the package's maintainer "
-                          "(required, here or as --maintainer)"),
-              maybeOption("maintainer", "\"NAME <ADDRESS>\"", &args->maintainer,
-                          "the package's maintainer, instead of --vendor"),
+              maybeOption("maintainer", "\"NAME <ADDRESS>\"", &args->maintainer, "the maintainer (or --vendor)"),
+              maybeOption(kVendorOption, "\"NAME <ADDRESS>\"", &args->vendor, "the maintainer, as bundle's --vendor"),
               maybeOption("package", "NAME", &args->package,
                           "the package's name, also the command's and the folder's under /opt (default: the "
                           "application's name in lower case, other characters than a-z 0-9 + . made -)"),
