@@ -15,7 +15,7 @@ import zipfile
 from pathlib import Path
 
 from harness import CAPACITIES, FIELD_NAMES, MARKER, VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, run_native
-from jar_fixtures import jar_bytes
+from jar_fixtures import class_bytes, jar_bytes
 from tailpack_tool import (OPTIONS, digest, extra_bytes, field_args, field_bytes, field_log_line, latin1,
                            show_json, tailpack, tailpack_path)
 
@@ -558,12 +558,22 @@ class BundleRefusals(Fixture):
         self.assertIn(b"bin folder", proc.stderr)
         self.assert_nothing_left(out)
 
-    def test_out_inside_the_runtime(self):
-        out = self.runtime / "dist"
-        proc = self.bundle(out)
-        self.assertEqual(proc.returncode, 1)
-        self.assertIn(b"inside the runtime", proc.stderr)
-        self.assert_nothing_left(out)
+    def test_out_inside_what_it_would_copy(self):
+        """An OUT inside a folder that the bundle copies would be copied into itself."""
+        classes = self.mkdir("classes")
+        self.write("classes/demo/Main.class", class_bytes("demo/Main"))
+        mods = self.mkdir("mods")
+        cases = [("the runtime", self.runtime / "dist", [], b"inside the runtime"),
+                 ("a class folder", classes / "dist", ["--jar", classes], b"inside the folder"),
+                 ("a module folder", mods / "deep" / "dist", ["--module-path", mods], b"inside the module folder")]
+        for what, out, extra, message in cases:
+            with self.subTest(what):
+                out.parent.mkdir(parents=True, exist_ok=True)
+                proc = self.bundle(out, *extra)
+                self.assertEqual(proc.returncode, 1, proc.stderr)
+                self.assertIn(message, proc.stderr)
+                self.assertEqual(proc.stderr.count(b"\n"), 1, proc.stderr)
+                self.assert_nothing_left(out)
 
 
 def dead_process_id():

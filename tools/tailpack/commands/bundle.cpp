@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "formats/failure.h"
-#include "formats/pe_image.h"
 #include "formats/pe/pe_version_numbers.h"
+#include "formats/pe_image.h"
 #include "runtime/runtime_name_override.h"
 #include "tail/tail_marker.h"
 #include "tools/tailpack/bundle/bundle_plan.h"
@@ -468,14 +468,21 @@ bool checkPlaces(const BundleInputs& inputs, std::string* notReady, std::string*
                     "the launcher's path would hold a bin folder, and the launcher would take the folder above "
                     "its own for the runtime; choose another OUT or pass --force");
     }
+    // A copy of a folder that holds OUT would copy itself into itself until its names grew too long.
+    auto holdsOut = [&](const fs::path& folder) {
+        if (!fs::is_directory(folder, code)) return false;
+        const std::string inside = realParent.lexically_relative(fs::canonical(folder, code)).string();
+        return !inside.empty() && inside.compare(0, 2, "..") != 0;
+    };
     for (const ClassPathItem& item : inputs.classPath) {
         if (!fs::exists(item.source, code)) return fail(error, "the jar " + item.source.string() + " does not exist");
-        // A copy of a folder that holds OUT would copy itself into itself.
-        if (!fs::is_directory(item.source, code)) continue;
-        const std::string inside = realParent.lexically_relative(fs::canonical(item.source, code)).string();
-        if (!inside.empty() && inside.compare(0, 2, "..") != 0) {
+        if (holdsOut(item.source)) {
             return fail(error, "OUT lies inside the folder " + item.source.string() + " it would copy");
         }
+    }
+    for (const fs::path& entry : inputs.modulePath) {
+        if (holdsOut(entry))
+            return fail(error, "OUT lies inside the module folder " + entry.string() + " it would copy");
     }
     return true;
 }
