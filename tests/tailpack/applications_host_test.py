@@ -84,7 +84,9 @@ class SwingSet2(LinkedApplication):
     def setUpClass(cls):
         cls.jar = require(find_jdk() / "demo" / "jfc" / "SwingSet2" / "SwingSet2.jar", "openjdk-17-demo")
         cls.make_folder()
-        cls.bundle("--jar", cls.jar, "--log", "stdout")
+        # AWT keeps its font cache under user.home, which Java takes from the password file, not
+        # from HOME: the test's own home folder is named.
+        cls.bundle("--jar", cls.jar, "--log", "stdout", "--jvm-option", "-Duser.home=" + os.environ["HOME"])
 
     def test_bundled_with_the_desktop_module_alone(self):
         self.check_bundle("SwingSet2", self.jar, "java.base,java.desktop",
