@@ -1,7 +1,6 @@
 #include "runtime/log_target.h"
 
 #include <cstring>
-#include <vector>
 
 #include "diag/log.h"
 #include "diag/log_lines.h"
@@ -40,9 +39,11 @@ long sizeOf(FILE* file) {
 }  // namespace
 
 LogTarget parseLogTarget(const std::string& content) {
-    const bool bom = content.compare(0, 3, "\xEF\xBB\xBF") == 0;
-    const std::vector<std::string> lines = textLines(bom ? content.substr(3) : content);
-    const std::string line = lines.empty() ? std::string() : withoutCarriageReturn(lines.front());
+    // Only the first line counts: the file is not split into all of its lines at each start.
+    const size_t at = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    const size_t end = content.find('\n', at);
+    const std::string line =
+        withoutCarriageReturn(content.substr(at, end == std::string::npos ? std::string::npos : end - at));
     LogTarget target;
     if (line.empty() || line == "stdout") return target;
     if (line == "stderr") {

@@ -16,3 +16,10 @@ std::string withoutCarriageReturn(std::string line) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }
+
+std::string trimmed(const std::string& text) {
+    const char* blanks = " \t\r\n";
+    const size_t from = text.find_first_not_of(blanks);
+    if (from == std::string::npos) return std::string();
+    return text.substr(from, text.find_last_not_of(blanks) - from + 1);
+}

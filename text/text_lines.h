@@ -13,3 +13,6 @@ std::vector<std::string> textLines(const std::string& text);
 
 // The line without the carriage return that ends a CR LF line.
 std::string withoutCarriageReturn(std::string line);
+
+// The text without the blanks, tabs and line ends around it.
+std::string trimmed(const std::string& text);

@@ -18,7 +18,7 @@ from hotspot_runtime import has_own_variant, make_runtime_folder, run_wine_to_fi
 import x_display
 from java_fixtures import (JAVAFX_APPLICATION, MAIN_FORMS, compile_application, compile_jars, find_jdk25,
                            javafx_jars, javafx_natives_present)
-from jvm_cases import END_LINES, launcher_lines
+from jvm_cases import END_LINES, MAIN_FORM_CASES, launcher_lines
 
 LAUNCHER = win32_build() / "launcher.exe"
 TEST_VM = win32_build() / "testvm" / "jvm.dll"
@@ -379,12 +379,7 @@ class HotSpotJavaLaunch(JavaLaunchCases, Fixture):
         classes = compile_jars(MAIN_FORMS, self.dir / "forms", {}, jdk=jdk25, release="25")
         make_runtime_folder(self.dir / "rt", runtime=jdk25)
         exe = self.place_launcher(LAUNCHER, "rt/bin/run.exe", tail_bytes(["Demo", "1.0"]))
-        cases = [
-            ("app.InstanceMain", ["one", "two"], "app: instance main with 2 arguments"),
-            ("app.StaticWithoutArguments", ["one"], "app: static main without arguments"),
-            ("Compact", [], "app: compact source file"),
-        ]
-        for main_class, args, line in cases:
+        for main_class, args, line in MAIN_FORM_CASES:
             with self.subTest(main_class):
                 result = run_wine_to_files(exe, ["-cp", to_windows_path(classes), main_class, *args], cwd=self.dir)
                 self.assertEqual(result.code, 0, result)

@@ -14,7 +14,7 @@ import x_display
 from harness import VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, run_native, tail_bytes
 from java_fixtures import (JAVAFX_APPLICATION, MAIN_FORMS, compile_application, compile_jars, find_jdk25,
                            javafx_jars)
-from jvm_cases import END_LINES, after, invocation_lines, launcher_lines, load_lines
+from jvm_cases import END_LINES, MAIN_FORM_CASES, after, invocation_lines, launcher_lines, load_lines
 
 LAUNCHER = host_build() / "launcher"
 
@@ -122,12 +122,7 @@ class LinuxJavaLaunch(Fixture):
         forms = Path(tempfile.mkdtemp(prefix="launcher-forms-", dir=self.dir))
         classes = compile_jars(MAIN_FORMS, forms, {}, jdk=jdk25, release="25")
         exe = self.jdk_runtime("jdk25", jdk25)
-        cases = [
-            ("app.InstanceMain", ["one", "two"], "app: instance main with 2 arguments"),
-            ("app.StaticWithoutArguments", ["one"], "app: static main without arguments"),
-            ("Compact", [], "app: compact source file"),
-        ]
-        for main_class, args, line in cases:
+        for main_class, args, line in MAIN_FORM_CASES:
             with self.subTest(main_class):
                 result = self.launch(exe, ["-cp", str(classes), main_class, *args])
                 self.assertEqual(result.code, 0, result)

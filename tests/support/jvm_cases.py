@@ -54,6 +54,14 @@ def invocation_lines(jvm_options, class_path, app_args, cp_sep, main_class):
     return lines
 
 
+# Java 25's main forms (java_fixtures.MAIN_FORMS): the main class, its arguments and the line it prints.
+MAIN_FORM_CASES = [
+    ("app.InstanceMain", ["one", "two"], "app: instance main with 2 arguments"),
+    ("app.StaticWithoutArguments", ["one"], "app: static main without arguments"),
+    ("Compact", [], "app: compact source file"),
+]
+
+
 END_LINES = ["[JNILauncher] Run complete.", "[JNILauncher] Destroying runtime.", "[JNILauncher] Done!"]
 
 

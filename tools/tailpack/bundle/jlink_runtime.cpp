@@ -24,13 +24,6 @@ bool isModuleName(const std::string& name) {
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-    const char* blanks = " \t\r\n";
-    const size_t from = text.find_first_not_of(blanks);
-    if (from == std::string::npos) return std::string();
-    return text.substr(from, text.find_last_not_of(blanks) - from + 1);
-}
-
 // The last line of standard output that is not empty: jdeps prints the list last.
 std::string lastOutputLine(const std::string& output) {
     std::string last;

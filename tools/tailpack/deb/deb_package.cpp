@@ -1,11 +1,12 @@
 #include "tools/tailpack/deb/deb_package.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "formats/failure.h"
 #include "text/text_lines.h"
+#include "tools/tailpack/files/entry_name.h"
+#include "tools/tailpack/files/windows_names.h"
 
 namespace {
 
@@ -278,14 +279,8 @@ bool checkDebAssociations(const std::vector<DebAssociation>& associations, std::
     std::vector<std::string> seen;
     for (const DebAssociation& association : associations) {
         const std::string& extension = association.extension;
-        if (extension.empty() || extension.size() > 32 ||
-            extension.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") !=
-                std::string::npos) {
-            return fail(error,
-                        "the file extension \"" + extension + "\" is not 1 to 32 letters, digits, \"-\" or \"_\"");
-        }
-        std::string lower = extension;
-        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (!checkFileExtension(extension, error)) return false;
+        const std::string lower = lowerCase(extension);
         if (std::find(seen.begin(), seen.end(), lower) != seen.end()) {
             return fail(error, "the file extension \"" + extension + "\" is given twice");
         }
@@ -296,9 +291,7 @@ bool checkDebAssociations(const std::vector<DebAssociation>& associations, std::
 }
 
 std::string debMimeType(const DebPlan& plan, const DebAssociation& association) {
-    std::string type = "application/x-" + plan.package + "-" + association.extension;
-    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return type;
+    return lowerCase("application/x-" + plan.package + "-" + association.extension);
 }
 
 std::string debMimeInfoText(const DebPlan& plan) {
@@ -307,8 +300,7 @@ std::string debMimeInfoText(const DebPlan& plan) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
     for (const DebAssociation& association : plan.associations) {
-        std::string extension = association.extension;
-        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string extension = lowerCase(association.extension);
         text += "  <mime-type type=\"" + debMimeType(plan, association) + "\">\n    <comment>" +
                 xmlText(association.description) + "</comment>\n    <glob pattern=\"*." + extension +
                 "\"/>\n  </mime-type>\n";

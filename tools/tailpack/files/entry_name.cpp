@@ -46,3 +46,12 @@ bool checkEntryName(const std::string& name, bool windowsNames, const std::strin
     }
     return true;
 }
+
+bool checkFileExtension(const std::string& extension, std::string* error) {
+    if (!extension.empty() && extension.size() <= 32 &&
+        extension.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") ==
+            std::string::npos) {
+        return true;
+    }
+    return fail(error, "the file extension \"" + extension + "\" is not 1 to 32 letters, digits, \"-\" or \"_\"");
+}

@@ -4,17 +4,6 @@
 #include "text/text_lines.h"
 #include "tools/tailpack/files/temporary_output.h"
 
-namespace {
-
-std::string trimmed(const std::string& text) {
-    const char* blanks = " \t\r\n";
-    const size_t from = text.find_first_not_of(blanks);
-    if (from == std::string::npos) return std::string();
-    return text.substr(from, text.find_last_not_of(blanks) - from + 1);
-}
-
-}  // namespace
-
 std::string programFailure(const std::string& program, const ProgramResult& result, const std::string& said) {
     const std::string text = result.exited ? program + " failed with exit code " + std::to_string(result.code)
                                            : program + " was ended by signal " + std::to_string(result.code);

@@ -669,12 +669,7 @@ bool checkPlanAssociations(const InstallerPlan& plan, std::string* error) {
     std::set<std::string> extensions;
     for (const FileAssociation& association : plan.associations) {
         const std::string& extension = association.extension;
-        if (extension.empty() || extension.size() > 32 ||
-            extension.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") !=
-                std::string::npos) {
-            return fail(error,
-                        "the file extension \"" + extension + "\" is not 1 to 32 letters, digits, \"-\" or \"_\"");
-        }
+        if (!checkFileExtension(extension, error)) return false;
         if (!extensions.insert(lowerCase(extension)).second) {
             return fail(error, "the file extension \"" + extension + "\" is associated twice");
         }
