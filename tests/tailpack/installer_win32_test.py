@@ -33,6 +33,8 @@ PREFIX = None
 WINE_ENV = {}
 # The copy of itself that NSIS's uninstaller starts from the temporary folder (~nsuN.tmp).
 UNINSTALLER_COPY = "\\Un.exe"
+# The folder of the uninstallers' copies that QuietUninstallString runs, outside the install folders.
+UNINSTALL_STORE = "Uninstall"
 UNINSTALL_KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
 LINK_CLSID = bytes.fromhex("0114020000000000C000000000000046")
 # The namespace of the upgrade ids that tailpack makes from a publisher's and an application's names.
@@ -329,16 +331,25 @@ class Installer(Fixture):
         self.assertIn("[TestVM] main called with 0 arguments", result.lines)
         return result
 
+    def stored_uninstaller(self, root, key):
+        """The copy of the uninstaller that the entry's QuietUninstallString runs: under the upgrade
+        id, in the user's local data, or for all users in the installer's Program Files."""
+        store = (self.user_programs().rsplit("\\", 1)[0] if root == "HKCU" else
+                 "C:\\Program Files" if WIDE else "C:\\Program Files (x86)")
+        return f"{store}\\{UNINSTALL_STORE}\\{key}\\Uninstall.exe"
+
     def check_entry(self, root, key, install, name, version, publisher, installer_files, numbers):
         entry = registry_entry(root, key)
         self.assertIsNotNone(entry, f"no programs-list entry {key}")
         uninstaller = install + "\\Uninstall.exe"
+        stored = self.stored_uninstaller(root, key)
+        self.assertEqual(find_in_prefix(stored).read_bytes(), unix_path(uninstaller).read_bytes())
         size = sum((unix_path(install) / f).stat().st_size for f in installer_files
                    if (unix_path(install) / f).is_file() and f != "Uninstall.exe")
         self.assertEqual(entry, {
             "DisplayName": name, "DisplayVersion": version, "Publisher": publisher,
             "DisplayIcon": install + "\\launch\\Demo.exe,0", "InstallLocation": install,
-            "UninstallString": f'"{uninstaller}"', "QuietUninstallString": f'"{uninstaller}" /S',
+            "UninstallString": f'"{uninstaller}"', "QuietUninstallString": f'"{stored}" /S _?={install}',
             "EstimatedSize": (size + 1023) // 1024, "NoModify": 1, "NoRepair": 1,
             **dict(zip(["VersionMajor", "VersionMinor", "VersionBuild", "VersionRevision"], numbers))})
         return entry
@@ -353,18 +364,54 @@ class Installer(Fixture):
         again = wine(program, ["/S", "_?=" + program.rsplit("\\", 1)[0]])
         return f"uninstaller still there; {state}; run again in place it ends with {again.code}"
 
+    def deployment_tool(self, command: str) -> Path:
+        """A Windows program (made with makensis) that does what Intune, SCCM or a script does with
+        QuietUninstallString: runs the command line as it stands (CreateProcess), waits on that
+        one process and ends with its exit code (255 when it could not start it)."""
+        command_file = PREFIX / "drive_c" / f"deploy-command-{os.getpid()}.txt"
+        command_file.write_bytes(command.encode("utf-16-le"))
+        tool = self.dir / "deployment-tool.exe"
+        if not tool.exists():
+            script = self.dir / "deployment-tool.nsi"
+            script.write_text(f'Unicode true\nRequestExecutionLevel user\nSilentInstall silent\nOutFile "{tool}"\n'
+                              f'Section\n  FileOpen $0 "C:\\{command_file.name}" r\n  FileReadUTF16LE $0 $1\n'
+                              '  FileClose $0\n  ClearErrors\n  ExecWait $1 $2\n  IfErrors 0 +3\n'
+                              '    SetErrorLevel 255\n    Quit\n  SetErrorLevel $2\nSectionEnd\n')
+            subprocess.run(["makensis", "-V1", "-NOCONFIG", str(script)], check=True, stdout=subprocess.DEVNULL,
+                           timeout=120)
+        return tool
+
     def uninstall(self, entry):
+        """Uninstalls as a deployment tool does, through the entry's QuietUninstallString: the command
+        ends once the uninstall is done, and nothing is left of it then (no waiting after it). The
+        install folder goes whole (it stays only with the user's own files in it); the copy of the
+        uninstaller that ran, outside it, moves itself to the temporary folder on Windows, which
+        lets a running program's file be renamed, and under Wine, which does not, stays alone."""
         command = entry["QuietUninstallString"]
         program, _, rest = command[1:].partition('" ')
-        # NSIS's uninstaller runs a copy of itself (~nsuN.tmp\Un.exe) in the temporary folder and ends at once;
-        # the copy does the work and removes the uninstaller, then the install folder.
+        folder = entry["InstallLocation"]
+        self.assertEqual(rest, "/S _?=" + folder)
+        result = wine(self.deployment_tool(command))
+        self.assertEqual(result.code, 0, result)
+        installed = find_in_prefix(folder)
+        self.assertFalse((installed / "Uninstall.exe").exists(), f"{folder}\\Uninstall.exe is left")
+        self.assertTrue(not installed.exists() or any(installed.iterdir()), f"the empty {folder} is left")
+        store = find_in_prefix(program).parent
+        self.assertEqual([p.name for p in store.iterdir()] if store.exists() else ["Uninstall.exe"],
+                         ["Uninstall.exe"])
+
+    def uninstall_through_copy(self, entry):
+        """Uninstalls through the programs list's UninstallString, silenced: NSIS's uninstaller runs
+        a copy of itself (~nsuN.tmp\\Un.exe) in the temporary folder and ends at once; the copy does
+        the work and removes the uninstaller and its stored copy, then the install folder."""
+        program = entry["UninstallString"][1:-1]
         folder_copy = "_?=" + program.rsplit("\\", 1)[0]
 
         def done():
             return not unix_path(program).exists() and not prefix_processes(folder_copy)
 
         for attempt in (1, 2):
-            result = wine(program, split_command_line(rest))
+            result = wine(program, ["/S"])
             self.assertEqual(result.code, 0, result)
             try:
                 wait_until(done, f"{program} removes itself and its copy ends",
@@ -488,15 +535,21 @@ class Lifecycle(Installer):
         self.install(first, f"/D={folder}")
         link = read_shell_link((self.start_menu() / "Runner.lnk").read_bytes())
         uninstaller = folder + "\\Uninstall.exe"
+        installed = self.installed_files(unix_path(folder))
+        stored = find_in_prefix(self.stored_uninstaller("HKCU", key))
         proc, pid = self.start_running(link["target"], split_command_line(link["arguments"]))
         try:
-            for what, program, args in [("an upgrade", second, ["/S"]),
-                                        ("an uninstall", uninstaller, ["/S", f"_?={folder}"])]:
+            for what, program, args in [
+                    ("an upgrade", second, ["/S"]),
+                    ("an uninstall", uninstaller, ["/S", f"_?={folder}"]),
+                    ("the registered quiet uninstall, as a deployment tool runs it",
+                     self.deployment_tool(registry_entry("HKCU", key)["QuietUninstallString"]), [])]:
                 with self.subTest(what):
                     result = wine(program, args)
                     self.assertEqual(result.code, 5, result)
                     self.assertEqual(registry_entry("HKCU", key)["DisplayVersion"], "1.0")
-                    self.assertTrue(unix_path(link["target"]).exists())
+                    self.assertEqual(self.installed_files(unix_path(folder)), installed)
+                    self.assertTrue(stored.is_file())
         finally:
             os.kill(pid, signal.SIGKILL)
             proc.wait(timeout=60)
@@ -670,7 +723,9 @@ class Names(Installer):
         start_menu = unix_path(entry["InstallLocation"]).parents[2] / "Roaming/Microsoft/Windows/Start Menu/Programs"
         link = self.check_shortcut(start_menu / "Two Lines.lnk", entry["InstallLocation"], dist)
         self.assertEqual(link["name"], name)
-        self.uninstall(entry)
+        # The programs list's own command (silenced), through NSIS's copy in the temporary folder.
+        self.uninstall_through_copy(entry)
+        self.assertFalse(find_in_prefix(self.stored_uninstaller("HKCU", upgrade_id("P", name))).parent.exists())
         self.assertFalse(unix_path(entry["InstallLocation"]).exists())
         self.assertIsNone(registry_entry("HKCU", upgrade_id("P", name)))
 

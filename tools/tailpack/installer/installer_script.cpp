@@ -57,6 +57,9 @@ struct ScriptNames {
     std::string context;  // SetShellVarContext's argument
     std::string launcher;
     std::string uninstaller;
+    std::string storeRoot;         // the folder of the registered uninstallers' folders
+    std::string store;             // this application's, outside the install folder
+    std::string storedUninstaller;  // the copy that QuietUninstallString runs
     std::string menuFolder;  // the Start-menu folder the shortcut goes in, as NSIS text
     std::vector<std::string> shortcuts;
 };
@@ -68,6 +71,11 @@ ScriptNames scriptNames(const InstallerPlan& plan) {
     names.context = plan.allUsers ? "all" : "current";
     names.launcher = underInstallFolder(plan.command.launcher);
     names.uninstaller = underInstallFolder(kUninstallerName);
+    // For all users under Program Files, which only administrators write, as the program it holds runs elevated.
+    names.storeRoot = std::string(plan.allUsers ? (plan.wide ? "$PROGRAMFILES64" : "$PROGRAMFILES") : "$LOCALAPPDATA") +
+                      "\\" + kUninstallStoreName;
+    names.store = names.storeRoot + "\\" + plan.upgradeId;
+    names.storedUninstaller = names.store + "\\" + kUninstallerName;
     names.menuFolder = plan.menuGroup.empty() ? "$SMPROGRAMS" : "$SMPROGRAMS\\" + nsisText(plan.menuGroup);
     if (plan.menuShortcut) names.shortcuts.push_back(names.menuFolder + "\\" + nsisText(plan.folderName) + ".lnk");
     if (plan.desktopShortcut) names.shortcuts.push_back("$DESKTOP\\" + nsisText(plan.folderName) + ".lnk");
@@ -367,7 +375,8 @@ void writeProgramsEntry(const InstallerPlan& plan, const ScriptNames& names, std
     line(s, write + "\"DisplayIcon\" \"" + names.launcher + ",0\"");
     line(s, write + "\"InstallLocation\" \"$INSTDIR\"");
     line(s, write + "\"UninstallString\" \"$\\\"" + names.uninstaller + "$\\\"\"");
-    line(s, write + "\"QuietUninstallString\" \"$\\\"" + names.uninstaller + "$\\\" /S\"");
+    // _?= runs it in place, so that it waits; the folder is the rest of the line, as it stands.
+    line(s, write + "\"QuietUninstallString\" \"$\\\"" + names.storedUninstaller + "$\\\" /S _?=$INSTDIR\"");
     const std::string writeNumber = "  WriteRegDWORD " + names.root + " " + names.key + " ";
     line(s, writeNumber + "\"EstimatedSize\" " + std::to_string((plan.installedBytes + 1023) / 1024));
     const std::vector<std::string> numbers = versionNumbers(plan.productVersion);
@@ -519,6 +528,8 @@ void writeInstallSection(const InstallerPlan& plan, const ScriptNames& names, st
         line(s, "  File \"/oname=" + underInstallFolder(file.target) + "\" " + nsisQuoted(file.source));
     }
     line(s, "  WriteUninstaller \"" + names.uninstaller + "\"");
+    line(s, "  CreateDirectory \"" + names.store + "\"");
+    line(s, "  WriteUninstaller \"" + names.storedUninstaller + "\"");
     // The shortcuts start the launcher bare, in the install folder: the start
     // file gives it the start command, so the shortcut holds no arguments.
     line(s, "  SetOutPath \"$INSTDIR\"");
@@ -531,6 +542,26 @@ void writeInstallSection(const InstallerPlan& plan, const ScriptNames& names, st
     writeProgramsEntry(plan, names, s);
     if (plan.addToPath) writePathEntry(plan, names, s);
     line(s, "SectionEnd");
+}
+
+// The running uninstaller's own file, which Windows cannot delete, out of
+// its folder: renamed into the temporary folder (MoveFileEx without a copy,
+// which Windows allows for a running program's file within its volume) and
+// deleted at the next restart where the uninstaller may ask for that (as an
+// administrator). Where it cannot be renamed (the temporary folder on another
+// volume) it stays, and so does its folder: no deletion is scheduled for its
+// place, where the next install writes an uninstaller that must outlive a
+// restart.
+void writeOwnFileRemoval(std::string* s) {
+    line(s, "  IfFileExists \"$EXEPATH\" 0 ownFileGone");
+    line(s, "  GetTempFileName $1");
+    line(s, "  System::Call 'kernel32::MoveFileExW(w \"$EXEPATH\", w r1, i 1) i .r2'");  // MOVEFILE_REPLACE_EXISTING
+    line(s, "  IntCmp $2 0 ownFileKept");
+    line(s, "    System::Call 'kernel32::MoveFileExW(w r1, p 0, i 4)'");  // MOVEFILE_DELAY_UNTIL_REBOOT
+    line(s, "    Goto ownFileGone");
+    line(s, "  ownFileKept:");
+    line(s, "    Delete $1");
+    line(s, "  ownFileGone:");
 }
 
 void writeUninstallSection(const InstallerPlan& plan, const ScriptNames& names, std::string* s) {
@@ -567,7 +598,13 @@ void writeUninstallSection(const InstallerPlan& plan, const ScriptNames& names, 
     if (!plan.associations.empty()) line(s, "  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'");
     if (plan.addToPath) writePathRemoval(plan, names, s);
     line(s, "  DeleteRegKey " + names.root + " " + names.key);
+    // One of the two is the running program's file (or neither, for NSIS's
+    // copy in the temporary folder), which stays.
     line(s, "  Delete \"" + names.uninstaller + "\"");
+    line(s, "  Delete \"" + names.storedUninstaller + "\"");
+    writeOwnFileRemoval(s);
+    line(s, "  RMDir \"" + names.store + "\"");
+    line(s, "  RMDir \"" + names.storeRoot + "\"");
     line(s, "  RMDir \"$INSTDIR\"");
     line(s, "SectionEnd");
 }

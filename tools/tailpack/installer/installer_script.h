@@ -23,6 +23,16 @@
 // The uninstaller's name in the install folder.
 constexpr const char* kUninstallerName = "Uninstall.exe";
 
+// The folder, in the user's local data (for all users in Program Files), that
+// holds under each upgrade id the copy of the uninstaller that the programs
+// list's QuietUninstallString runs. Run in place (_?=) the uninstaller waits
+// and ends with its real exit code, and a program cannot delete its own file
+// while it runs: from outside the install folder it removes that folder whole
+// before it ends, and last it moves its own file to the temporary folder
+// (Windows renames a running program's file within its volume) and removes
+// the store's folder.
+constexpr const char* kUninstallStoreName = "Uninstall";
+
 struct InstallerFile {
     std::string source;  // the file makensis packs, relative to the script's folder
     std::string target;  // path under the install folder, "/" between components
