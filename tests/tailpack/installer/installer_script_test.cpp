@@ -184,6 +184,63 @@ TEST(InstallerScript, TheUninstallerRemovesExactlyWhatWasInstalled) {
     EXPECT_EQ(uninstall.find('*'), std::string::npos);
 }
 
+// QuietUninstallString runs the copy of the uninstaller kept outside the
+// install folder, in place, so that the command waits for the uninstall and
+// no running program's file keeps the install folder: the copy removes the
+// folder whole, then moves its own file out of its place (a rename, never a
+// copy, which a running program's file would not survive) before its folder
+// goes.
+TEST(InstallerScript, TheQuietUninstallRunsTheStoredCopyInPlaceAndLeavesNoFolder) {
+    struct Case {
+        bool allUsers;
+        bool wide;
+        std::string root;
+        std::string store;
+    };
+    const Case cases[] = {
+        {false, false, "HKCU", "$LOCALAPPDATA\\Uninstall"},
+        {true, false, "HKLM", "$PROGRAMFILES\\Uninstall"},
+        {true, true, "HKLM", "$PROGRAMFILES64\\Uninstall"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.store);
+        InstallerPlan plan = samplePlan("Demo");
+        plan.allUsers = c.allUsers;
+        plan.wide = c.wide;
+        const std::string script = installerScript(plan);
+        const std::string store = c.store + "\\" + plan.upgradeId;
+        const std::string stored = store + "\\Uninstall.exe";
+        const std::string entry = "  WriteRegStr " + c.root +
+                                  " \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + plan.upgradeId +
+                                  "\" ";
+        EXPECT_NE(script.find(entry + "\"QuietUninstallString\" \"$\\\"" + stored + "$\\\" /S _?=$INSTDIR\"\n"),
+                  std::string::npos);
+        EXPECT_NE(script.find(entry + "\"UninstallString\" \"$\\\"$INSTDIR\\Uninstall.exe$\\\"\"\n"),
+                  std::string::npos);
+        const size_t install = script.find("Section \"Install\"");
+        const size_t written = script.find("  WriteUninstaller \"" + stored + "\"\n", install);
+        ASSERT_NE(written, std::string::npos);
+        EXPECT_LT(script.find("  CreateDirectory \"" + store + "\"\n", install), written);
+
+        const std::string uninstall = script.substr(script.find("Section \"Uninstall\""));
+        const size_t firstDelete = uninstall.find("  Delete ");
+        EXPECT_LT(uninstall.find("FileOpen $0 \"$INSTDIR\\launch\\Demo.exe\" a"), firstDelete);
+        const size_t storedDeleted = uninstall.find("  Delete \"" + stored + "\"\n");
+        const size_t moved = uninstall.find("kernel32::MoveFileExW(w \"$EXEPATH\", w r1, i 1)");
+        const size_t storeRemoved = uninstall.find("  RMDir \"" + store + "\"\n");
+        ASSERT_NE(storedDeleted, std::string::npos);
+        EXPECT_LT(uninstall.find("  Delete \"$INSTDIR\\Uninstall.exe\"\n"), moved);
+        EXPECT_LT(storedDeleted, moved);
+        EXPECT_LT(moved, storeRemoved);
+        EXPECT_LT(storeRemoved, uninstall.find("  RMDir \"" + c.store + "\"\n"));
+        EXPECT_LT(storeRemoved, uninstall.find("  RMDir \"$INSTDIR\"\n"));
+        // Only the moved file is deleted at a restart: a deletion scheduled for the uninstaller's own
+        // place would take the next install's.
+        EXPECT_EQ(uninstall.find("MoveFileExW(w \"$EXEPATH\", p 0"), std::string::npos);
+        EXPECT_NE(uninstall.find("MoveFileExW(w r1, p 0, i 4)"), std::string::npos);
+    }
+}
+
 TEST(InstallerScript, ForOneUserOrForAll) {
     InstallerPlan plan = samplePlan("Demo");
     const std::string user = installerScript(plan);

@@ -57,10 +57,10 @@ struct ScriptNames {
     std::string context;  // SetShellVarContext's argument
     std::string launcher;
     std::string uninstaller;
-    std::string storeRoot;         // the folder of the registered uninstallers' folders
-    std::string store;             // this application's, outside the install folder
+    std::string storeRoot;          // the folder of the registered uninstallers' folders
+    std::string store;              // this application's, outside the install folder
     std::string storedUninstaller;  // the copy that QuietUninstallString runs
-    std::string menuFolder;  // the Start-menu folder the shortcut goes in, as NSIS text
+    std::string menuFolder;         // the Start-menu folder the shortcut goes in, as NSIS text
     std::vector<std::string> shortcuts;
 };
 
