@@ -232,6 +232,7 @@ TEST(InstallerScript, TheQuietUninstallRunsTheStoredCopyInPlaceAndLeavesNoFolder
         EXPECT_LT(uninstall.find("  Delete \"$INSTDIR\\Uninstall.exe\"\n"), moved);
         EXPECT_LT(storedDeleted, moved);
         EXPECT_LT(moved, storeRemoved);
+        EXPECT_LT(uninstall.find("  SetOutPath \"$TEMP\"\n"), storeRemoved);
         EXPECT_LT(storeRemoved, uninstall.find("  RMDir \"" + c.store + "\"\n"));
         EXPECT_LT(storeRemoved, uninstall.find("  RMDir \"$INSTDIR\"\n"));
         // Only the moved file is deleted at a restart: a deletion scheduled for the uninstaller's own

@@ -603,6 +603,9 @@ void writeUninstallSection(const InstallerPlan& plan, const ScriptNames& names, 
     line(s, "  Delete \"" + names.uninstaller + "\"");
     line(s, "  Delete \"" + names.storedUninstaller + "\"");
     writeOwnFileRemoval(s);
+    // Windows removes no folder that a process has as its current one: run in
+    // place, the uninstaller has its caller's, which may be one of these.
+    line(s, "  SetOutPath \"$TEMP\"");
     line(s, "  RMDir \"" + names.store + "\"");
     line(s, "  RMDir \"" + names.storeRoot + "\"");
     line(s, "  RMDir \"$INSTDIR\"");
