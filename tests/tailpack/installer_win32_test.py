@@ -532,6 +532,19 @@ class Lifecycle(Installer):
         second = self.build_installer(self.bundle("run11", "Runner", "1.1", ["app.jar"]), "runner-1.1.exe",
                                       "--publisher", "P")
         folder = "C:\\Runner"
+        # The prefix keeps a running program's file as Windows does (it refuses its deletion): an
+        # uninstaller that deleted its own file would leave it here as it would there.
+        probe = unix_path(f"C:\\probe-{os.getpid()}\\deletes-itself.exe")
+        probe.parent.mkdir(parents=True, exist_ok=True)
+        script = self.dir / "deletes-itself.nsi"
+        script.write_text(f'Unicode true\nRequestExecutionLevel user\nSilentInstall silent\nOutFile "{probe}"\n'
+                          'Section\n  Delete "$EXEPATH"\n  SetErrorLevel 1\n  IfFileExists "$EXEPATH" 0 +2\n'
+                          '  SetErrorLevel 0\nSectionEnd\n')
+        subprocess.run(["makensis", "-V1", "-NOCONFIG", str(script)], check=True, stdout=subprocess.DEVNULL,
+                       timeout=120)
+        kept = wine(probe)
+        self.assertEqual(kept.code, 0, f"Wine deleted a running program's file: {kept}")
+        shutil.rmtree(probe.parent)
         self.install(first, f"/D={folder}")
         link = read_shell_link((self.start_menu() / "Runner.lnk").read_bytes())
         uninstaller = folder + "\\Uninstall.exe"
