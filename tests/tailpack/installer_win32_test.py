@@ -1096,6 +1096,7 @@ class Building(Installer):
         self.verify_signature(installer, cert)
         self.install(installer, "/D=C:\\Signing")
         self.verify_signature(unix_path("C:\\Signing\\Uninstall.exe"), cert)
+        self.verify_signature(find_in_prefix(self.stored_uninstaller("HKCU", upgrade_id("P", "Signing"))), cert)
         self.uninstall(registry_entry("HKCU", upgrade_id("P", "Signing")))
         cases = [(["--sign-command", "false %1"], 1, b"UninstFinalize command returned"), (["--sign-command", "true"], 2, b"%1")]
         for options, code, message in cases:
