@@ -749,7 +749,7 @@ class Names(Installer):
             "app-version": "1.2" + hostile,
             "publisher": "P" + hostile + " a$\\",
             "copyright": "C" + hostile + "\ttab c$\\tb",
-            "folder-name": "F $%PATH% ${NSISDIR} $$ 'c' `b` $(^Name)",
+            "folder-name": "F $%PATH% ${NSISDIR} $$ 'c' `b` $(^Name) & !x ^y",
             "menu-group": "M ${NSISDIR} $%TEMP% $(^Name) 'c' $",
             "description": "D" + hostile + " a$\\",
         }
