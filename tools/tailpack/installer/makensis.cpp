@@ -1,7 +1,6 @@
 #include "tools/tailpack/installer/makensis.h"
 
 #include <cstdio>
-#include <cstring>
 #include <system_error>
 
 #include "formats/failure.h"
@@ -11,6 +10,7 @@
 #include "tools/tailpack/files/file_io.h"
 #include "tools/tailpack/files/program_run.h"
 #include "tools/tailpack/files/temporary_output.h"
+#include "tools/tailpack/installer/sign_script.h"
 
 namespace fs = std::filesystem;
 
@@ -58,28 +58,6 @@ std::string progressLine(const InstallerPlan& plan, const std::string& line) {
         if (line.rfind(shown, 0) == 0) return line;
     }
     return "";
-}
-
-// A shell's text in single quotes.
-std::string shellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// The script that makensis runs to sign the uninstaller and the installer:
-// the user's command, from the folder tailpack runs in, with %1 for the file.
-std::string signScript(const std::string& command, const fs::path& folder) {
-    std::string body = command;
-    for (const char* quoted : {"\"%1\"", "'%1'", "%1"}) {
-        for (size_t at; (at = body.find(quoted)) != std::string::npos;)
-            body.replace(at, std::strlen(quoted), "\"$file\"");
-    }
-    // makensis names the uninstaller by its full path, the installer relative to the script's folder.
-    return "# The signing command of tailpack installer --sign-command; $1 is the file to sign.\n"
-           "case \"$1\" in /*) file=$1 ;; *) file=$(pwd)/$1 ;; esac\n"
-           "cd " +
-           shellQuoted(folder.string()) + " || exit 1\n" + body + "\n";
 }
 
 }  // namespace
