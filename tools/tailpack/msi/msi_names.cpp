@@ -1,5 +1,6 @@
 #include "tools/tailpack/msi/msi_names.h"
 
+#include <map>
 #include <set>
 
 #include "formats/failure.h"
@@ -68,6 +69,7 @@ std::vector<std::string> msiFolderNames(const std::vector<std::string>& names) {
     for (const std::string& name : names) {
         if (isShortName(name)) taken.insert(lowerCase(name));
     }
+    std::map<std::string, unsigned> nextSerial;  // by the short name's stem, so that many alike stay quick
     std::vector<std::string> out;
     for (const std::string& name : names) {
         if (isShortName(name)) {
@@ -79,7 +81,8 @@ std::vector<std::string> msiFolderNames(const std::vector<std::string>& names) {
         std::string base = shortPart(dot == std::string::npos || dot == 0 ? name : name.substr(0, dot), 6);
         if (base.empty()) base = "_";
         std::string shortName;
-        for (unsigned serial = 1;; ++serial) {
+        unsigned& serial = nextSerial[base + "." + extension];
+        for (++serial;; ++serial) {
             const std::string tilde = "~" + std::to_string(serial);
             shortName = base.substr(0, 8 - tilde.size()) + tilde + (extension.empty() ? "" : "." + extension);
             if (taken.insert(lowerCase(shortName)).second) break;
