@@ -193,7 +193,6 @@ def process_states(name: str) -> str:
     return ", ".join(states) or "none"
 
 
-@unittest.skipUnless(shutil.which("makensis"), "makensis is not installed (scripts/setup installs nsis)")
 class Installer(Fixture):
     """What the parts share. Each part is a CTest test of its own, so that the
     parts run side by side. Those that show no windows share one prefix
@@ -206,11 +205,18 @@ class Installer(Fixture):
 
     part = None
     shows_windows = False
+    # The program the part builds with and the package scripts/setup gets it from.
+    builder = ("makensis", "nsis")
+    # The prefix of the parts without windows.
+    shared_prefix = INSTALLER_PREFIX
 
     @classmethod
     def setUpClass(cls):
         global PREFIX
-        PREFIX = wine_desktop.WINDOWS_PREFIX if cls.shows_windows else INSTALLER_PREFIX
+        program, package = cls.builder
+        if not shutil.which(program):
+            raise unittest.SkipTest(f"{program} is not installed (scripts/setup installs {package})")
+        PREFIX = wine_desktop.WINDOWS_PREFIX if cls.shows_windows else cls.shared_prefix
         WINE_ENV.clear()
         WINE_ENV["LAUNCHER_WINEPREFIX"] = str(PREFIX)
         cls.desktop = None
