@@ -116,7 +116,9 @@ def registry_tree(key: str, view: str = None):
     if result.code != 0:
         return None
     tree, values, top = {}, None, None
-    for line in out.read_bytes().decode("utf-16").splitlines():
+    # A hex value goes on over lines that end in a backslash.
+    text = re.sub(r"\\\r?\n\s*", "", out.read_bytes().decode("utf-16"))
+    for line in text.splitlines():
         if line.startswith("["):
             name = line[1:-1]
             top = name if top is None else top
@@ -129,6 +131,8 @@ def registry_tree(key: str, view: str = None):
         name, _, value = line[1:].partition('"=')
         if value.startswith("dword:"):
             values[name] = int(value[6:], 16)
+        elif value.startswith("hex(2):"):  # an expandable string, in UTF-16 with its terminator
+            values[name] = bytes.fromhex(value[7:].replace(",", "")).decode("utf-16-le").rstrip("\0")
         else:
             assert value.startswith('"') and value.endswith('"'), line
             values[name] = re.sub(r'\\(.)', lambda m: {"n": "\n", "r": "\r", "0": "\0"}.get(m[1], m[1]),

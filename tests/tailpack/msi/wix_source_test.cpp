@@ -138,10 +138,18 @@ TEST(WixSource, EveryVersionInstallsEachFileUnderTheSameComponent) {
     EXPECT_NE(source.find("Id=\"{11111111-2222-4333-8444-555555555556}\""), std::string::npos);
     EXPECT_NE(source.find("UpgradeCode=\"{886313E1-3B8A-5372-9B90-0C9AEE199E5D}\""), std::string::npos);
     EXPECT_NE(source.find("Version=\"1.1.0\""), std::string::npos);
-    // A downgrade is refused unless the plan allows it.
-    EXPECT_EQ(count(source, "AllowDowngrades"), 0u);
+    // A downgrade is refused unless the plan allows it: then every version under the id is replaced.
+    EXPECT_EQ(count(source, "<MajorUpgrade DowngradeErrorMessage="), 1u);
+    EXPECT_EQ(count(source, "<Upgrade "), 0u);
     second.identity.allowDowngrade = true;
-    EXPECT_EQ(count(wixSource(second), "AllowDowngrades=\"yes\""), 1u);
+    const std::string downgrading = wixSource(second);
+    EXPECT_EQ(count(downgrading, "MajorUpgrade"), 0u);
+    EXPECT_NE(downgrading.find("<Upgrade Id=\"{886313E1-3B8A-5372-9B90-0C9AEE199E5D}\">\n"
+                               "      <UpgradeVersion Minimum=\"0.0.0\" IncludeMinimum=\"yes\" "
+                               "Property=\"WIX_UPGRADE_DETECTED\"/>"),
+              std::string::npos)
+        << downgrading;
+    EXPECT_EQ(count(downgrading, "<RemoveExistingProducts After=\"InstallValidate\"/>"), 1u);
 }
 
 TEST(WixSource, TheProgramsListEntryAndTheLicense) {

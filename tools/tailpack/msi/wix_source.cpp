@@ -193,7 +193,26 @@ void writeProperties(const MsiPlan& plan, int indent, std::string* s) {
     line(s, indent, "<CustomAction Id=\"SetInstallLocation\" Property=\"ARPINSTALLLOCATION\" Value=\"[INSTALLDIR]\"/>");
     line(s, indent, "<InstallExecuteSequence>");
     line(s, indent + 1, "<Custom Action=\"SetInstallLocation\" Sequence=\"1001\"/>");
+    if (identity.allowDowngrade) line(s, indent + 1, "<RemoveExistingProducts After=\"InstallValidate\"/>");
     line(s, indent, "</InstallExecuteSequence>");
+}
+
+// Older versions under the upgrade id are removed once this one is
+// validated. wixl's MajorUpgrade refuses a newer one whatever AllowDowngrades
+// says, so a plan that allows a downgrade has an upgrade row of its own that
+// finds every version.
+void writeUpgrade(const MsiPlan& plan, int indent, std::string* s) {
+    const InstallerPlan& identity = plan.identity;
+    if (!identity.allowDowngrade) {
+        const std::string downgrade = "A newer version of " + identity.appName +
+                                      " is installed. Uninstall it first to go back to version " + identity.appVersion +
+                                      ".";
+        line(s, indent, "<MajorUpgrade" + attribute("DowngradeErrorMessage", formattedText(downgrade)) + "/>");
+        return;
+    }
+    line(s, indent, "<Upgrade" + attribute("Id", identity.upgradeId) + ">");
+    line(s, indent + 1, "<UpgradeVersion Minimum=\"0.0.0\" IncludeMinimum=\"yes\" Property=\"WIX_UPGRADE_DETECTED\"/>");
+    line(s, indent, "</Upgrade>");
 }
 
 void writeFeature(const MsiPlan& plan, const Tree& tree, int indent, std::string* s) {
@@ -279,12 +298,7 @@ std::string wixSource(const MsiPlan& plan) {
              (identity.allUsers ? "perMachine" : "perUser") + "\"" + attribute("Description", identity.appName) +
              attribute("Manufacturer", identity.publisher) + attribute("Comments", identity.copyright) + "/>");
     line(&s, 2, "<Media Id=\"1\" Cabinet=\"files.cab\" EmbedCab=\"yes\"/>");
-    const std::string downgrade = "A newer version of " + identity.appName +
-                                  " is installed. Uninstall it first to go back to version " + identity.appVersion +
-                                  ".";
-    line(&s, 2,
-         "<MajorUpgrade" + attribute("DowngradeErrorMessage", formattedText(downgrade)) +
-             (identity.allowDowngrade ? " AllowDowngrades=\"yes\"" : "") + "/>");
+    writeUpgrade(plan, 2, &s);
     line(&s, 2, "<Icon" + attribute("Id", kMsiIconName) + attribute("SourceFile", plan.iconFile) + "/>");
     writeProperties(plan, 2, &s);
     line(&s, 2, "<Directory Id=\"TARGETDIR\" Name=\"SourceDir\">");
