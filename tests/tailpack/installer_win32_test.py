@@ -263,6 +263,19 @@ class Installer(Fixture):
         self.printed = proc.stdout.decode()
         return out
 
+    def assert_refusals(self, command, cases):
+        """Each case, (DIST, OUT's name, options), (arguments, exit code, a part of the one line on
+        standard error), is refused with nothing written."""
+        for args, code, message in cases:
+            with self.subTest(args=args[1:]):
+                out = self.dir / args[1]
+                proc = tailpack(command, args[0], out, *args[2:])
+                self.assertEqual(proc.returncode, code, (args, proc.stderr))
+                self.assertIn(message, proc.stderr)
+                self.assertEqual(proc.stderr.count(b"\n"), 1, proc.stderr)
+                self.assertFalse(out.exists(), args)
+        self.assertEqual(list(self.dir.glob("*.tailpack-*")), [])
+
     def wait_for_page(self, title, button, seconds=120):
         """Waits until the wizard titled `title` shows the page whose forward button reads `button`."""
         deadline = time.monotonic() + seconds
@@ -998,14 +1011,7 @@ class Building(Installer):
             ([dist, "a.exe", "--publisher", "P", "--file-association", "a b"], 1, b"extension"),
             ([dist, "a.exe", "--publisher", "P", "--license-file", str(self.dir / "none.txt")], 1, b"license"),
         ]
-        for args, code, message in cases:
-            out = self.dir / args[1]
-            proc = tailpack("installer", args[0], out, *args[2:])
-            self.assertEqual(proc.returncode, code, (args, proc.stderr))
-            self.assertIn(message, proc.stderr)
-            self.assertEqual(proc.stderr.count(b"\n"), 1, proc.stderr)
-            self.assertFalse(out.exists(), args)
-        self.assertEqual(list(self.dir.glob("*.tailpack-*")), [])
+        self.assert_refusals("installer", cases)
 
     def test_signing_order_launcher_with_its_tail_then_the_installer_last(self):
         dist = self.bundle("dist", "Signed", "3.0", ["app.jar"])

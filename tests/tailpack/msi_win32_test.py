@@ -236,15 +236,7 @@ class Tables(Package):
             ([dist, "a.msi", "--publisher", "P", "--sign-command", "true"], 2, b"%1"),
             ([deep, "a.msi", "--publisher", "P"], 1, b"would pass the 247 characters"),
         ]
-        for args, code, message in cases:
-            with self.subTest(args=args[1:]):
-                out = self.dir / args[1]
-                proc = tailpack("msi", args[0], out, *args[2:])
-                self.assertEqual(proc.returncode, code, (args, proc.stderr))
-                self.assertIn(message, proc.stderr)
-                self.assertEqual(proc.stderr.count(b"\n"), 1, proc.stderr)
-                self.assertFalse(out.exists(), args)
-        self.assertEqual(list(self.dir.glob("*.tailpack-*")), [])
+        self.assert_refusals("msi", cases)
 
     @unittest.skipUnless(shutil.which("osslsigncode"), "osslsigncode is not installed")
     def test_the_sign_command_signs_the_package(self):

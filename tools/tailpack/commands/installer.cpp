@@ -71,19 +71,6 @@ struct InstallerArguments {
     std::optional<std::string> script;
 };
 
-// Read: the license shown before the folder page, as makensis reads it.
-bool readLicense(const InstallerArguments& args, InstallerPlan* plan, StagingExtras* extras, CommandFailure* failure) {
-    if (!args.identity.licenseFile) return true;
-    std::string error;
-    if (!readFileBytes(*args.identity.licenseFile, &extras->license, &error)) {
-        return runFailure(failure, "the license: " + error);
-    }
-    if (!licenseForMakensis(&extras->license, &plan->licenseFile)) {
-        return runFailure(failure, "the license " + *args.identity.licenseFile + " is neither RTF nor UTF-8 text");
-    }
-    return true;
-}
-
 // Parse: the name of OUT.
 bool checkOutName(const std::string& outName, CommandFailure* failure) {
     if (!endsWithExe(outName)) return usageFailure(failure, "OUT must be a file name ending in .exe");
@@ -131,7 +118,7 @@ bool writeOutputs(const InstallerArguments& args, const std::string& script, con
 }
 
 CommandHelp describeInstaller(InstallerArguments* args) {
-    std::vector<OptionRule> options = windowsIdentityOptions(
+    const std::vector<OptionRule> identity = windowsIdentityOptions(
         &args->identity, "show FILE (RTF, or UTF-8 text) on a license page that the user must accept",
         "the uninstaller while makensis builds it and the installer at the end");
     const std::vector<OptionRule> own = {
@@ -146,8 +133,10 @@ CommandHelp describeInstaller(InstallerArguments* args) {
                     "also save the generated NSIS script as FILE, to read (it names the distribution's "
                     "files by the numbered links of a folder since removed)"),
     };
-    options.insert(options.end(), own.begin(), own.end());
-    return {kDescription, {{"Options:", options, ""}}, kClosing, {{"DIST", &args->dist}, {"OUT.exe", &args->out}}};
+    return {kDescription,
+            {{"Options (those of msi too):", identity, ""}, {"The installer's own:", own, ""}},
+            kClosing,
+            {{"DIST", &args->dist}, {"OUT.exe", &args->out}}};
 }
 
 int runInstaller(const InstallerArguments& args) {
@@ -165,7 +154,9 @@ int runInstaller(const InstallerArguments& args) {
         !readSignCommand(args.identity, &extras.signCommand, &failure)) {
         return reportFailure("installer", failure.message, failure.code);
     }
-    if (!readLicense(args, &plan, &extras, &failure)) return reportFailure("installer", failure.message, failure.code);
+    if (!readLicenseFile(args.identity, &extras.license, &plan.licenseFile, &failure)) {
+        return reportFailure("installer", failure.message, failure.code);
+    }
     if (!extras.signCommand.empty()) plan.signScript = "sign.sh";
     if (!planFiles(dist, &plan, &error)) return reportFailure("installer", error, kExitFailed);
     std::vector<unsigned char> icon;

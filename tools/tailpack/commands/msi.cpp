@@ -13,7 +13,6 @@
 #include "tools/tailpack/files/file_io.h"
 #include "tools/tailpack/files/tree_size.h"
 #include "tools/tailpack/files/windows_names.h"
-#include "tools/tailpack/installer/makensis.h"
 #include "tools/tailpack/installer/upgrade_id.h"
 #include "tools/tailpack/msi/msi_names.h"
 #include "tools/tailpack/msi/wix_source.h"
@@ -60,20 +59,6 @@ bool endsWithMsi(const std::string& name) {
     return name.size() > 4 && lowerCase(name.substr(name.size() - 4)) == ".msi";
 }
 
-// Read: the license, installed as it is (RTF) or as UTF-8 text.
-bool readLicense(const MsiArguments& args, MsiPlan* plan, MsiStaging* staging, CommandFailure* failure) {
-    if (!args.identity.licenseFile) return true;
-    std::string error;
-    if (!readFileBytes(*args.identity.licenseFile, &staging->license, &error)) {
-        return runFailure(failure, "the license: " + error);
-    }
-    if (!licenseForMakensis(&staging->license, &plan->licenseName)) {
-        return runFailure(failure, "the license " + *args.identity.licenseFile + " is neither RTF nor UTF-8 text");
-    }
-    plan->licenseSource = plan->licenseName;
-    return true;
-}
-
 // Plan: the product's own values, and the files under their numbered names.
 bool planPackage(const MsiArguments& args, const fs::path& dist, MsiPlan* plan, std::string* error) {
     plan->productCode = randomUuid();
@@ -97,7 +82,7 @@ bool planPackage(const MsiArguments& args, const fs::path& dist, MsiPlan* plan, 
 }
 
 CommandHelp describeMsi(MsiArguments* args) {
-    std::vector<OptionRule> options = windowsIdentityOptions(
+    const std::vector<OptionRule> identity = windowsIdentityOptions(
         &args->identity, "install FILE (RTF, or UTF-8 text) beside the application", "the package once wixl made it");
     const std::vector<OptionRule> own = {
         textOption("about-url", "URL", &args->aboutUrl,
@@ -107,8 +92,10 @@ CommandHelp describeMsi(MsiArguments* args) {
                     "also save the generated WiX source as FILE, to read (it names the distribution's files by "
                     "the numbered links of a folder since removed)"),
     };
-    options.insert(options.end(), own.begin(), own.end());
-    return {kDescription, {{"Options:", options, ""}}, kClosing, {{"DIST", &args->dist}, {"OUT.msi", &args->out}}};
+    return {kDescription,
+            {{"Options (those of installer too):", identity, ""}, {"The package's own:", own, ""}},
+            kClosing,
+            {{"DIST", &args->dist}, {"OUT.msi", &args->out}}};
 }
 
 int runMsi(const MsiArguments& args) {
@@ -125,9 +112,10 @@ int runMsi(const MsiArguments& args) {
     if (!readWindowsDistribution(dist, &plan.identity.command, &launcher, &failure) ||
         !planWindowsIdentity(args.identity, launcher, &plan.identity, &failure) ||
         !readSignCommand(args.identity, &staging.signCommand, &failure) ||
-        !readLicense(args, &plan, &staging, &failure)) {
+        !readLicenseFile(args.identity, &staging.license, &plan.licenseName, &failure)) {
         return reportFailure("msi", failure.message, failure.code);
     }
+    plan.licenseSource = plan.licenseName;
     if (!planPackage(args, dist, &plan, &error)) return reportFailure("msi", error, kExitFailed);
     if (!iconFileFromImage(launcher, &staging.icon, &error)) {
         return reportFailure("msi", "the launcher's icon: " + error, kExitFailed);

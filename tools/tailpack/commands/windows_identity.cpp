@@ -15,6 +15,7 @@
 #include "tools/tailpack/files/entry_name.h"
 #include "tools/tailpack/files/file_io.h"
 #include "tools/tailpack/files/windows_names.h"
+#include "tools/tailpack/installer/makensis.h"
 #include "tools/tailpack/installer/upgrade_id.h"
 #include "tools/tailpack/wrapper/input_layout.h"
 #include "tools/tailpack/wrapper/wrapper_view.h"
@@ -207,5 +208,16 @@ bool readSignCommand(const WindowsIdentityArguments& args, std::string* command,
         return usageFailure(failure, "--sign-command must name the file to sign as %1");
     }
     *command = *args.signCommand;
+    return true;
+}
+
+bool readLicenseFile(const WindowsIdentityArguments& args, std::vector<unsigned char>* license, std::string* name,
+                     CommandFailure* failure) {
+    if (!args.licenseFile) return true;
+    std::string error;
+    if (!readFileBytes(*args.licenseFile, license, &error)) return runFailure(failure, "the license: " + error);
+    if (!licenseForMakensis(license, name)) {
+        return runFailure(failure, "the license " + *args.licenseFile + " is neither RTF nor UTF-8 text");
+    }
     return true;
 }

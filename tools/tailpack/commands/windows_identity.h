@@ -53,5 +53,10 @@ bool readWindowsDistribution(const std::filesystem::path& dist, StartScriptPlan*
 bool planWindowsIdentity(const WindowsIdentityArguments& args, const std::vector<unsigned char>& launcher,
                          InstallerPlan* plan, CommandFailure* failure);
 
+// Read: --license-file's license as both packages hold it (licenseForMakensis):
+// `license` gets its bytes and `name` its file name; nothing without the option.
+bool readLicenseFile(const WindowsIdentityArguments& args, std::vector<unsigned char>* license, std::string* name,
+                     CommandFailure* failure);
+
 // Read: --sign-command, which must name the file to sign as %1.
 bool readSignCommand(const WindowsIdentityArguments& args, std::string* command, CommandFailure* failure);

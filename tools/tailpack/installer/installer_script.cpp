@@ -623,15 +623,7 @@ bool checkPlanNames(const InstallerPlan& plan, std::string* error) {
     if (plan.appName.empty()) return fail(error, "the application's name is empty");
     if (plan.appVersion.empty()) return fail(error, "the application's version is empty");
     if (plan.publisher.empty()) return fail(error, "the publisher is empty");
-    const struct {
-        const char* what;
-        const std::string& value;
-    } texts[] = {{"the application's name", plan.appName},
-                 {"the version", plan.appVersion},
-                 {"the publisher", plan.publisher},
-                 {"the copyright", plan.copyright},
-                 {"the folder name", plan.folderName}};
-    for (const auto& text : texts) {
+    for (const PlanText& text : planTexts(plan)) {
         if (!isUtf8(text.value)) return fail(error, std::string(text.what) + " is not valid UTF-8");
         // NSIS would cut a longer string without a word, in the registry's programs list too.
         if (utf16Length(text.value) > kNsisStringLimit) {
@@ -717,6 +709,14 @@ bool checkPlanPaths(const InstallerPlan& plan, std::string* error) {
 bool checkInstallerPlan(const InstallerPlan& plan, std::string* error) {
     return checkPlanNames(plan, error) && checkPlanChoices(plan, error) && checkPlanAssociations(plan, error) &&
            checkPlanFiles(plan, error) && checkPlanPaths(plan, error);
+}
+
+std::vector<PlanText> planTexts(const InstallerPlan& plan) {
+    return {{"the application's name", plan.appName},
+            {"the version", plan.appVersion},
+            {"the publisher", plan.publisher},
+            {"the copyright", plan.copyright},
+            {"the folder name", plan.folderName}};
 }
 
 std::string progIdFor(const std::string& upgradeId, const std::string& extension) {

@@ -89,6 +89,15 @@ bool productVersionFor(const std::string& version, std::string* productVersion);
 // Windows' limit under the longest default folder; false with the reason.
 bool checkInstallerPlan(const InstallerPlan& plan, std::string* error);
 
+// A text of the plan that the installed copy records, and what it is.
+struct PlanText {
+    const char* what;  // as a refusal names it: "the publisher"
+    const std::string& value;
+};
+
+// The name, the version, the publisher, the copyright and the folder name.
+std::vector<PlanText> planTexts(const InstallerPlan& plan);
+
 // The file type's name in the registry for an extension: unique to the upgrade id.
 std::string progIdFor(const std::string& upgradeId, const std::string& extension);
 

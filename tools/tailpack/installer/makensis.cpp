@@ -11,6 +11,7 @@
 #include "tools/tailpack/files/program_run.h"
 #include "tools/tailpack/files/temporary_output.h"
 #include "tools/tailpack/installer/sign_script.h"
+#include "tools/tailpack/installer/staging_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -82,24 +83,11 @@ bool compileInstaller(const InstallerPlan& plan, const std::string& script, cons
                       const StagingExtras& extras, const fs::path& dist, const std::string& makensis,
                       std::vector<unsigned char>* installer, std::string* error) {
     std::error_code code;
-    const fs::path base = fs::temp_directory_path(code);
-    if (code) return fail(error, "no folder for temporary files: " + code.message());
     const fs::path workingFolder = fs::current_path(code);
     if (code) return fail(error, "no current folder: " + code.message());
-    removeStaleTemporaries(base / "tailpack-installer");
     TemporaryGuard guard;
-    const fs::path staging = temporarySibling(base / "tailpack-installer");
-    guard.track(staging);
-    if (!fs::create_directory(staging, code) || !fs::create_directory(staging / "files", code)) {
-        return fail(error, "cannot create " + staging.string() + (code ? ": " + code.message() : ""));
-    }
-    const fs::path absoluteDist = fs::absolute(dist, code);
-    for (const InstallerFile& file : plan.files) {
-        stopIfInterrupted();
-        fs::create_symlink(absoluteDist / file.target, staging / file.source, code);
-        if (code)
-            return fail(error, "cannot link " + file.target + " into " + staging.string() + ": " + code.message());
-    }
+    fs::path staging;
+    if (!makeStagingFolder("tailpack-installer", plan.files, dist, &guard, &staging, error)) return false;
     const fs::path scriptPath = staging / "installer.nsi";
     if (!writeBytes(staging / plan.iconFile, icon, error) ||
         !writeBytes(staging / plan.versionFile, versionResource(plan.productVersion, installerVersionStrings(plan)),

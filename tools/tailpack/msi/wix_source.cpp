@@ -255,17 +255,10 @@ std::string formattedText(const std::string& text) {
 bool checkMsiPlan(const MsiPlan& plan, std::string* error) {
     const InstallerPlan& identity = plan.identity;
     if (!checkInstallerPlan(identity, error)) return false;
-    const struct {
-        const char* what;
-        const std::string& value;
-    } texts[] = {{"the application's name", identity.appName},
-                 {"the version", identity.appVersion},
-                 {"the publisher", identity.publisher},
-                 {"the copyright", identity.copyright},
-                 {"the folder name", identity.folderName},
-                 {"the Start-menu folder's name", identity.menuGroup},
-                 {"the about link", plan.aboutUrl}};
-    for (const auto& text : texts) {
+    std::vector<PlanText> texts = planTexts(identity);
+    texts.push_back({"the Start-menu folder's name", identity.menuGroup});
+    texts.push_back({"the about link", plan.aboutUrl});
+    for (const PlanText& text : texts) {
         if (!checkText(text.what, text.value, error)) return false;
     }
     for (const FileAssociation& association : identity.associations) {

@@ -6,8 +6,8 @@
 #include "text/text_lines.h"
 #include "tools/tailpack/files/file_io.h"
 #include "tools/tailpack/files/program_run.h"
-#include "tools/tailpack/files/temporary_output.h"
 #include "tools/tailpack/installer/sign_script.h"
+#include "tools/tailpack/installer/staging_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -37,23 +37,11 @@ std::string wixlFailure(const ProgramResult& result) {
 bool compileMsi(const MsiPlan& plan, const std::string& source, const MsiStaging& staging, const fs::path& dist,
                 const std::string& wixl, std::vector<unsigned char>* package, std::string* error) {
     std::error_code code;
-    const fs::path base = fs::temp_directory_path(code);
-    if (code) return fail(error, "no folder for temporary files: " + code.message());
     const fs::path workingFolder = fs::current_path(code);
     if (code) return fail(error, "no current folder: " + code.message());
-    removeStaleTemporaries(base / "tailpack-msi");
     TemporaryGuard guard;
-    const fs::path folder = temporarySibling(base / "tailpack-msi");
-    guard.track(folder);
-    if (!fs::create_directory(folder, code) || !fs::create_directory(folder / "files", code)) {
-        return fail(error, "cannot create " + folder.string() + (code ? ": " + code.message() : ""));
-    }
-    const fs::path absoluteDist = fs::absolute(dist, code);
-    for (const InstallerFile& file : plan.identity.files) {
-        stopIfInterrupted();
-        fs::create_symlink(absoluteDist / file.target, folder / file.source, code);
-        if (code) return fail(error, "cannot link " + file.target + " into " + folder.string() + ": " + code.message());
-    }
+    fs::path folder;
+    if (!makeStagingFolder("tailpack-msi", plan.identity.files, dist, &guard, &folder, error)) return false;
     const fs::path sourcePath = folder / "package.wxs";
     const fs::path out = folder / "package.msi";
     if (!writeNewFile(folder / plan.iconFile, staging.icon, kOwnerPermissions, error) ||
