@@ -157,8 +157,10 @@ class Tables(Package):
                 self.assertEqual({row["UpgradeCode"] for row in upgrades}, {self.printed_id})
                 self.assertEqual(sorted(row["ActionProperty"] for row in upgrades),
                                  ["WIX_DOWNGRADE_DETECTED", "WIX_UPGRADE_DETECTED"])
-                self.assertEqual([row["Condition"] for row in msi_table(msi, "LaunchCondition")],
-                                 ["NOT WIX_DOWNGRADE_DETECTED"])
+                # And a copy of the NSIS installer's, found by its record, is refused.
+                self.assertEqual(sorted(row["Condition"] for row in msi_table(msi, "LaunchCondition")),
+                                 ["NOT INSTALLERCOPY", "NOT WIX_DOWNGRADE_DETECTED"])
+                self.assertEqual(msi_table(msi, "RegLocator")[0]["Key"], f"{UNINSTALL_KEY}\\{self.printed_id}")
 
                 # Every file of the distribution once, each in a component of its own with a file key,
                 # each name with its short name where it is not one itself.
@@ -273,6 +275,16 @@ class Lifecycle(Package):
         link_path = self.user_start_menu() / "MSI Demo.lnk"
         classes = "Software\\Classes"
         prog_id = f"tailpack.{key[1:9]}.tpmsi"
+
+        # A copy that the NSIS installer recorded under the same id is refused: both would own the folder.
+        record = f"HKCU\\{UNINSTALL_KEY}\\{key}"
+        added = nsis.wine("reg", ["add", record, "/v", "InstallLocation", "/d", install, "/f"])
+        self.assertEqual(added.code, 0, added)
+        refused = self.msiexec("/i", to_windows_path(v10), "/qn")
+        self.assertNotEqual(refused.code, 0, refused)
+        self.assertFalse(folder.exists())
+        self.assertEqual(self.entries("MSI Demo"), {})
+        nsis.wine("reg", ["delete", record, "/f"])
 
         self.install(v10)
         self.assertEqual(self.installed_files(folder), self.distribution_files(first))

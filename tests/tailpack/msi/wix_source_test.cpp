@@ -86,12 +86,13 @@ TEST(WixSource, ForOneUserOrForAll) {
         EXPECT_EQ(count(source, std::string("InstallScope=\"") + c.scope + "\""), 1u) << what;
         EXPECT_EQ(count(source, "<Property Id=\"ALLUSERS\" Value=\"2\"/>"), c.allUsers ? 0u : 1u) << what;
         EXPECT_EQ(count(source, "<Property Id=\"MSIINSTALLPERUSER\" Value=\"1\"/>"), c.allUsers ? 0u : 1u) << what;
-        // Every registry value under the one root, the shortcuts' records and the associations' keys.
+        // Every registry value under the one root (the shortcuts' records and the associations' keys),
+        // and the search for the NSIS installer's record.
         const std::vector<std::string> roots = attributes(source, "Root");
-        EXPECT_EQ(roots, std::vector<std::string>(7, c.root)) << what;
-        // Each component in the launcher's width.
-        EXPECT_EQ(count(source, "<Component "), count(source, c.wide ? "Win64=\"yes\"" : "<Component ")) << what;
-        EXPECT_EQ(count(source, "Win64"), c.wide ? count(source, "<Component ") : 0u) << what;
+        EXPECT_EQ(roots, std::vector<std::string>(8, c.root)) << what;
+        // Each component, and the search, in the launcher's width.
+        EXPECT_EQ(count(source, "Win64=\"yes\""), c.wide ? count(source, "<Component ") + 1 : 0u) << what;
+        EXPECT_EQ(count(source, "Win64"), count(source, "Win64=\"yes\"")) << what;
     }
 }
 
@@ -167,6 +168,26 @@ TEST(WixSource, TheProgramsListEntryAndTheLicense) {
           "<File Id=\"LicenseFile\" Name=\"license.rtf\" Source=\"license.rtf\" KeyPath=\"yes\"/>",
           "<ComponentRef Id=\"License\"/>", "Property=\"ARPINSTALLLOCATION\" Value=\"[INSTALLDIR]\""}) {
         EXPECT_NE(source.find(part), std::string::npos) << part;
+    }
+}
+
+TEST(WixSource, TheNsisInstallersCopyIsFoundByItsRecordAndRefused) {
+    for (bool allUsers : {false, true}) {
+        MsiPlan plan = sampleMsiPlan("Demo [1]");
+        plan.identity.allUsers = allUsers;
+        plan.identity.wide = allUsers;
+        const std::string source = wixSource(plan);
+        const std::string search = std::string("<RegistrySearch Id=\"InstallerRecord\" Root=\"") +
+                                   (allUsers ? "HKLM" : "HKCU") +
+                                   "\" Key=\"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+                                   "{886313E1-3B8A-5372-9B90-0C9AEE199E5D}\" Name=\"InstallLocation\" Type=\"raw\"" +
+                                   (allUsers ? " Win64=\"yes\"" : "") + "/>";
+        EXPECT_EQ(count(source, search), 1u) << source;
+        EXPECT_EQ(count(source,
+                        "<Condition Message=\"Demo [\\[]1[\\]] is installed by its setup program in "
+                        "[INSTALLERCOPY]; uninstall it first.\">NOT INSTALLERCOPY</Condition>"),
+                  1u)
+            << source;
     }
 }
 

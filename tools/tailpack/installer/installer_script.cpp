@@ -13,8 +13,6 @@
 
 namespace {
 
-// The programs list's keys, under HKCU (one user) or HKLM (all users).
-const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 // A path under the install folder, as NSIS text: $INSTDIR, a backslash, the rest.
 std::string underInstallFolder(const std::string& relative) {
@@ -64,7 +62,7 @@ struct ScriptNames {
 ScriptNames scriptNames(const InstallerPlan& plan) {
     ScriptNames names;
     names.root = plan.allUsers ? "HKLM" : "HKCU";
-    names.key = nsisQuoted(kUninstallKey + plan.upgradeId);
+    names.key = nsisQuoted(std::string(kUninstallKey) + plan.upgradeId);
     names.context = plan.allUsers ? "all" : "current";
     names.launcher = underInstallFolder(plan.command.launcher);
     names.uninstaller = underInstallFolder(kUninstallerName);

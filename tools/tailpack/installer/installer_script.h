@@ -20,6 +20,10 @@
 #include "tools/tailpack/bundle/start_script.h"
 #include "tools/tailpack/installer/nsis_text.h"
 
+// The programs list's keys, under HKCU (one user) or HKLM (all users): the
+// installer's record of its installed copy is the one under the upgrade id.
+constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
 // The uninstaller's name in the install folder.
 constexpr const char* kUninstallerName = "Uninstall.exe";
 

@@ -215,6 +215,22 @@ void writeUpgrade(const MsiPlan& plan, int indent, std::string* s) {
     line(s, indent, "</Upgrade>");
 }
 
+// The NSIS installer's copy of the same application, found by its record (its
+// programs-list entry under the upgrade id) as that installer finds it,
+// is refused: both would own one folder's files and remove them with it.
+void writeInstallerCopyCheck(const MsiPlan& plan, int indent, std::string* s) {
+    const InstallerPlan& identity = plan.identity;
+    line(s, indent, "<Property Id=\"INSTALLERCOPY\">");
+    line(s, indent + 1,
+         "<RegistrySearch Id=\"InstallerRecord\"" + attribute("Root", registryRoot(identity)) +
+             attribute("Key", std::string(kUninstallKey) + identity.upgradeId) +
+             " Name=\"InstallLocation\" Type=\"raw\"" + win64(identity) + "/>");
+    line(s, indent, "</Property>");
+    const std::string message = formattedText(identity.appName + " is installed by its setup program in ") +
+                                "[INSTALLERCOPY]" + formattedText("; uninstall it first.");
+    line(s, indent, "<Condition" + attribute("Message", message) + ">NOT INSTALLERCOPY</Condition>");
+}
+
 void writeFeature(const MsiPlan& plan, const Tree& tree, int indent, std::string* s) {
     const InstallerPlan& identity = plan.identity;
     line(s, indent, "<Feature Id=\"Application\" Level=\"1\">");
@@ -292,6 +308,7 @@ std::string wixSource(const MsiPlan& plan) {
              attribute("Manufacturer", identity.publisher) + attribute("Comments", identity.copyright) + "/>");
     line(&s, 2, "<Media Id=\"1\" Cabinet=\"files.cab\" EmbedCab=\"yes\"/>");
     writeUpgrade(plan, 2, &s);
+    writeInstallerCopyCheck(plan, 2, &s);
     line(&s, 2, "<Icon" + attribute("Id", kMsiIconName) + attribute("SourceFile", plan.iconFile) + "/>");
     writeProperties(plan, 2, &s);
     line(&s, 2, "<Directory Id=\"TARGETDIR\" Name=\"SourceDir\">");
