@@ -237,6 +237,8 @@ class Tables(Package):
             ([dist, "a.msi", "--publisher", "P", "--sign-command", "false %1"], 1, b"signing command"),
             ([dist, "a.msi", "--publisher", "P", "--sign-command", "true"], 2, b"%1"),
             ([deep, "a.msi", "--publisher", "P"], 1, b"would pass the 247 characters"),
+            # wixl crashes on a file name outside Windows-1252; the texts may hold any.
+            ([dist, "a.msi", "--publisher", "P", "--app-name", "Демо"], 1, b"Windows-1252"),
         ]
         self.assert_refusals("msi", cases)
 

@@ -217,6 +217,13 @@ TEST(WixSource, PlansThatMakeNoPackageAreRefused) {
          },
          "characters"},
         {"a bad upgrade id", [](MsiPlan* p) { p->identity.upgradeId = "{x}"; }, "upgrade id"},
+        {"a Cyrillic folder name", [](MsiPlan* p) { p->identity.folderName = "\xD0\x94\xD0\xB5\xD0\xBC\xD0\xBE"; },
+         "Windows-1252"},
+        {"a Greek file name",
+         [](MsiPlan* p) {
+             p->identity.files.push_back({"files/3", "app/\xCE\xA9.jar"});
+         },
+         "Windows-1252"},
     };
     for (const Case& c : cases) {
         MsiPlan plan = sampleMsiPlan("Demo");

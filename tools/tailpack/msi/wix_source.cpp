@@ -280,6 +280,16 @@ bool checkMsiPlan(const MsiPlan& plan, std::string* error) {
     for (const FileAssociation& association : identity.associations) {
         if (!checkText("a file type's description", association.description, error)) return false;
     }
+    std::vector<std::string> names = {identity.folderName, identity.menuGroup};
+    for (const std::string& folder : identity.folders) names.push_back(nameOf(folder));
+    for (const InstallerFile& file : identity.files) names.push_back(nameOf(file.target));
+    for (const std::string& name : names) {
+        if (!wixlCanName(name)) {
+            return fail(error, "the name \"" + name +
+                                   "\" holds a character outside Windows-1252, which wixl cannot write into a "
+                                   "package's file names (it crashes); rename it, or give --folder-name");
+        }
+    }
     std::string canonical;
     if (!parseBracedUuid(plan.productCode, &canonical)) return fail(error, "the product code is not a GUID in braces");
     if (!plan.aboutUrl.empty() && plan.aboutUrl.rfind("https://", 0) != 0 && plan.aboutUrl.rfind("http://", 0) != 0) {
