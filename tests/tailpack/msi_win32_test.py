@@ -344,6 +344,28 @@ class Lifecycle(Package):
             self.assertIsNone(nsis.registry_values(gone), gone)
         self.assertEqual(neighbour.read_text(), "the user's own")
 
+    def test_names_with_markup_brackets_and_letters_beyond_ascii(self):
+        name = 'Zoë "Q" & <b> [INSTALLDIR] {x}'
+        publisher = "Cœur & Zoë € [P]"
+        dist = self.bundle("names", name, "3.1", ["app.jar"])
+        msi = self.build_msi(dist, "names.msi", "--publisher", publisher, "--file-association",
+                             "tpname=" + publisher)
+        self.install(msi)
+        install = self.user_programs() + '\\Zoë "Q" & <b> [INSTALLDIR] {x}'.replace('"', "").replace("<", "")\
+            .replace(">", "")
+        entry = self.only_entry(name, self.product_code)
+        self.assertEqual((entry["Publisher"], entry["DisplayVersion"]), (publisher, "3.1.0"))
+        self.assertEqual(entry["InstallLocation"].rstrip("\\"), install)
+        link = self.check_link(self.user_start_menu() / f"{install.rsplit(chr(92), 1)[1]}.lnk", install)
+        self.assertEqual(link["name"], name)
+        self.start_as_the_shortcut_would(link)
+        prog_id = f"tailpack.{self.printed_id[1:9]}.tpname"
+        self.assertEqual(nsis.registry_values(f"HKCU\\Software\\Classes\\{prog_id}")["@"], publisher)
+        result = self.msiexec("/x", self.product_code, "/qn")
+        self.assertEqual(result.code, 0, result)
+        self.assertFalse(nsis.find_in_prefix(install).exists())
+        self.assertEqual(self.entries(name), {})
+
     def test_a_downgrade_when_asked_and_for_all_users(self):
         dist10 = self.bundle("all10", "All Demo", "1.0", ["app.jar"])
         dist11 = self.bundle("all11", "All Demo", "1.1", ["app.jar"])

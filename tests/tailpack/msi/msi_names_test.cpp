@@ -72,10 +72,10 @@ TEST(MsiNames, EveryLongNameGetsAShortNameOfItsOwnInItsFolder) {
 
 TEST(MsiNames, WixlNamesOnlyWhatWindows1252Holds) {
     for (const char* name : {"Demo", "Zo\xC3\xAB \xC3\xA9t\xC3\xA9", "\xE2\x82\xAC 5", "\xC5\x93uvre \xE2\x80\x94 x"}) {
-        EXPECT_TRUE(wixlCanName(name)) << name;
+        EXPECT_TRUE(inPackageCodePage(name)) << name;
     }
     for (const char* name : {"\xD0\x94\xD0\xB5\xD0\xBC\xD0\xBE", "\xC5\x82", "\xCE\xA9", "\xE6\x97\xA5", "bad \xC3"}) {
-        EXPECT_FALSE(wixlCanName(name)) << name;
+        EXPECT_FALSE(inPackageCodePage(name)) << name;
     }
 }
 

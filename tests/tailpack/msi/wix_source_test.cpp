@@ -219,6 +219,7 @@ TEST(WixSource, PlansThatMakeNoPackageAreRefused) {
         {"a bad upgrade id", [](MsiPlan* p) { p->identity.upgradeId = "{x}"; }, "upgrade id"},
         {"a Cyrillic folder name", [](MsiPlan* p) { p->identity.folderName = "\xD0\x94\xD0\xB5\xD0\xBC\xD0\xBE"; },
          "Windows-1252"},
+        {"a Cyrillic publisher", [](MsiPlan* p) { p->identity.publisher = "\xD0\x94 Co"; }, "Windows-1252"},
         {"a Greek file name",
          [](MsiPlan* p) {
              p->identity.files.push_back({"files/3", "app/\xCE\xA9.jar"});

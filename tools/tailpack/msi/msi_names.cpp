@@ -93,14 +93,14 @@ std::vector<std::string> msiFolderNames(const std::vector<std::string>& names) {
     return out;
 }
 
-bool wixlCanName(const std::string& name) {
+bool inPackageCodePage(const std::string& text) {
     // The characters of Windows-1252's bytes 0x80 to 0x9F; the rest of its bytes are Latin-1's.
     static const std::u16string above =
         u"\u20AC\u201A\u0192\u201E\u2026\u2020\u2021\u02C6\u2030\u0160\u2039"
         u"\u0152\u017D\u2018\u2019\u201C\u201D\u2022\u2013\u2014\u02DC\u2122"
         u"\u0161\u203A\u0153\u017E\u0178";
     std::u16string wide;
-    if (!utf16FromUtf8(name, &wide)) return false;
+    if (!utf16FromUtf8(text, &wide)) return false;
     for (char16_t unit : wide) {
         if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) continue;
         if (above.find(unit) == std::u16string::npos) return false;

@@ -26,11 +26,11 @@ bool isShortName(const std::string& name);
 // its extension's first three), unique in the folder without regard to case.
 std::vector<std::string> msiFolderNames(const std::vector<std::string>& names);
 
-// Whether wixl can write the name of a file, a folder or a shortcut: wixl
-// 0.101 ends by a segmentation fault on a name with a character outside
-// Windows-1252 (Cyrillic, Greek, CJK, most of Latin Extended), though the
-// package's other texts may hold any.
-bool wixlCanName(const std::string& name);
+// Whether UTF-8 text is within Windows-1252, the package's code page: wixl
+// 0.101 writes no other (a character outside it empties a property's value
+// or ends wixl by a segmentation fault, whatever the Codepage), and
+// Windows Installer supports no UTF-8 database.
+bool inPackageCodePage(const std::string& text);
 
 // ProductVersion, "MAJOR.MINOR.BUILD", from the version block's four
 // numbers ("1.2.0.0"): the installer compares only these three, so a fourth

@@ -244,7 +244,14 @@ void writeFeature(const MsiPlan& plan, const Tree& tree, int indent, std::string
     line(s, indent, "</Feature>");
 }
 
+// Why a character outside Windows-1252 is refused.
+const char kCodePageReason[] = "the package's code page, the only one wixl writes";
+
 bool checkText(const char* what, const std::string& text, std::string* error) {
+    if (!inPackageCodePage(text)) {
+        return fail(error,
+                    std::string(what) + " \"" + text + "\" holds a character outside Windows-1252, " + kCodePageReason);
+    }
     if (hasControlByte(text))
         return fail(error, std::string(what) + " holds a control character, which Windows Installer cannot hold");
     if (utf16Length(text) > kMsiTextLimit) {
@@ -280,14 +287,14 @@ bool checkMsiPlan(const MsiPlan& plan, std::string* error) {
     for (const FileAssociation& association : identity.associations) {
         if (!checkText("a file type's description", association.description, error)) return false;
     }
-    std::vector<std::string> names = {identity.folderName, identity.menuGroup};
+    // The files' and the folders' names, in the package's code page too.
+    std::vector<std::string> names;
     for (const std::string& folder : identity.folders) names.push_back(nameOf(folder));
     for (const InstallerFile& file : identity.files) names.push_back(nameOf(file.target));
     for (const std::string& name : names) {
-        if (!wixlCanName(name)) {
-            return fail(error, "the name \"" + name +
-                                   "\" holds a character outside Windows-1252, which wixl cannot write into a "
-                                   "package's file names (it crashes); rename it, or give --folder-name");
+        if (!inPackageCodePage(name)) {
+            return fail(error, "the distribution's entry \"" + name + "\" holds a character outside Windows-1252, " +
+                                   kCodePageReason);
         }
     }
     std::string canonical;
@@ -310,7 +317,7 @@ std::string wixSource(const MsiPlan& plan) {
     line(&s, 0, "<Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">");
     line(&s, 1,
          "<Product" + attribute("Id", plan.productCode) + attribute("Name", identity.appName) +
-             " Language=\"1033\" Codepage=\"65001\"" + attribute("Version", plan.productVersion) +
+             " Language=\"1033\" Codepage=\"1252\"" + attribute("Version", plan.productVersion) +
              attribute("Manufacturer", identity.publisher) + attribute("UpgradeCode", identity.upgradeId) + ">");
     line(&s, 2,
          std::string("<Package InstallerVersion=\"500\" Compressed=\"yes\" InstallScope=\"") +

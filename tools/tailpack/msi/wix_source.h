@@ -35,8 +35,9 @@ struct MsiPlan {
 std::string formattedText(const std::string& text);
 
 // Whether the plan makes a package: the identity plan's checks, and besides
-// them no control character and at most kMsiTextLimit characters in any text
-// the package records, a product code, an about link of http: or https:,
+// them no control character, no character outside Windows-1252 (the
+// package's code page) and at most kMsiTextLimit characters in any text or
+// name the package records, a product code, an about link of http: or https:,
 // and the version as ProductVersion; false with the reason.
 bool checkMsiPlan(const MsiPlan& plan, std::string* error);
 
