@@ -21,6 +21,7 @@ the common one, which Windows uses: that shortcut is looked for in both."""
 
 import re
 import shutil
+import struct
 import subprocess
 import unittest
 from pathlib import Path
@@ -56,6 +57,16 @@ def msi_table(msi: Path, table: str) -> list:
     lines = proc.stdout.decode("utf-8").replace("\r\n", "\n").split("\n")
     columns = lines[0].split("\t")
     return [dict(zip(columns, line.split("\t"))) for line in lines[3:] if line]
+
+
+def ico_images(ico: bytes) -> list:
+    """The images of an .ico file, sorted."""
+    count = struct.unpack_from("<H", ico, 4)[0]
+    images = []
+    for i in range(count):
+        size, offset = struct.unpack_from("<II", ico, 6 + 16 * i + 8)
+        images.append(ico[offset:offset + size])
+    return sorted(images)
 
 
 class Package(nsis.Installer):
@@ -210,13 +221,17 @@ class Tables(Package):
                                  f'"[#{launcher_key}]" "%1"')
                 self.assertEqual(values[("Software\\Classes\\.tptab", "")], prog_id)
 
-                # msidump writes each table as an .idt file, the same ones.
+                # msidump writes each table as an .idt file, the same ones, and the streams: the files'
+                # cabinet and the programs list's icon, the launcher's own images.
                 dump = self.dir / f"dump-{all_users}"
                 dump.mkdir()
-                subprocess.run(["msidump", "-d", str(dump), str(msi)], check=True, stdout=subprocess.DEVNULL,
-                               timeout=60)
+                subprocess.run(["msidump", "-t", "-s", "-d", str(dump), str(msi)], check=True,
+                               stdout=subprocess.DEVNULL, timeout=60)
                 self.assertTrue({"File.idt", "Shortcut.idt", "Upgrade.idt", "Registry.idt"}
                                 <= {p.name for p in dump.iterdir()})
+                self.assertTrue((dump / "_Streams" / "files.cab").is_file())
+                self.assertEqual(ico_images((dump / "_Streams" / "Icon.launcher.ico").read_bytes()),
+                                 nsis.icon_images(nsis.LAUNCHER))
 
     def test_refusals_write_nothing(self):
         dist = self.bundle("dist", "Refused", "1.0", ["app.jar"])
@@ -369,7 +384,9 @@ class Lifecycle(Package):
     def test_a_downgrade_when_asked_and_for_all_users(self):
         dist10 = self.bundle("all10", "All Demo", "1.0", ["app.jar"])
         dist11 = self.bundle("all11", "All Demo", "1.1", ["app.jar"])
-        options = ["--publisher", "P", "--all-users", "--desktop-shortcut", "--menu-group", "All Group"]
+        license = self.write("license.txt", "Terms of All Demo: ü\n".encode())
+        options = ["--publisher", "P", "--all-users", "--desktop-shortcut", "--menu-group", "All Group",
+                   "--license-file", license]
         v11 = self.build_msi(dist11, "all-1.1.msi", *options)
         v11_code = self.product_code
         back = self.build_msi(dist10, "all-1.0.msi", *options, "--allow-downgrade")
@@ -377,7 +394,9 @@ class Lifecycle(Package):
         install = ("C:\\Program Files\\All Demo" if nsis.WIDE else "C:\\Program Files (x86)\\All Demo")
         folder = nsis.find_in_prefix(install)
         self.install(v11)
-        self.assertEqual(self.installed_files(folder), self.distribution_files(dist11))
+        # The license beside the application, as UTF-8 with its byte order mark.
+        self.assertEqual(self.installed_files(folder), sorted(self.distribution_files(dist11) + ["license.txt"]))
+        self.assertEqual((folder / "license.txt").read_bytes(), b"\xef\xbb\xbf" + license.read_bytes())
         self.assertEqual(self.only_entry("All Demo", v11_code)["InstallLocation"].rstrip("\\"), install)
         self.assertIsNotNone(nsis.registry_values(f"HKLM\\Software\\tailpack\\{self.printed_id}"))
         self.assertIsNone(nsis.registry_values(f"HKCU\\Software\\tailpack\\{self.printed_id}"))
