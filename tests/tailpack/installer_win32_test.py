@@ -20,6 +20,7 @@ from pathlib import Path
 
 import wine_desktop
 from harness import ROOT, Fixture, WINE_RUN, run_wine_program, tail_bytes, win32_build
+from icons import ico_images
 from jar_fixtures import jar_bytes
 from shell_link import read_shell_link, split_command_line
 from tailpack_tool import tailpack
@@ -144,12 +145,7 @@ def icon_images(exe: Path) -> list:
     """The images of a program's first icon group (wrestool, for the test only), sorted."""
     ico = subprocess.run(["wrestool", "-x", "-t", "14", str(exe)], stdout=subprocess.PIPE, check=True,
                          timeout=60).stdout
-    count = struct.unpack_from("<H", ico, 4)[0]
-    images = []
-    for i in range(count):
-        size, offset = struct.unpack_from("<II", ico, 6 + 16 * i + 8)
-        images.append(ico[offset:offset + size])
-    return sorted(images)
+    return sorted(image for *_, image in ico_images(ico))
 
 
 def version_block(exe: Path):

@@ -21,7 +21,6 @@ the common one, which Windows uses: that shortcut is looked for in both."""
 
 import re
 import shutil
-import struct
 import subprocess
 import unittest
 from pathlib import Path
@@ -29,6 +28,7 @@ from pathlib import Path
 import installer_win32_test as nsis
 from harness import to_windows_path, win32_build
 from hotspot_runtime import make_runtime_folder, run_wine_to_files
+from icons import ico_images
 from java_fixtures import compile_jars
 from shell_link import read_shell_link
 from start_anywhere_cases import stand_in_runtime, tool_lines
@@ -57,16 +57,6 @@ def msi_table(msi: Path, table: str) -> list:
     lines = proc.stdout.decode("utf-8").replace("\r\n", "\n").split("\n")
     columns = lines[0].split("\t")
     return [dict(zip(columns, line.split("\t"))) for line in lines[3:] if line]
-
-
-def ico_images(ico: bytes) -> list:
-    """The images of an .ico file, sorted."""
-    count = struct.unpack_from("<H", ico, 4)[0]
-    images = []
-    for i in range(count):
-        size, offset = struct.unpack_from("<II", ico, 6 + 16 * i + 8)
-        images.append(ico[offset:offset + size])
-    return sorted(images)
 
 
 class Package(nsis.Installer):
@@ -230,8 +220,8 @@ class Tables(Package):
                 self.assertTrue({"File.idt", "Shortcut.idt", "Upgrade.idt", "Registry.idt"}
                                 <= {p.name for p in dump.iterdir()})
                 self.assertTrue((dump / "_Streams" / "files.cab").is_file())
-                self.assertEqual(ico_images((dump / "_Streams" / "Icon.launcher.ico").read_bytes()),
-                                 nsis.icon_images(nsis.LAUNCHER))
+                images = ico_images((dump / "_Streams" / "Icon.launcher.ico").read_bytes())
+                self.assertEqual(sorted(image for *_, image in images), nsis.icon_images(nsis.LAUNCHER))
 
     def test_refusals_write_nothing(self):
         dist = self.bundle("dist", "Refused", "1.0", ["app.jar"])
