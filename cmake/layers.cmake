@@ -57,12 +57,15 @@ launcher_layer(tools/tailpack/bundle TOOL tailpack_bundle
 launcher_layer(tools/tailpack/dist TOOL tailpack_dist USES diag formats runtime text tools/tailpack/bundle tools/tailpack/files)
 launcher_layer(tools/tailpack/installer TOOL tailpack_installer
                USES formats formats/pe target text tools/tailpack/bundle tools/tailpack/files)
+launcher_layer(tools/tailpack/msi TOOL tailpack_msi
+               USES formats text tools/tailpack/files tools/tailpack/installer)
 launcher_layer(tools/tailpack/deb TOOL tailpack_deb
                USES formats platform text tools/tailpack/bundle tools/tailpack/dist tools/tailpack/files)
 launcher_layer(tools/tailpack/commands TOOL tailpack_commands
                USES diag formats formats/elf formats/ico formats/pe platform runtime tail target text
                     tools/tailpack/bundle tools/tailpack/cli tools/tailpack/deb tools/tailpack/dist
-                    tools/tailpack/files tools/tailpack/installer tools/tailpack/stamp tools/tailpack/wrapper)
+                    tools/tailpack/files tools/tailpack/installer tools/tailpack/msi tools/tailpack/stamp
+                    tools/tailpack/wrapper)
 launcher_layer(tools/tailpack TOOL tailpack USES tools/tailpack/cli tools/tailpack/commands)
 
 # The layer whose folder holds `path` (a source's or an include's folder,

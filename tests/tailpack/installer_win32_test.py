@@ -20,6 +20,7 @@ from pathlib import Path
 
 import wine_desktop
 from harness import ROOT, Fixture, WINE_RUN, run_wine_program, tail_bytes, win32_build
+from icons import ico_images
 from jar_fixtures import jar_bytes
 from shell_link import read_shell_link, split_command_line
 from tailpack_tool import tailpack
@@ -118,7 +119,9 @@ def registry_tree(key: str, view: str = None):
     if result.code != 0:
         return None
     tree, values, top = {}, None, None
-    for line in out.read_bytes().decode("utf-16").splitlines():
+    # A hex value goes on over lines that end in a backslash.
+    text = re.sub(r"\\\r?\n\s*", "", out.read_bytes().decode("utf-16"))
+    for line in text.splitlines():
         if line.startswith("["):
             name = line[1:-1]
             top = name if top is None else top
@@ -131,6 +134,8 @@ def registry_tree(key: str, view: str = None):
         name, _, value = line[1:].partition('"=')
         if value.startswith("dword:"):
             values[name] = int(value[6:], 16)
+        elif value.startswith("hex(2):"):  # an expandable string, in UTF-16 with its terminator
+            values[name] = bytes.fromhex(value[7:].replace(",", "")).decode("utf-16-le").rstrip("\0")
         else:
             assert value.startswith('"') and value.endswith('"'), line
             values[name] = re.sub(r'\\(.)', lambda m: {"n": "\n", "r": "\r", "0": "\0"}.get(m[1], m[1]),
@@ -142,12 +147,7 @@ def icon_images(exe: Path) -> list:
     """The images of a program's first icon group (wrestool, for the test only), sorted."""
     ico = subprocess.run(["wrestool", "-x", "-t", "14", str(exe)], stdout=subprocess.PIPE, check=True,
                          timeout=60).stdout
-    count = struct.unpack_from("<H", ico, 4)[0]
-    images = []
-    for i in range(count):
-        size, offset = struct.unpack_from("<II", ico, 6 + 16 * i + 8)
-        images.append(ico[offset:offset + size])
-    return sorted(images)
+    return sorted(image for *_, image in ico_images(ico))
 
 
 def version_block(exe: Path):
@@ -195,7 +195,6 @@ def process_states(name: str) -> str:
     return ", ".join(states) or "none"
 
 
-@unittest.skipUnless(shutil.which("makensis"), "makensis is not installed (scripts/setup installs nsis)")
 class Installer(Fixture):
     """What the parts share. Each part is a CTest test of its own, so that the
     parts run side by side. Those that show no windows share one prefix
@@ -208,11 +207,18 @@ class Installer(Fixture):
 
     part = None
     shows_windows = False
+    # The program the part builds with and the package scripts/setup gets it from.
+    builder = ("makensis", "nsis")
+    # The prefix of the parts without windows.
+    shared_prefix = INSTALLER_PREFIX
 
     @classmethod
     def setUpClass(cls):
         global PREFIX
-        PREFIX = wine_desktop.WINDOWS_PREFIX if cls.shows_windows else INSTALLER_PREFIX
+        program, package = cls.builder
+        if not shutil.which(program):
+            raise unittest.SkipTest(f"{program} is not installed (scripts/setup installs {package})")
+        PREFIX = wine_desktop.WINDOWS_PREFIX if cls.shows_windows else cls.shared_prefix
         WINE_ENV.clear()
         WINE_ENV["LAUNCHER_WINEPREFIX"] = str(PREFIX)
         cls.desktop = None
@@ -254,6 +260,19 @@ class Installer(Fixture):
         self.printed_id = re.search(rb"upgrade id (\{[0-9A-F-]{36}\})", proc.stdout)[1].decode()
         self.printed = proc.stdout.decode()
         return out
+
+    def assert_refusals(self, command, cases):
+        """Each case, (DIST, OUT's name, options), (arguments, exit code, a part of the one line on
+        standard error), is refused with nothing written."""
+        for args, code, message in cases:
+            with self.subTest(args=args[1:]):
+                out = self.dir / args[1]
+                proc = tailpack(command, args[0], out, *args[2:])
+                self.assertEqual(proc.returncode, code, (args, proc.stderr))
+                self.assertIn(message, proc.stderr)
+                self.assertEqual(proc.stderr.count(b"\n"), 1, proc.stderr)
+                self.assertFalse(out.exists(), args)
+        self.assertEqual(list(self.dir.glob("*.tailpack-*")), [])
 
     def wait_for_page(self, title, button, seconds=120):
         """Waits until the wizard titled `title` shows the page whose forward button reads `button`."""
@@ -1056,14 +1075,7 @@ class Building(Installer):
             ([dist, "a.exe", "--publisher", "P", "--file-association", "a b"], 1, b"extension"),
             ([dist, "a.exe", "--publisher", "P", "--license-file", str(self.dir / "none.txt")], 1, b"license"),
         ]
-        for args, code, message in cases:
-            out = self.dir / args[1]
-            proc = tailpack("installer", args[0], out, *args[2:])
-            self.assertEqual(proc.returncode, code, (args, proc.stderr))
-            self.assertIn(message, proc.stderr)
-            self.assertEqual(proc.stderr.count(b"\n"), 1, proc.stderr)
-            self.assertFalse(out.exists(), args)
-        self.assertEqual(list(self.dir.glob("*.tailpack-*")), [])
+        self.assert_refusals("installer", cases)
 
     def test_signing_order_launcher_with_its_tail_then_the_installer_last(self):
         dist = self.bundle("dist", "Signed", "3.0", ["app.jar"])

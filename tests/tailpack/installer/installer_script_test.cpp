@@ -10,7 +10,7 @@
 #include "formats/byte_fields.h"
 #include "formats/pe/pe_resources.h"
 #include "formats/pe/pe_version_block.h"
-#include "tests/tailpack/sample_command.h"
+#include "tests/tailpack/sample_plan.h"
 #include "text/utf16_text.h"
 #include "tools/tailpack/installer/installer_limits.h"
 #include "tools/tailpack/installer/upgrade_id.h"
@@ -108,22 +108,6 @@ TEST(InstallerNames, ProductVersionTakesTheLeadingNumbers) {
             EXPECT_EQ(product, c.product) << c.version;
         }
     }
-}
-
-InstallerPlan samplePlan(const std::string& appName) {
-    InstallerPlan plan;
-    plan.appName = appName;
-    plan.appVersion = "1.0";
-    plan.productVersion = "1.0.0.0";
-    plan.publisher = "Example";
-    plan.folderName = folderNameFor(appName);
-    plan.upgradeId = "{886313E1-3B8A-5372-9B90-0C9AEE199E5D}";
-    plan.iconFile = "installer.ico";
-    plan.outFile = "installer.exe";
-    plan.folders = {"app", "launch"};
-    plan.files = {{"files/0", "app/a.jar"}, {"files/1", "app/b$c.jar"}, {"files/2", "launch/Demo.exe"}};
-    plan.command = sampleCommand();
-    return plan;
 }
 
 std::vector<std::string> lines(const std::string& text) {

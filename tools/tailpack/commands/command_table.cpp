@@ -11,6 +11,8 @@ CommandHelp stampCommandHelp();
 int runStampCommand(const Command& command, const std::vector<std::string>& args);
 CommandHelp installerCommandHelp();
 int runInstallerCommand(const Command& command, const std::vector<std::string>& args);
+CommandHelp msiCommandHelp();
+int runMsiCommand(const Command& command, const std::vector<std::string>& args);
 CommandHelp debCommandHelp();
 int runDebCommand(const Command& command, const std::vector<std::string>& args);
 
@@ -27,6 +29,9 @@ const std::vector<Command>& toolCommands() {
          runStampCommand},
         {"installer", "DIST OUT.exe [options]", "build a Windows installer (NSIS) for a Windows distribution of bundle",
          installerCommandHelp, runInstallerCommand},
+        {"msi", "DIST OUT.msi [options]",
+         "build a Windows Installer package (wixl) for a Windows distribution of bundle", msiCommandHelp,
+         runMsiCommand},
         {"deb", "DIST OUT.deb --maintainer \"NAME <ADDRESS>\" [options]",
          "build a Debian package for a Linux distribution of bundle", debCommandHelp, runDebCommand},
     };

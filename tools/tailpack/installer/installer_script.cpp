@@ -13,8 +13,6 @@
 
 namespace {
 
-// The programs list's keys, under HKCU (one user) or HKLM (all users).
-const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 // A path under the install folder, as NSIS text: $INSTDIR, a backslash, the rest.
 std::string underInstallFolder(const std::string& relative) {
@@ -67,7 +65,7 @@ struct ScriptNames {
 ScriptNames scriptNames(const InstallerPlan& plan) {
     ScriptNames names;
     names.root = plan.allUsers ? "HKLM" : "HKCU";
-    names.key = nsisQuoted(kUninstallKey + plan.upgradeId);
+    names.key = nsisQuoted(std::string(kUninstallKey) + plan.upgradeId);
     names.context = plan.allUsers ? "all" : "current";
     names.launcher = underInstallFolder(plan.command.launcher);
     names.uninstaller = underInstallFolder(kUninstallerName);
@@ -663,15 +661,7 @@ bool checkPlanNames(const InstallerPlan& plan, std::string* error) {
     if (plan.appName.empty()) return fail(error, "the application's name is empty");
     if (plan.appVersion.empty()) return fail(error, "the application's version is empty");
     if (plan.publisher.empty()) return fail(error, "the publisher is empty");
-    const struct {
-        const char* what;
-        const std::string& value;
-    } texts[] = {{"the application's name", plan.appName},
-                 {"the version", plan.appVersion},
-                 {"the publisher", plan.publisher},
-                 {"the copyright", plan.copyright},
-                 {"the folder name", plan.folderName}};
-    for (const auto& text : texts) {
+    for (const PlanText& text : planTexts(plan)) {
         if (!isUtf8(text.value)) return fail(error, std::string(text.what) + " is not valid UTF-8");
         // NSIS would cut a longer string without a word, in the registry's programs list too.
         if (utf16Length(text.value) > kNsisStringLimit) {
@@ -757,6 +747,14 @@ bool checkPlanPaths(const InstallerPlan& plan, std::string* error) {
 bool checkInstallerPlan(const InstallerPlan& plan, std::string* error) {
     return checkPlanNames(plan, error) && checkPlanChoices(plan, error) && checkPlanAssociations(plan, error) &&
            checkPlanFiles(plan, error) && checkPlanPaths(plan, error);
+}
+
+std::vector<PlanText> planTexts(const InstallerPlan& plan) {
+    return {{"the application's name", plan.appName},
+            {"the version", plan.appVersion},
+            {"the publisher", plan.publisher},
+            {"the copyright", plan.copyright},
+            {"the folder name", plan.folderName}};
 }
 
 std::string progIdFor(const std::string& upgradeId, const std::string& extension) {

@@ -20,6 +20,10 @@
 #include "tools/tailpack/bundle/start_script.h"
 #include "tools/tailpack/installer/nsis_text.h"
 
+// The programs list's keys, under HKCU (one user) or HKLM (all users): the
+// installer's record of its installed copy is the one under the upgrade id.
+constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
 // The uninstaller's name in the install folder.
 constexpr const char* kUninstallerName = "Uninstall.exe";
 
@@ -98,6 +102,15 @@ bool productVersionFor(const std::string& version, std::string* productVersion);
 // uninstaller's place, the launcher among the files, and every path within
 // Windows' limit under the longest default folder; false with the reason.
 bool checkInstallerPlan(const InstallerPlan& plan, std::string* error);
+
+// A text of the plan that the installed copy records, and what it is.
+struct PlanText {
+    const char* what;  // as a refusal names it: "the publisher"
+    const std::string& value;
+};
+
+// The name, the version, the publisher, the copyright and the folder name.
+std::vector<PlanText> planTexts(const InstallerPlan& plan);
 
 // The file type's name in the registry for an extension: unique to the upgrade id.
 std::string progIdFor(const std::string& upgradeId, const std::string& extension);

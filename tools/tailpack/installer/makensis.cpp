@@ -1,7 +1,6 @@
 #include "tools/tailpack/installer/makensis.h"
 
 #include <cstdio>
-#include <cstring>
 #include <system_error>
 
 #include "formats/failure.h"
@@ -11,6 +10,8 @@
 #include "tools/tailpack/files/file_io.h"
 #include "tools/tailpack/files/program_run.h"
 #include "tools/tailpack/files/temporary_output.h"
+#include "tools/tailpack/installer/sign_script.h"
+#include "tools/tailpack/installer/staging_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -60,28 +61,6 @@ std::string progressLine(const InstallerPlan& plan, const std::string& line) {
     return "";
 }
 
-// A shell's text in single quotes.
-std::string shellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-// The script that makensis runs to sign the uninstaller and the installer:
-// the user's command, from the folder tailpack runs in, with %1 for the file.
-std::string signScript(const std::string& command, const fs::path& folder) {
-    std::string body = command;
-    for (const char* quoted : {"\"%1\"", "'%1'", "%1"}) {
-        for (size_t at; (at = body.find(quoted)) != std::string::npos;)
-            body.replace(at, std::strlen(quoted), "\"$file\"");
-    }
-    // makensis names the uninstaller by its full path, the installer relative to the script's folder.
-    return "# The signing command of tailpack installer --sign-command; $1 is the file to sign.\n"
-           "case \"$1\" in /*) file=$1 ;; *) file=$(pwd)/$1 ;; esac\n"
-           "cd " +
-           shellQuoted(folder.string()) + " || exit 1\n" + body + "\n";
-}
-
 }  // namespace
 
 bool licenseForMakensis(std::vector<unsigned char>* license, std::string* fileName) {
@@ -104,24 +83,11 @@ bool compileInstaller(const InstallerPlan& plan, const std::string& script, cons
                       const StagingExtras& extras, const fs::path& dist, const std::string& makensis,
                       std::vector<unsigned char>* installer, std::string* error) {
     std::error_code code;
-    const fs::path base = fs::temp_directory_path(code);
-    if (code) return fail(error, "no folder for temporary files: " + code.message());
     const fs::path workingFolder = fs::current_path(code);
     if (code) return fail(error, "no current folder: " + code.message());
-    removeStaleTemporaries(base / "tailpack-installer");
     TemporaryGuard guard;
-    const fs::path staging = temporarySibling(base / "tailpack-installer");
-    guard.track(staging);
-    if (!fs::create_directory(staging, code) || !fs::create_directory(staging / "files", code)) {
-        return fail(error, "cannot create " + staging.string() + (code ? ": " + code.message() : ""));
-    }
-    const fs::path absoluteDist = fs::absolute(dist, code);
-    for (const InstallerFile& file : plan.files) {
-        stopIfInterrupted();
-        fs::create_symlink(absoluteDist / file.target, staging / file.source, code);
-        if (code)
-            return fail(error, "cannot link " + file.target + " into " + staging.string() + ": " + code.message());
-    }
+    fs::path staging;
+    if (!makeStagingFolder("tailpack-installer", plan.files, dist, &guard, &staging, error)) return false;
     const fs::path scriptPath = staging / "installer.nsi";
     if (!writeBytes(staging / plan.iconFile, icon, error) ||
         !writeBytes(staging / plan.versionFile, versionResource(plan.productVersion, installerVersionStrings(plan)),

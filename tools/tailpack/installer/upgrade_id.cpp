@@ -1,11 +1,28 @@
 #include "tools/tailpack/installer/upgrade_id.h"
 
 #include <cctype>
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
 
 uint32_t rotateLeft(uint32_t value, int bits) { return (value << bits) | (value >> (32 - bits)); }
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+// The UUID's bytes with its version and the RFC 4122 variant, in braces.
+std::string uuidText(std::array<uint8_t, 16> bytes, int version) {
+    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | version << 4);
+    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);
+    std::string text = "{";
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+        text += kHexDigits[bytes[i] >> 4];
+        text += kHexDigits[bytes[i] & 0x0F];
+    }
+    return text + "}";
+}
 
 }  // namespace
 
@@ -47,18 +64,28 @@ std::array<uint8_t, 20> sha1Digest(const std::string& bytes) {
 
 std::string nameUuid(const std::array<uint8_t, 16>& space, const std::string& name) {
     const std::array<uint8_t, 20> digest = sha1Digest(std::string(space.begin(), space.end()) + name);
-    uint8_t bytes[16];
+    std::array<uint8_t, 16> bytes{};
     for (int i = 0; i < 16; ++i) bytes[i] = digest[i];
-    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x50);  // version 5
-    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);  // the RFC 4122 variant
-    static const char hex[] = "0123456789ABCDEF";
-    std::string text = "{";
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-        text += hex[bytes[i] >> 4];
-        text += hex[bytes[i] & 0x0F];
+    return uuidText(bytes, 5);
+}
+
+std::string randomUuid() {
+    std::random_device source;
+    std::array<uint8_t, 16> bytes{};
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(source());
+    return uuidText(bytes, 4);
+}
+
+std::array<uint8_t, 16> uuidBytes(const std::string& canonical) {
+    std::array<uint8_t, 16> bytes{};
+    size_t digits = 0;
+    for (char c : canonical) {
+        const char* digit = std::strchr(kHexDigits, c);
+        if (c == '\0' || digit == nullptr || digits == 32) continue;
+        bytes[digits / 2] = static_cast<uint8_t>(bytes[digits / 2] | (digit - kHexDigits) << (digits % 2 == 0 ? 4 : 0));
+        ++digits;
     }
-    return text + "}";
+    return bytes;
 }
 
 bool parseBracedUuid(const std::string& text, std::string* canonical) {

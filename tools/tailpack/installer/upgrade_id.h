@@ -17,3 +17,9 @@ std::string nameUuid(const std::array<uint8_t, 16>& space, const std::string& na
 // Whether the text is a UUID in braces as nameUuid writes one (either case of
 // the hex digits); `canonical` gets it in capitals.
 bool parseBracedUuid(const std::string& text, std::string* canonical);
+
+// A random (version-4) UUID, written as nameUuid writes one.
+std::string randomUuid();
+
+// The sixteen bytes of a UUID as parseBracedUuid gives one.
+std::array<uint8_t, 16> uuidBytes(const std::string& canonical);
