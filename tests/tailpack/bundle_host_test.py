@@ -12,6 +12,7 @@ import unittest
 from pathlib import Path
 
 from harness import ROOT, VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, launcher_log, run_native
+from jar_fixtures import repeated_entry_jar
 import x_display
 from tailpack_tool import copy_size, show_json, tailpack
 
@@ -393,6 +394,25 @@ public class Main {
                 self.assertEqual(proc.returncode, 1, proc.stdout)
                 self.assertIn(words, proc.stderr.decode())
                 self.assertEqual(len(proc.stderr.decode().splitlines()), 1, proc.stderr)
+                self.assertFalse((self.dir / "dist").exists())
+
+
+    def test_a_jar_whose_directory_repeats_its_manifest_is_refused(self):
+        """Fifty directory entries named META-INF/MANIFEST.MF, all pointing at
+        one deflated manifest of 16 MiB (16 kB in the jar): a damaged archive,
+        refused in one line before anything is inflated twice, wherever the
+        jar stands (the main jar, a jar its Class-Path names, the module path)."""
+        manifest = b"Manifest-Version: 1.0\r\nMain-Class: demo.Main\r\nX-Pad: " + b"a" * (16 << 20) + b"\r\n\r\n"
+        bomb = self.dir / "bomb.jar"
+        bomb.write_bytes(repeated_entry_jar("META-INF/MANIFEST.MF", manifest, 50))
+        self.assertLess(bomb.stat().st_size, 1 << 20)
+        main = self.make_application(str(bomb))
+        reason = f"cannot read the jar {bomb}: its central directory names META-INF/MANIFEST.MF twice"
+        for given in (["--jar", bomb], ["--jar", main], ["--module-path", bomb, "--module", "m.app"]):
+            with self.subTest(given=given):
+                proc = tailpack("bundle", LAUNCHER, self.dir / "dist", "--runtime", self.jdk, *given)
+                self.assertEqual(proc.returncode, 1, proc.stdout)
+                self.assertEqual(proc.stderr.decode().splitlines(), [f"tailpack bundle: {reason}"])
                 self.assertFalse((self.dir / "dist").exists())
 
 

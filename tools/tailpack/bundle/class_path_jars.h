@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/tailpack/bundle/jar_contents.h"
+
 struct ClassPathItem {
     std::filesystem::path source;  // the jar or folder copied
     std::string place;             // under the application folder, "/" between components
@@ -35,4 +37,5 @@ constexpr const char* kAbsoluteClassPathFolder = "class-path";
 // entry that does not exist is passed over (as java does) with a line in
 // `notes`. False with a reason for an entry that leads out of the
 // application folder or takes a place another file holds.
-bool addManifestClassPath(std::vector<ClassPathItem>* items, std::vector<std::string>* notes, std::string* error);
+bool addManifestClassPath(JarShelf* shelf, std::vector<ClassPathItem>* items, std::vector<std::string>* notes,
+                          std::string* error);

@@ -5,15 +5,12 @@
 #include <system_error>
 
 #include "formats/failure.h"
-#include "formats/zip/zip_entries.h"
 #include "tools/tailpack/bundle/main_class.h"
 #include "tools/tailpack/files/file_io.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char kDescriptorName[] = "module-info.class";
 
 // A big-endian reader that fails once it would read past the end.
 struct ClassReader {
@@ -66,29 +63,17 @@ bool skipMembers(ClassReader* reader) {
     return reader->ok;
 }
 
-bool readJarModule(const fs::path& jar, std::vector<ModuleEntry>* modules, std::string* error) {
-    std::vector<unsigned char> archive;
-    std::vector<ZipEntry> entries;
-    std::string reason;
-    if (!readFileBytes(jar, &archive, error)) return false;
-    if (!readZipEntries(archive, &entries, &reason)) {
-        return fail(error, "cannot read the jar " + jar.string() + ": " + reason);
+bool readJarModule(JarShelf* shelf, const fs::path& jar, std::vector<ModuleEntry>* modules, std::string* error) {
+    const JarContents* contents = nullptr;
+    if (!jarContents(shelf, jar, &contents, error)) return false;
+    if (!contents->modular) return true;
+    ModuleEntry module{jar, "", ""};
+    std::string reason = contents->descriptorProblem;
+    if (!reason.empty() || !readModuleDescriptor(contents->descriptor, &module.name, &module.mainClass, &reason)) {
+        return fail(error, jar.string() + ": " + reason);
     }
-    for (const ZipEntry& entry : entries) {
-        if (entry.name != kDescriptorName) continue;
-        std::vector<unsigned char> bytes;
-        ModuleEntry module{jar, "", ""};
-        if (!readZipEntry(archive, entry, &bytes, &reason) ||
-            !readModuleDescriptor(bytes, &module.name, &module.mainClass, &reason)) {
-            return fail(error, jar.string() + ": " + reason);
-        }
-        if (module.mainClass.empty()) {
-            std::string manifest;
-            if (!readJarManifest(jar, &manifest, error)) return false;
-            module.mainClass = dottedClassName(manifestMainClass(manifest));
-        }
-        modules->push_back(module);
-    }
+    if (module.mainClass.empty()) module.mainClass = dottedClassName(manifestMainClass(contents->manifest));
+    modules->push_back(module);
     return true;
 }
 
@@ -96,9 +81,9 @@ bool readFolderModule(const fs::path& folder, std::vector<ModuleEntry>* modules,
     std::vector<unsigned char> bytes;
     ModuleEntry module{folder, "", ""};
     std::string reason;
-    if (!readFileBytes(folder / kDescriptorName, &bytes, error)) return false;
+    if (!readFileBytes(folder / kModuleDescriptorName, &bytes, error)) return false;
     if (!readModuleDescriptor(bytes, &module.name, &module.mainClass, &reason)) {
-        return fail(error, (folder / kDescriptorName).string() + ": " + reason);
+        return fail(error, (folder / kModuleDescriptorName).string() + ": " + reason);
     }
     modules->push_back(module);
     return true;
@@ -177,16 +162,17 @@ bool readModuleDescriptor(const std::vector<unsigned char>& classFile, std::stri
     return true;
 }
 
-bool findModules(const std::vector<fs::path>& modulePath, std::vector<ModuleEntry>* modules, std::string* error) {
+bool findModules(JarShelf* shelf, const std::vector<fs::path>& modulePath, std::vector<ModuleEntry>* modules,
+                 std::string* error) {
     for (const fs::path& entry : modulePath) {
         std::error_code code;
         if (fs::is_regular_file(entry, code)) {
-            if (!readJarModule(entry, modules, error)) return false;
+            if (!readJarModule(shelf, entry, modules, error)) return false;
             continue;
         }
         if (!fs::is_directory(entry, code))
             return fail(error, "the module path entry " + entry.string() + " does not exist");
-        if (fs::is_regular_file(entry / kDescriptorName, code)) {
+        if (fs::is_regular_file(entry / kModuleDescriptorName, code)) {
             if (!readFolderModule(entry, modules, error)) return false;
             continue;
         }
@@ -198,8 +184,8 @@ bool findModules(const std::vector<fs::path>& modulePath, std::vector<ModuleEntr
         for (const fs::path& path : inside) {
             std::error_code kind;
             if (path.extension() == ".jar" && fs::is_regular_file(path, kind)) {
-                if (!readJarModule(path, modules, error)) return false;
-            } else if (fs::is_regular_file(path / kDescriptorName, kind)) {
+                if (!readJarModule(shelf, path, modules, error)) return false;
+            } else if (fs::is_regular_file(path / kModuleDescriptorName, kind)) {
                 if (!readFolderModule(path, modules, error)) return false;
             }
         }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/tailpack/bundle/jar_contents.h"
+
 // The module name and the ModuleMainClass (dotted; empty when the descriptor
 // names none) of a module-info.class; false with a reason for bytes that are
 // no module descriptor.
@@ -24,5 +26,5 @@ struct ModuleEntry {
 // an exploded module (a folder with module-info.class) or a folder of such
 // jars and folders. Jars without a descriptor (automatic modules) are passed
 // over. False with a reason when an entry cannot be read.
-bool findModules(const std::vector<std::filesystem::path>& modulePath, std::vector<ModuleEntry>* modules,
-                 std::string* error);
+bool findModules(JarShelf* shelf, const std::vector<std::filesystem::path>& modulePath,
+                 std::vector<ModuleEntry>* modules, std::string* error);

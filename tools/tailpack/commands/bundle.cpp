@@ -129,6 +129,7 @@ struct BundleInputs {
     std::string mainClass;                     // dotted
     fs::path mainClassJar;                     // the jar whose manifest named it; empty when given
     bool quiet = false;                        // no lines on what the tool is doing
+    JarShelf jarsRead;                         // each jar read once, however many steps ask
     WriteRequest tail;
     std::vector<std::string> stampNotes;       // the stamp's lines, printed once the bundle is in place
     std::vector<unsigned char> launcherBytes;  // stamped and with its tail
@@ -309,7 +310,7 @@ bool planLauncher(const BundleArguments& args, BundleInputs* inputs, CommandFail
 bool planModule(BundleInputs* inputs, CommandFailure* failure) {
     std::vector<ModuleEntry> modules;
     std::string error;
-    if (!findModules(inputs->modulePath, &modules, &error)) return runFailure(failure, error);
+    if (!findModules(&inputs->jarsRead, inputs->modulePath, &modules, &error)) return runFailure(failure, error);
     const auto found = std::find_if(modules.begin(), modules.end(),
                                     [&](const ModuleEntry& entry) { return entry.name == inputs->module; });
     if (found == modules.end()) {
@@ -335,10 +336,11 @@ bool planMainClass(BundleInputs* inputs, CommandFailure* failure) {
                                      fs::is_directory(jar, code) && isJarFolder(jar)});
     }
     std::string error;
-    if (!addManifestClassPath(&inputs->classPath, &inputs->classPathNotes, &error)) return runFailure(failure, error);
+    if (!addManifestClassPath(&inputs->jarsRead, &inputs->classPath, &inputs->classPathNotes, &error))
+        return runFailure(failure, error);
     if (!inputs->module.empty()) return planModule(inputs, failure);
     if (inputs->mainClass.empty() &&
-        !findManifestMainClass(inputs->jars, &inputs->mainClass, &inputs->mainClassJar, &error)) {
+        !findManifestMainClass(&inputs->jarsRead, inputs->jars, &inputs->mainClass, &inputs->mainClassJar, &error)) {
         return runFailure(failure, error);
     }
     std::vector<fs::path> sources;
@@ -346,17 +348,18 @@ bool planMainClass(BundleInputs* inputs, CommandFailure* failure) {
         if (!item.jarFolder || !jarsInFolder(item.source, &sources, &error)) sources.push_back(item.source);
     }
     fs::path holder;
-    if (!checkMainClass(sources, inputs->mainClass, &holder, &error)) return runFailure(failure, error);
+    if (!checkMainClass(&inputs->jarsRead, sources, inputs->mainClass, &holder, &error))
+        return runFailure(failure, error);
     // java -jar reads the main jar's manifest only: the one that named the
     // main class, else the one that holds it.
     inputs->mainJar = !inputs->mainClassJar.empty() ? inputs->mainClassJar : holder;
     if (fs::is_regular_file(inputs->mainJar, code)) {
-        std::string manifest;
-        if (!readJarManifest(inputs->mainJar, &manifest, &error) ||
-            !manifestJvmOptions(manifest, &inputs->manifestOptions, &error)) {
+        const JarContents* contents = nullptr;
+        if (!jarContents(&inputs->jarsRead, inputs->mainJar, &contents, &error)) return runFailure(failure, error);
+        if (!manifestJvmOptions(contents->manifest, &inputs->manifestOptions, &error)) {
             return runFailure(failure, inputs->mainJar.string() + ": " + error);
         }
-        inputs->notHonoured = manifestAttributesNotHonoured(manifest);
+        inputs->notHonoured = manifestAttributesNotHonoured(contents->manifest);
     }
     return true;
 }
