@@ -347,13 +347,15 @@ public class Main {
                       "leaves it out\n", out)
         self.assertIn("tailpack bundle: app/lib/shouter.jar, named by the Class-Path of main.jar, goes on the class "
                       "path\n", out)
+        # An absolute entry's copy comes first: the copied manifest still names the original, which
+        # the JVM would search right after main.jar wherever it exists.
         self.assertIn("tailpack bundle: app/class-path/db.jar, named by the Class-Path of main.jar, goes on the class "
-                      "path\n", out)
+                      "path first\n", out)
         self.assertIn(f"tailpack bundle: the manifest of {main} names a Launcher-Agent-Class, which only the java "
                       "command's -jar honours; the launcher does not\n", out)
         self.assertEqual((dist / "BrindleApps" / "StartArguments").read_text(),
                          "--add-opens=java.base/java.lang=ALL-UNNAMED\n-cp\n"
-                         "app/main.jar:app/lib/shouter.jar:app/class-path/db.jar\ndemo.Main\n")
+                         "app/class-path/db.jar:app/main.jar:app/lib/shouter.jar\ndemo.Main\n")
         # Nothing outside the distribution is used: the originals go away.
         shutil.rmtree(self.dir / "stage")
         shutil.rmtree(self.dir / "shared")

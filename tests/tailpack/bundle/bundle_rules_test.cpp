@@ -107,6 +107,15 @@ TEST(VersionFromRelease, ReadsTheMajorVersion) {
     }
 }
 
+TEST(VersionFromRelease, ListsTheModules) {
+    EXPECT_EQ(
+        modulesFromRelease("JAVA_VERSION=\"17\"\nMODULES=\"java.base java.logging  jdk.unsupported\"\nOS_NAME=x\n"),
+        (std::vector<std::string>{"java.base", "java.logging", "jdk.unsupported"}));
+    EXPECT_EQ(modulesFromRelease("MODULES=java.base\r\n"), std::vector<std::string>{"java.base"});
+    EXPECT_EQ(modulesFromRelease("MODULES=\"\"\n"), std::vector<std::string>());
+    EXPECT_EQ(modulesFromRelease("JAVA_VERSION=\"17\"\nXMODULES=\"java.base\"\n"), std::vector<std::string>());
+}
+
 BundleRequest request(bool windows) {
     BundleRequest r;
     r.windows = windows;

@@ -76,6 +76,7 @@ bool addManifestClassPath(JarShelf* shelf, std::vector<ClassPathItem>* items, st
             bool held = false;
             for (const ClassPathItem& other : *items) held = held || sameFile(other.source, item.source);
             if (held) continue;
+            item.absolute = entry.absolute;
             if (entry.absolute) {
                 item.place = std::string(kAbsoluteClassPathFolder) + "/" + fs::path(entry.path).filename().string();
             } else if (!classPathPlace(jar.place, entry.path, &item.place)) {
@@ -96,5 +97,6 @@ bool addManifestClassPath(JarShelf* shelf, std::vector<ClassPathItem>* items, st
             items->push_back(item);
         }
     }
+    std::stable_partition(items->begin(), items->end(), [](const ClassPathItem& item) { return item.absolute; });
     return true;
 }

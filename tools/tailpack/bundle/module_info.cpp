@@ -63,26 +63,12 @@ bool skipMembers(ClassReader* reader) {
     return reader->ok;
 }
 
-bool readJarModule(JarShelf* shelf, const fs::path& jar, std::vector<ModuleEntry>* modules, std::string* error) {
-    const JarContents* contents = nullptr;
-    if (!jarContents(shelf, jar, &contents, error)) return false;
-    if (!contents->modular) return true;
-    ModuleEntry module{jar, "", ""};
-    std::string reason = contents->descriptorProblem;
-    if (!reason.empty() || !readModuleDescriptor(contents->descriptor, &module.name, &module.mainClass, &reason)) {
-        return fail(error, jar.string() + ": " + reason);
-    }
-    if (module.mainClass.empty()) module.mainClass = dottedClassName(manifestMainClass(contents->manifest));
-    modules->push_back(module);
-    return true;
-}
-
 bool readFolderModule(const fs::path& folder, std::vector<ModuleEntry>* modules, std::string* error) {
     std::vector<unsigned char> bytes;
-    ModuleEntry module{folder, "", ""};
+    ModuleEntry module{folder, "", "", {}};
     std::string reason;
     if (!readFileBytes(folder / kModuleDescriptorName, &bytes, error)) return false;
-    if (!readModuleDescriptor(bytes, &module.name, &module.mainClass, &reason)) {
+    if (!readModuleDescriptor(bytes, &module, &reason)) {
         return fail(error, (folder / kModuleDescriptorName).string() + ": " + reason);
     }
     modules->push_back(module);
@@ -91,8 +77,7 @@ bool readFolderModule(const fs::path& folder, std::vector<ModuleEntry>* modules,
 
 }  // namespace
 
-bool readModuleDescriptor(const std::vector<unsigned char>& classFile, std::string* name, std::string* mainClass,
-                          std::string* error) {
+bool readModuleDescriptor(const std::vector<unsigned char>& classFile, ModuleEntry* module, std::string* error) {
     ClassReader reader{classFile};
     if (reader.read(4) != 0xCAFEBABE) return fail(error, "module-info.class is no class file");
     reader.skip(4);
@@ -144,21 +129,45 @@ bool readModuleDescriptor(const std::vector<unsigned char>& classFile, std::stri
     reader.skip(6);                   // access flags, this class, super class
     reader.skip(2 * reader.read(2));  // interfaces
     if (!skipMembers(&reader) || !skipMembers(&reader)) return fail(error, "module-info.class is cut short");
-    name->clear();
-    mainClass->clear();
+    module->name.clear();
+    module->mainClass.clear();
+    module->requires.clear();
     const uint32_t attributes = reader.read(2);
     for (uint32_t a = 0; a < attributes && reader.ok; ++a) {
         const uint32_t nameIndex = reader.read(2);
         const uint32_t length = reader.read(4);
         const size_t start = reader.at;
         const std::string attribute = nameIndex < pool.size() && pool[nameIndex].tag == 1 ? pool[nameIndex].text : "";
-        if (attribute == "Module") *name = namedBy(pool, reader.read(2), 19);
-        if (attribute == "ModuleMainClass") *mainClass = dottedClassName(namedBy(pool, reader.read(2), 7));
+        if (attribute == "Module") {
+            module->name = namedBy(pool, reader.read(2), 19);
+            reader.skip(4);  // its flags and version
+            const uint32_t requires = reader.read(2);
+            for (uint32_t r = 0; r < requires && reader.ok; ++r) {
+                const std::string required = namedBy(pool, reader.read(2), 19);
+                reader.skip(4);  // its flags and version
+                if (!required.empty()) module->requires.push_back(required);
+            }
+        }
+        if (attribute == "ModuleMainClass") module->mainClass = dottedClassName(namedBy(pool, reader.read(2), 7));
         reader.at = start;
         reader.skip(length);
     }
     if (!reader.ok) return fail(error, "module-info.class is cut short");
-    if (name->empty()) return fail(error, "module-info.class names no module");
+    if (module->name.empty()) return fail(error, "module-info.class names no module");
+    return true;
+}
+
+bool readJarModule(JarShelf* shelf, const fs::path& jar, std::vector<ModuleEntry>* modules, std::string* error) {
+    const JarContents* contents = nullptr;
+    if (!jarContents(shelf, jar, &contents, error)) return false;
+    if (!contents->modular) return true;
+    ModuleEntry module{jar, "", "", {}};
+    std::string reason = contents->descriptorProblem;
+    if (!reason.empty() || !readModuleDescriptor(contents->descriptor, &module, &reason)) {
+        return fail(error, jar.string() + ": " + reason);
+    }
+    if (module.mainClass.empty()) module.mainClass = dottedClassName(manifestMainClass(contents->manifest));
+    modules->push_back(module);
     return true;
 }
 

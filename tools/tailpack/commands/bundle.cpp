@@ -19,6 +19,7 @@
 #include "tools/tailpack/bundle/main_class.h"
 #include "tools/tailpack/bundle/manifest.h"
 #include "tools/tailpack/bundle/module_info.h"
+#include "tools/tailpack/bundle/runtime_folder_name.h"
 #include "tools/tailpack/cli/command.h"
 #include "tools/tailpack/dist/runtime_layout.h"
 #include "tools/tailpack/dist/start_record.h"
@@ -497,6 +498,35 @@ void progress(const BundleInputs& inputs, const std::string& line) {
     std::fflush(stderr);
 }
 
+// Check, the modular jars among those jdeps reads for the class path. On the
+// class path a modular jar is an unnamed one, as the JVM sees it, but jdeps
+// resolves it as a module and fails where one it requires is not there
+// (jaxb-api's java.activation, which the JDK no longer has): such jars go on
+// jdeps's class path for the others' sake, and the modules their descriptors
+// require that the runtime holds are linked.
+bool splitModularJars(BundleInputs* inputs, const std::vector<fs::path>& inputsRead, std::vector<fs::path>* read,
+                      std::vector<fs::path>* modular, std::vector<std::string>* required, std::string* error) {
+    std::vector<unsigned char> release;
+    std::string ignored;
+    const std::vector<std::string> held = readFileBytes(inputs->runtime / "release", &release, &ignored)
+                                              ? modulesFromRelease(std::string(release.begin(), release.end()))
+                                              : std::vector<std::string>();
+    for (const fs::path& path : inputsRead) {
+        std::error_code code;
+        std::vector<ModuleEntry> module;
+        if (fs::is_regular_file(path, code) && !readJarModule(&inputs->jarsRead, path, &module, error)) return false;
+        if (module.empty()) {
+            read->push_back(path);
+            continue;
+        }
+        modular->push_back(path);
+        for (const std::string& name : module[0].requires) {
+            if (std::find(held.begin(), held.end(), name) != held.end()) required->push_back(name);
+        }
+    }
+    return true;
+}
+
 // Check, the runtime by jlink: which jlink runs, and the modules: those jdeps
 // finds the jars need, and those given.
 bool planRuntimeLink(BundleInputs* inputs, std::string* error) {
@@ -511,12 +541,16 @@ bool planRuntimeLink(BundleInputs* inputs, std::string* error) {
     if (inputs->jlinkPlan.modulePath.empty()) inputs->jlinkPlan.runtimeModules = inputs->runtime / "jmods";
     std::vector<fs::path> sources;
     for (const ClassPathItem& item : inputs->classPath) sources.push_back(item.source);
-    const std::vector<fs::path> read = jdepsInputs(sources);
+    std::vector<fs::path> read;
+    std::vector<fs::path> modular;
     std::vector<std::string> found;
-    if (!read.empty()) {
-        progress(*inputs,
-                 "jdeps reads " + std::to_string(read.size()) + " jars and class folders for the modules they need");
-        if (!modulesFromJdeps(inputs->jlinkPlan, read, inputs->runtimeVersion, &found, error)) return false;
+    if (!splitModularJars(inputs, jdepsInputs(sources), &read, &modular, &found, error)) return false;
+    if (!read.empty() || !modular.empty()) {
+        progress(*inputs, "jdeps reads " + std::to_string(read.size() + modular.size()) +
+                              " jars and class folders for the modules they need");
+    }
+    if (!read.empty() && !modulesFromJdeps(inputs->jlinkPlan, read, modular, inputs->runtimeVersion, &found, error)) {
+        return false;
     }
     // jlink resolves the module's requires from the module path.
     if (!inputs->module.empty()) found.push_back(inputs->module);
@@ -605,9 +639,10 @@ void reportBundle(const BundleInputs& inputs, const std::vector<fs::path>& skipp
                     inputs.mainClassJar.string().c_str());
     }
     for (const std::string& note : inputs.classPathNotes) std::printf("tailpack bundle: %s\n", note.c_str());
-    for (size_t i = inputs.jars.size(); i < inputs.classPath.size(); ++i) {
-        std::printf("tailpack bundle: %s%s, named by %s, goes on the class path\n", kApplicationFolder,
-                    ("/" + inputs.classPath[i].place).c_str(), inputs.classPath[i].reason.c_str());
+    for (const ClassPathItem& item : inputs.classPath) {
+        if (item.reason.empty()) continue;
+        std::printf("tailpack bundle: %s/%s, named by %s, goes on the class path%s\n", kApplicationFolder,
+                    item.place.c_str(), item.reason.c_str(), item.absolute ? " first" : "");
     }
     for (const std::string& name : inputs.notHonoured) {
         std::printf(
