@@ -19,6 +19,7 @@
 #include "tools/tailpack/bundle/main_class.h"
 #include "tools/tailpack/bundle/manifest.h"
 #include "tools/tailpack/bundle/module_info.h"
+#include "tools/tailpack/bundle/native_libraries.h"
 #include "tools/tailpack/bundle/runtime_folder_name.h"
 #include "tools/tailpack/cli/command.h"
 #include "tools/tailpack/dist/runtime_layout.h"
@@ -108,6 +109,7 @@ struct BundleArguments {
     std::vector<std::string> modulePath;
     std::optional<std::string> module;
     std::vector<std::string> jlinkOptions;
+    std::vector<std::string> nativeLibraries;
     WriteRequest tail;
     StampOptions identity;
 };
@@ -127,6 +129,7 @@ struct BundleInputs {
     std::vector<std::string> modulePlaces;     // their places under app/ in a copy (none when linked)
     std::string module;                        // --module's module; empty for a class-path application
     std::vector<std::string> startModules;     // --add-modules for the start file, without --jlink
+    std::vector<fs::path> nativeLibraries;     // copied into the runtime's library folder
     std::string mainClass;                     // dotted
     fs::path mainClassJar;                     // the jar whose manifest named it; empty when given
     bool quiet = false;                        // no lines on what the tool is doing
@@ -365,6 +368,22 @@ bool planMainClass(BundleInputs* inputs, CommandFailure* failure) {
     return true;
 }
 
+// Plan, the native libraries the runtime's library folder takes: none of a
+// name the runtime holds there itself, which the copy would replace.
+bool planNativeLibraries(const BundleArguments& args, BundleInputs* inputs, std::string* error) {
+    std::vector<fs::path> given(args.nativeLibraries.begin(), args.nativeLibraries.end());
+    if (!findNativeLibraries(given, inputs->windows, &inputs->nativeLibraries, error)) return false;
+    const fs::path folder = inputs->runtime / launcherConventions(inputs->windows).vmLibraryFolder;
+    for (const fs::path& library : inputs->nativeLibraries) {
+        std::error_code code;
+        if (fs::exists(folder / library.filename(), code)) {
+            return fail(error, "--native-library " + library.string() + " would replace the runtime's own " +
+                                   (folder / library.filename()).string());
+        }
+    }
+    return true;
+}
+
 // Plan, the distribution's names: the runtime folder, the launcher's place,
 // the jars and the start script.
 bool planLayout(const BundleArguments& args, BundleInputs* inputs, CommandFailure* failure) {
@@ -404,11 +423,15 @@ bool planLayout(const BundleArguments& args, BundleInputs* inputs, CommandFailur
     if (!inputs->startModules.empty())
         request.jvmOptions.push_back("--add-modules=" + moduleList(inputs->startModules));
     if (!inputs->module.empty()) request.jvmOptions.push_back("-Djdk.module.main=" + inputs->module);
+    std::string error;
+    if (!planNativeLibraries(args, inputs, &error)) return runFailure(failure, error);
+    if (!inputs->nativeLibraries.empty()) {
+        request.jvmOptions.push_back(nativeLibraryPathOption(runtimeFolderName(request.runtime), inputs->windows));
+    }
     request.jvmOptions.insert(request.jvmOptions.end(), args.jvmOptions.begin(), args.jvmOptions.end());
     request.mainClass = inputs->mainClass;
     request.console = args.console;
     request.arguments = args.arguments;
-    std::string error;
     // A command-line tool's output is its own, and so are its error stream's lines: no log without --log.
     inputs->logTarget = args.log.value_or(
         args.console ? kConsoleLogTarget
@@ -579,6 +602,11 @@ bool assemble(const BundleInputs& inputs, const fs::path& root, std::vector<fs::
                              std::to_string(size.files) + " files");
         if (!copyTree(inputs.runtime, runtimeFolder, skipped, error)) return false;
     }
+    const fs::path libraryFolder = runtimeFolder / launcherConventions(inputs.windows).vmLibraryFolder;
+    if (!inputs.nativeLibraries.empty() && !createFolders(libraryFolder, error)) return false;
+    for (const fs::path& library : inputs.nativeLibraries) {
+        if (!copyFile(library, libraryFolder / library.filename(), error)) return false;
+    }
     // The settings folder: the start file always, the override and the log's target when asked for.
     const StartScriptPlan& script = inputs.layout.script;
     const fs::path settings = root / kSettingsFolderName;
@@ -643,6 +671,11 @@ void reportBundle(const BundleInputs& inputs, const std::vector<fs::path>& skipp
         if (item.reason.empty()) continue;
         std::printf("tailpack bundle: %s/%s, named by %s, goes on the class path%s\n", kApplicationFolder,
                     item.place.c_str(), item.reason.c_str(), item.absolute ? " first" : "");
+    }
+    if (!inputs.nativeLibraries.empty()) {
+        std::printf("tailpack bundle: %zu native libraries go into %s/%s, the start file's java.library.path\n",
+                    inputs.nativeLibraries.size(), inputs.layout.runtimeFolder.c_str(),
+                    launcherConventions(inputs.windows).vmLibraryFolder);
     }
     for (const std::string& name : inputs.notHonoured) {
         std::printf(
@@ -761,6 +794,11 @@ CommandHelp describeBundle(BundleArguments* args) {
                         "such as jdk.crypto.ec, jdk.localedata, jdk.zipfs, jdk.compiler, jdk.charsets"),
              withDashedValues(listOption("jlink-option", "OPT", &args->jlinkOptions,
                                          "an option for jlink, such as --compress=2 or --bind-services (repeatable)")),
+             listOption("native-library", "PATH", &args->nativeLibraries,
+                        "a native library the application loads (JNI), or a folder of them: its .so files (.dll "
+                        "for a Windows launcher), copied into the runtime's lib/ (bin/ on Windows), which the start "
+                        "file names as java.library.path (repeatable); JavaFX's from Debian's libopenjfx-jni, which "
+                        "its module jars lack, so that the distribution runs where openjfx is not installed"),
          },
          ""},
     };
