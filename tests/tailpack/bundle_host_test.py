@@ -593,6 +593,15 @@ public class Hello extends Application {
         screenshots.mkdir(parents=True, exist_ok=True)
         libraries = openjfx_libraries()
         self.assertIn("libglass.so", [library.name for library in libraries])
+        # Without them, a line says the distribution would take the machine's.
+        proc = tailpack("bundle", LAUNCHER, self.dir / "without", "--runtime", self.jdk, "--jar", self.root / "fx.jar",
+                        "--module-path", OPENJFX, "--add-modules", "javafx.controls", "--quiet")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertIn(f"tailpack bundle: the module path holds JavaFX ({OPENJFX / 'javafx.graphics.jar'}) and no "
+                      "--native-library names its native libraries: unless its jars hold them, the distribution loads "
+                      "those of the machine's java.library.path (Debian's libopenjfx-jni), where there are any\n",
+                      proc.stdout.decode())
+        shutil.rmtree(self.dir / "without")
         host_folders = {str(library.parent) for library in libraries}
         for extra in ([], ["--jlink"]):
             with self.subTest(extra=extra):
@@ -604,6 +613,7 @@ public class Hello extends Application {
                 self.assertEqual(proc.returncode, 0, proc.stderr)
                 self.assertIn(f"tailpack bundle: {len(libraries)} native libraries go into {runtime}/lib, the start "
                               "file's java.library.path\n", proc.stdout.decode())
+                self.assertNotIn("no --native-library", proc.stdout.decode())
                 for library in libraries:
                     copy = dist / runtime / "lib" / library.name
                     self.assertEqual(copy.read_bytes(), library.read_bytes(), copy)

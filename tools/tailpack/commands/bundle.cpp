@@ -131,6 +131,7 @@ struct BundleInputs {
     std::string module;                        // --module's module; empty for a class-path application
     std::vector<std::string> startModules;     // --add-modules for the start file, without --jlink
     std::vector<fs::path> nativeLibraries;     // copied into the runtime's library folder
+    std::string nativeLibraryNote;             // why JavaFX's may be the machine's; empty when not
     std::string mainClass;                     // dotted
     fs::path mainClassJar;                     // the jar whose manifest named it; empty when given
     bool quiet = false;                        // no lines on what the tool is doing
@@ -170,12 +171,17 @@ std::string moduleList(const std::vector<std::string>& modules) {
     return list;
 }
 
-std::string readVersion(const fs::path& runtime) {
+// The runtime's release file as text; empty when it has none.
+std::string releaseText(const fs::path& runtime) {
     std::vector<unsigned char> release;
     std::string ignored;
-    if (!readFileBytes(runtime / "release", &release, &ignored)) return std::string();
+    return readFileBytes(runtime / "release", &release, &ignored) ? std::string(release.begin(), release.end())
+                                                                  : std::string();
+}
+
+std::string readVersion(const fs::path& runtime) {
     std::string version;
-    return versionFromRelease(std::string(release.begin(), release.end()), &version) ? version : std::string();
+    return versionFromRelease(releaseText(runtime), &version) ? version : std::string();
 }
 
 // The PE machine of a Windows launcher of an expected kind, else 0.
@@ -385,6 +391,22 @@ bool planNativeLibraries(const BundleArguments& args, BundleInputs* inputs, std:
     return true;
 }
 
+// Plan, a line for JavaFX's modules on the module path without native
+// libraries: Debian's module jars hold none, so the distribution would load
+// those of the machine's java.library.path, where there are any.
+std::string javafxLibrariesNote(BundleInputs* inputs) {
+    if (inputs->modulePath.empty() || !inputs->nativeLibraries.empty()) return std::string();
+    std::vector<ModuleEntry> modules;
+    std::string ignored;
+    if (!findModules(&inputs->jarsRead, inputs->modulePath, &modules, &ignored)) return std::string();
+    const auto graphics = std::find_if(modules.begin(), modules.end(),
+                                       [](const ModuleEntry& module) { return module.name == "javafx.graphics"; });
+    if (graphics == modules.end()) return std::string();
+    return "the module path holds JavaFX (" + graphics->path.string() +
+           ") and no --native-library names its native libraries: unless its jars hold them, the distribution "
+           "loads those of the machine's java.library.path (Debian's libopenjfx-jni), where there are any";
+}
+
 // Plan, the distribution's names: the runtime folder, the launcher's place,
 // the jars and the start script.
 bool planLayout(const BundleArguments& args, BundleInputs* inputs, CommandFailure* failure) {
@@ -426,6 +448,7 @@ bool planLayout(const BundleArguments& args, BundleInputs* inputs, CommandFailur
     if (!inputs->module.empty()) request.jvmOptions.push_back("-Djdk.module.main=" + inputs->module);
     std::string error;
     if (!planNativeLibraries(args, inputs, &error)) return runFailure(failure, error);
+    inputs->nativeLibraryNote = javafxLibrariesNote(inputs);
     if (!inputs->nativeLibraries.empty()) {
         request.jvmOptions.push_back(nativeLibraryPathOption(runtimeFolderName(request.runtime), inputs->windows));
     }
@@ -530,11 +553,7 @@ void progress(const BundleInputs& inputs, const std::string& line) {
 // require that the runtime holds are linked.
 bool splitModularJars(BundleInputs* inputs, const std::vector<fs::path>& inputsRead, std::vector<fs::path>* read,
                       std::vector<fs::path>* modular, std::vector<std::string>* required, std::string* error) {
-    std::vector<unsigned char> release;
-    std::string ignored;
-    const std::vector<std::string> held = readFileBytes(inputs->runtime / "release", &release, &ignored)
-                                              ? modulesFromRelease(std::string(release.begin(), release.end()))
-                                              : std::vector<std::string>();
+    const std::vector<std::string> held = modulesFromRelease(releaseText(inputs->runtime));
     for (const fs::path& path : inputsRead) {
         std::error_code code;
         std::vector<ModuleEntry> module;
@@ -673,6 +692,7 @@ void reportBundle(const BundleInputs& inputs, const std::vector<fs::path>& skipp
         std::printf("tailpack bundle: %s/%s, named by %s, goes on the class path%s\n", kApplicationFolder,
                     item.place.c_str(), item.reason.c_str(), item.absolute ? " first" : "");
     }
+    if (!inputs.nativeLibraryNote.empty()) std::printf("tailpack bundle: %s\n", inputs.nativeLibraryNote.c_str());
     if (!inputs.nativeLibraries.empty()) {
         std::printf("tailpack bundle: %zu native libraries go into %s/%s, the start file's java.library.path\n",
                     inputs.nativeLibraries.size(), inputs.layout.runtimeFolder.c_str(),
