@@ -446,6 +446,12 @@ public class Main {
                 self.assertEqual(proc.returncode, 1, proc.stdout)
                 self.assertEqual(proc.stderr.decode().splitlines(), [f"tailpack bundle: {reason}"])
                 self.assertFalse((self.dir / "dist").exists())
+        # A name that holds a line break or an escape stays on the one line, shown escaped.
+        steered = self.dir / "steered.jar"
+        steered.write_bytes(repeated_entry_jar("META-INF/\n\x1b[2JMANIFEST.MF", manifest, 2))
+        proc = tailpack("bundle", LAUNCHER, self.dir / "dist", "--runtime", self.jdk, "--jar", steered)
+        self.assertEqual(proc.stderr.decode(), f"tailpack bundle: cannot read the jar {steered}: its central directory "
+                         "names META-INF/\\x0a\\x1b[2JMANIFEST.MF twice\n")
 
 
 class ModularBundle(Fixture):
