@@ -257,5 +257,5 @@ def report(args, tail, pick, linux, wine, wine64, machine):
     w("It installs `hyperfine` and `gnuplot-nox` from Debian's packages when they are missing, builds "
       "`build/bench` (host, Release with the tool) and `build/bench-win32` and `build/bench-win64` (the Windows "
       "launchers and the test VMs), and runs "
-      "`bench/report.py`.")
+      "`bench/report.py`, then `bench/bundle_vs_jpackage.py`, which writes the jpackage section.")
     return "\n".join(out) + "\n"

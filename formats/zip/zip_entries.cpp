@@ -1,5 +1,8 @@
 #include "formats/zip/zip_entries.h"
 
+#include <algorithm>
+#include <set>
+
 #include "formats/failure.h"
 #include "formats/zip/inflate.h"
 
@@ -57,6 +60,49 @@ void readZip64Extra(const std::vector<unsigned char>& bytes, size_t at, size_t l
     }
 }
 
+// Each entry's bytes are its own. A directory that names one entry twice, or
+// points two entries at one local header or at bytes another's span, makes a
+// reader inflate the same bytes once for each entry (a zip bomb: a few MB
+// that inflate to gigabytes, or take hours); such an archive is damaged.
+bool checkDistinctEntries(const std::vector<unsigned char>& bytes, const std::vector<ZipEntry>& entries,
+                          std::string* error) {
+    std::set<std::string> names;
+    for (const ZipEntry& entry : entries) {
+        if (!names.insert(entry.name).second) {
+            return fail(error, "its central directory names " + entry.name + " twice");
+        }
+    }
+    struct Span {
+        uint64_t start;
+        uint64_t end;  // past the entry's data
+        const ZipEntry* entry;
+    };
+    std::vector<Span> spans;
+    for (const ZipEntry& entry : entries) {
+        const uint64_t at = entry.localHeader;
+        if (!fits(bytes, at, kLocalSize) || littleEndian(bytes, at, 4) != kLocalSignature) {
+            return fail(error, "the local header of " + entry.name + " is damaged");
+        }
+        const uint64_t data = at + kLocalSize + littleEndian(bytes, at + 26, 2) + littleEndian(bytes, at + 28, 2);
+        if (!fits(bytes, data, entry.compressedSize)) return fail(error, entry.name + " ends past the archive");
+        spans.push_back({at, data + entry.compressedSize, &entry});
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    // Sorted by their starts, two spans that overlap include two neighbours that do.
+    for (size_t i = 1; i < spans.size(); ++i) {
+        const Span& before = spans[i - 1];
+        const Span& span = spans[i];
+        if (span.start == before.start) {
+            return fail(error,
+                        "its entries " + before.entry->name + " and " + span.entry->name + " share one local header");
+        }
+        if (span.start < before.end) {
+            return fail(error, "its entries " + before.entry->name + " and " + span.entry->name + " overlap");
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool readZipEntries(const std::vector<unsigned char>& bytes, std::vector<ZipEntry>* entries, std::string* error) {
@@ -96,7 +142,7 @@ bool readZipEntries(const std::vector<unsigned char>& bytes, std::vector<ZipEntr
         entries->push_back(std::move(entry));
         at += kCentralSize + nameLength + extraLength + commentLength;
     }
-    return true;
+    return checkDistinctEntries(bytes, *entries, error);
 }
 
 bool readZipEntry(const std::vector<unsigned char>& archive, const ZipEntry& entry, std::vector<unsigned char>* bytes,

@@ -16,7 +16,9 @@ struct ZipEntry {
 };
 
 // The entries of the archive `bytes`, in the central directory's order;
-// false with a reason for bytes that are no zip archive or a damaged one.
+// false with a reason for bytes that are no zip archive or a damaged one,
+// such as one whose directory names an entry twice or whose entries share
+// bytes (each entry read is then inflated once).
 bool readZipEntries(const std::vector<unsigned char>& bytes, std::vector<ZipEntry>* entries, std::string* error);
 
 // The bytes of one entry of `archive`; false with a reason.

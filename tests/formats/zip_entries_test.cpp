@@ -9,6 +9,7 @@
 
 #include "formats/zip/inflate.h"
 #include "tests/support/refusal.h"
+#include "tests/support/zip_fixture.h"
 
 namespace {
 
@@ -94,24 +95,6 @@ TEST(ZipEntries, RefusesWhatIsNoArchive) {
     EXPECT_TRUE(entries.empty());
 }
 
-// A one-entry archive, the entry stored with the sizes its directory gives.
-std::vector<unsigned char> storedArchive(const std::string& name, const std::string& data, uint32_t size) {
-    std::vector<unsigned char> out;
-    const auto le = [&](uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
-    };
-    const auto text = [&](const std::string& s) { out.insert(out.end(), s.begin(), s.end()); };
-    const uint32_t compressed = static_cast<uint32_t>(data.size());
-    le(0x04034b50, 4), le(20, 2), le(0, 2), le(0, 2), le(0, 4), le(0, 4), le(compressed, 4), le(size, 4);
-    le(static_cast<uint32_t>(name.size()), 2), le(0, 2), text(name), text(data);
-    const uint32_t directory = static_cast<uint32_t>(out.size());
-    le(0x02014b50, 4), le(20, 2), le(20, 2), le(0, 2), le(0, 2), le(0, 4), le(0, 4), le(compressed, 4), le(size, 4);
-    le(static_cast<uint32_t>(name.size()), 2), le(0, 2), le(0, 2), le(0, 2), le(0, 2), le(0, 4), le(0, 4), text(name);
-    const uint32_t directorySize = static_cast<uint32_t>(out.size()) - directory;
-    le(0x06054b50, 4), le(0, 2), le(0, 2), le(1, 2), le(1, 2), le(directorySize, 4), le(directory, 4), le(0, 2);
-    return out;
-}
-
 TEST(ZipEntries, AStoredEntryWhoseSizesDisagreeIsNotRead) {
     struct Case {
         uint32_t size;
@@ -123,7 +106,8 @@ TEST(ZipEntries, AStoredEntryWhoseSizesDisagreeIsNotRead) {
         {1000, "META-INF/MANIFEST.MF is stored, but its directory gives it two sizes"},
     };
     for (const Case& c : cases) {
-        const std::vector<unsigned char> archive = storedArchive("META-INF/MANIFEST.MF", "Main-Cla:x", c.size);
+        const std::vector<unsigned char> archive =
+            archiveOf(localRecord("META-INF/MANIFEST.MF", "Main-Cla:x"), {{"META-INF/MANIFEST.MF", 0, 10, c.size}});
         std::vector<ZipEntry> entries;
         std::string error;
         ASSERT_TRUE(readZipEntries(archive, &entries, &error)) << error;
@@ -131,7 +115,51 @@ TEST(ZipEntries, AStoredEntryWhoseSizesDisagreeIsNotRead) {
         std::vector<unsigned char> bytes;
         EXPECT_EQ(refusal([&](std::string* reason) { return readZipEntry(archive, entries[0], &bytes, reason); }),
                   c.problem);
-        if (*c.problem == '\0') EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "Main-Cla:x");
+        if (*c.problem == '\0') {
+            EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "Main-Cla:x");
+        }
+    }
+}
+
+TEST(ZipEntries, AnEntryNamedTwiceOrBytesSharedAreRefused) {
+    const std::string first = localRecord("a.txt", "first");
+    const std::string second = localRecord("b.txt", "second");
+    const uint32_t after = static_cast<uint32_t>(first.size());
+    // An entry whose data holds a whole local record, which a second entry points at.
+    const std::string inner = localRecord("inner.txt", "inner");
+    const std::string outer = localRecord("outer.txt", inner);
+    const uint32_t innerSize = static_cast<uint32_t>(inner.size());
+    const uint32_t innerAt = static_cast<uint32_t>(outer.size()) - innerSize;
+    struct Case {
+        std::string locals;
+        std::vector<CentralEntry> central;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {first + second, {{"a.txt", 0, 5, 5}, {"b.txt", after, 6, 6}}, ""},
+        // The directory's order need not be the archive's.
+        {first + second, {{"b.txt", after, 6, 6}, {"a.txt", 0, 5, 5}}, ""},
+        {first + second, {{"a.txt", 0, 5, 5}, {"a.txt", after, 6, 6}}, "its central directory names a.txt twice"},
+        {first,
+         {{"META-INF/MANIFEST.MF", 0, 5, 5}, {"META-INF/MANIFEST.MF", 0, 5, 5}},
+         "its central directory names META-INF/MANIFEST.MF twice"},
+        {first, {{"a.txt", 0, 5, 5}, {"copy.txt", 0, 5, 5}}, "its entries a.txt and copy.txt share one local header"},
+        {outer,
+         {{"inner.txt", innerAt, 5, 5}, {"outer.txt", 0, innerSize, innerSize}},
+         "its entries outer.txt and inner.txt overlap"},
+        // Sizes that reach into the next entry's local header.
+        {first + second, {{"a.txt", 0, 6, 6}, {"b.txt", after, 6, 6}}, "its entries a.txt and b.txt overlap"},
+        {first, {{"a.txt", 0, 5, 5}, {"b.txt", 3, 5, 5}}, "the local header of b.txt is damaged"},
+        {first, {{"a.txt", 0, 500, 500}}, "a.txt ends past the archive"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<unsigned char> archive = archiveOf(c.locals, c.central);
+        std::vector<ZipEntry> entries;
+        EXPECT_EQ(refusal([&](std::string* error) { return readZipEntries(archive, &entries, error); }), c.problem)
+            << c.central[0].name << ", " << c.central[1 % c.central.size()].name;
+        if (*c.problem == '\0') {
+            EXPECT_EQ(entries.size(), c.central.size());
+        }
     }
 }
 

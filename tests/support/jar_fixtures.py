@@ -4,6 +4,7 @@ entries a jar lists are all the tool reads of it."""
 import io
 import struct
 import zipfile
+import zlib
 
 
 def class_bytes(name: str) -> bytes:
@@ -30,3 +31,21 @@ def jar_bytes(classes=("demo/Main",), main_class=None, compression=zipfile.ZIP_D
         for name, content in extra:
             jar.writestr(name, content)
     return data.getvalue()
+
+
+def repeated_entry_jar(name: str, data: bytes, count: int) -> bytes:
+    """A jar of one deflated entry, `data`, whose central directory lists it
+    `count` times under `name`, each pointing at the one local header: no
+    writer makes it, and a reader that reads each listed entry inflates the
+    same bytes `count` times."""
+    compressor = zlib.compressobj(9, zlib.DEFLATED, -15)
+    packed = compressor.compress(data) + compressor.flush()
+    crc = zlib.crc32(data)
+    encoded = name.encode()
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0, crc, len(packed), len(data), len(encoded), 0)
+    body = local + encoded + packed
+    central = b"".join(
+        struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 8, 0, 0, crc, len(packed), len(data), len(encoded),
+                    0, 0, 0, 0, 0, 0) + encoded for _ in range(count))
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, count, count, len(central), len(body), 0)
+    return body + central + end

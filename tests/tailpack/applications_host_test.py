@@ -1,11 +1,16 @@
-"""Three applications nobody here wrote, each bundled once with --jlink for the
+"""Five applications nobody here wrote, each bundled once with --jlink for the
 Linux launcher and run from its distribution: SwingSet2 (Debian's
 openjdk-17-demo) draws its window on a virtual display, Debian's Maven builds
-a one-class project offline, and Debian's Ant compiles and jars one. Each
-takes its main class from its jar's manifest; Maven and Ant keep their other
-jars in a lib/ folder that jdeps has to read. scripts/setup installs them."""
+a one-class project offline, Debian's Ant compiles and jars one, Debian's
+Groovy compiles a script against a library, and Debian's Jython runs a script
+that talks through a socket. Maven, Ant and Groovy keep their other jars in a
+lib/ folder that jdeps has to read; Jython's manifest names its own by
+absolute paths in /usr/share/java, one of them a modular jar whose requires
+the JDK lacks. Groovy and Jython are compared with the same run under java.
+scripts/setup installs them."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -250,6 +255,151 @@ class Ant(LinkedApplication):
         self.assertIn("BUILD SUCCESSFUL", result.lines)
         run = subprocess.run([self.runtime / "bin" / "java", "-jar", project / "hi.jar"], stdout=subprocess.PIPE)
         self.assertEqual(run.stdout, b"built by the bundled Ant\n")
+
+
+def compare_runs(case, bundled, under_java):
+    """The bundle's run and java's: the same output and exit code."""
+    case.assertEqual((bundled.code, bundled.lines), (under_java.code, under_java.lines), f"{bundled}\n{under_java}")
+
+
+class Groovy(LinkedApplication):
+    """groovyc as a command-line tool: Debian's groovyc starts GroovyStarter,
+    which loads the jars of /usr/share/groovy/lib itself and then the
+    compiler; the bundle puts that folder of jars on the class path and
+    starts the compiler."""
+
+    NAME = "groovyc"
+    LIB = Path("/usr/share/groovy/lib")
+    COMPILER = "org.codehaus.groovy.tools.FileSystemCompiler"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.groovy_jar = require(Path("/usr/share/java/groovy.jar"), "groovy")
+        cls.make_folder()
+        cls.bundle("--jar", cls.LIB, "--main-class", cls.COMPILER, "--console")
+        # A library in Java that the script uses, and the script.
+        project = cls.project = cls.dir / "project"
+        (project / "src" / "greet").mkdir(parents=True)
+        (project / "src" / "greet" / "Greeter.java").write_text(
+            "package greet;\npublic class Greeter { public static String greet(String who) "
+            '{ return "hello, " + who; } }\n')
+        subprocess.run([cls.jdk / "bin" / "javac", "-d", project / "classes", project / "src" / "greet" / "Greeter.java"],
+                       check=True)
+        subprocess.run([cls.jdk / "bin" / "jar", "cf", project / "greet.jar", "-C", project / "classes", "greet"],
+                       check=True)
+        (project / "Hello.groovy").write_text("""import greet.Greeter
+
+class Hello {
+    static void main(String[] args) {
+        def names = ['groovyc', 'the bundle'].collect { Greeter.greet(it) }
+        println names.join('; ')
+        println "args=${args.join('|')}"
+        System.exit(names.size() + 2)
+    }
+}
+""")
+
+    def test_bundled_with_the_modules_of_the_jars_in_lib(self):
+        self.assertEqual(self.proc.returncode, 0, self.proc.stderr)
+        # The jars in lib/ whose links lead somewhere (Debian's lib/ names some of packages not installed).
+        jars = len([p for p in self.LIB.iterdir() if p.name.endswith(".jar") and p.exists()])
+        self.assertIn(f"tailpack bundle: jdeps reads {jars} jars and class folders for the modules they need",
+                      self.proc.stderr.decode().splitlines())
+        self.assertIn("tailpack bundle: jlink made the runtime of rt-std-17-linked from the modules java.base,"
+                      "java.desktop,java.management.rmi,java.prefs,java.scripting,java.sql,jdk.unsupported: ",
+                      self.stdout)
+        self.assertEqual((self.dist / "BrindleApps" / "StartArguments").read_text(),
+                         f"-cp\napp/lib/*\n{self.COMPILER}\n")
+
+    def test_groovyc_compiles_as_under_java(self):
+        self.assertEqual(self.proc.returncode, 0, self.proc.stderr)
+        compile_args = ["-cp", "greet.jar", "-d"]
+        bundled = run_native(self.dist / "start.sh", [*compile_args, "by-bundle", "Hello.groovy"], cwd=self.project,
+                             env=VM_SANITIZER_OPTIONS, timeout=300)
+        self.assertEqual(bundled.code, 0, bundled)
+        under_java = subprocess.run([self.jdk / "bin" / "java", "-cp", self.groovy_jar, self.COMPILER, *compile_args,
+                                     "by-java", "Hello.groovy"], cwd=self.project, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, timeout=300)
+        self.assertEqual(under_java.returncode, 0, under_java.stderr)
+        classes = sorted(p.name for p in (self.project / "by-java").iterdir())
+        self.assertEqual(sorted(p.name for p in (self.project / "by-bundle").iterdir()), classes)
+        self.assertIn("Hello.class", classes)
+        # Each compiled program run the same way: both print and end alike.
+        runs = [subprocess.run([self.jdk / "bin" / "java", "-cp", f"{out}:greet.jar:{self.groovy_jar}", "Hello", "a",
+                                "b c"], cwd=self.project, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+                for out in ("by-bundle", "by-java")]
+        self.assertEqual(runs[0].stdout, b"hello, groovyc; hello, the bundle\nargs=a|b c\n", runs[0].stderr)
+        self.assertEqual((runs[0].returncode, runs[0].stdout), (runs[1].returncode, runs[1].stdout))
+        self.assertEqual(runs[0].returncode, 4)
+
+
+class Jython(LinkedApplication):
+    """Jython, whose manifest names its jars by absolute paths: each copied
+    into app/class-path/ and read by jdeps, so that the linked runtime has
+    jdk.unsupported, which netty (Jython's sockets) needs for sun.misc.Unsafe.
+    The classes the JVM loads are logged, to show they all come from the
+    distribution although the originals stand in /usr/share/java."""
+
+    NAME = "jython"
+    SCRIPT = """import socket
+import sys
+server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+server.bind(("127.0.0.1", 0))
+server.listen(1)
+client = socket.create_connection(server.getsockname())
+peer, _ = server.accept()
+client.sendall(b"ping through a socket")
+print("received=" + peer.recv(100))
+print("resolved=" + socket.gethostbyname("localhost"))
+for s in (client, peer, server):
+    s.close()
+sys.exit(3)
+"""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.jar = require(Path("/usr/share/java/jython.jar"), "jython")
+        cls.make_folder()
+        cls.class_log = cls.dir / "classes.log"
+        cls.bundle("--jar", cls.jar, "--console", "--jvm-option", f"-Xlog:class+load=info:file={cls.class_log}")
+        cls.script = cls.dir / "sockets.py"
+        cls.script.write_text(cls.SCRIPT)
+
+    def test_bundled_with_the_class_path_jars_and_the_modules_they_need(self):
+        self.assertEqual(self.proc.returncode, 0, self.proc.stderr)
+        lines = self.stdout.splitlines()
+        self.assertEqual(lines[0], f"tailpack bundle: the main class is org.python.util.jython, from the manifest of "
+                                   f"{self.jar}")
+        for name in ("netty-common.jar", "netty-transport.jar", "jaxb-api.jar", "jnr-posix.jar"):
+            self.assertIn(f"tailpack bundle: app/class-path/{name}, named by the Class-Path of jython.jar, goes on "
+                          "the class path first", lines)
+            self.assertTrue((self.app / "class-path" / name).is_file(), name)
+        modules = self.linked_modules()
+        # netty's sun.misc.Unsafe; java.desktop, which jaxb-api's descriptor requires (its java.activation
+        # is no module of the JDK's).
+        self.assertTrue({"jdk.unsupported", "java.desktop", "java.sql"} <= modules, modules)
+        self.assertNotIn("java.activation", modules)
+        # The copies of the absolute entries first, the jar that names them after, and last the jars that
+        # the copies name by relative entries, beside them (commons-compress names xz.jar so).
+        class_path = (self.dist / "BrindleApps" / "StartArguments").read_text().splitlines()[-2].split(":")
+        main = class_path.index("app/jython.jar")
+        self.assertTrue(all(entry.startswith("app/class-path/") for entry in class_path[:main]), class_path)
+        self.assertEqual(class_path[main + 1:], ["app/class-path/xz.jar"])
+        self.assertIn("tailpack bundle: app/class-path/xz.jar, named by the Class-Path of commons-compress.jar, goes "
+                      "on the class path", lines)
+
+    def test_a_script_with_sockets_runs_as_under_java(self):
+        self.assertEqual(self.proc.returncode, 0, self.proc.stderr)
+        bundled = run_native(self.dist / "start.sh", [self.script], cwd=self.dir, env=VM_SANITIZER_OPTIONS,
+                             timeout=300)
+        under_java = run_native(self.jdk / "bin" / "java", ["-jar", self.jar, self.script], cwd=self.dir, timeout=300)
+        compare_runs(self, bundled, under_java)
+        self.assertEqual(bundled.code, 3, bundled)
+        self.assertEqual(bundled.lines, ["received=ping through a socket", "resolved=127.0.0.1"])
+        # Every class from a jar came from the distribution's copies, none from /usr/share/java.
+        sources = re.findall(r"source: (?:jar:)?file:(\S+)", self.class_log.read_text())
+        self.assertIn(f"{self.app}/class-path/netty-common.jar", sources)
+        self.assertEqual([s for s in sources if not s.startswith(f"{self.dist}/")], [])
 
 
 if __name__ == "__main__":

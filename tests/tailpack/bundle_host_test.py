@@ -12,6 +12,7 @@ import unittest
 from pathlib import Path
 
 from harness import ROOT, VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, launcher_log, run_native
+from jar_fixtures import repeated_entry_jar
 import x_display
 from tailpack_tool import copy_size, show_json, tailpack
 
@@ -182,6 +183,36 @@ class Bundle(Fixture):
             self.assertEqual(proc.stderr.decode(), f"tailpack bundle: {message}\n")
             self.assertFalse((self.dir / "refused").exists())
 
+    def test_native_libraries_refused(self):
+        """--native-library entries that cannot be carried: one line each, and no OUT. A real
+        library's copy is in JavaFxBundle."""
+        jars = self.make_application()
+        libs = self.mkdir("libs")
+        (libs / "libone.so").write_bytes(b"\x7fELF one")
+        other = self.mkdir("other")
+        (other / "libone.so").write_bytes(b"\x7fELF other")
+        (other / "readme.txt").write_text("no library")
+        self.mkdir("empty")
+        (self.dir / "empty" / "notes.so.txt").write_text("no library either")
+        for given, message in [
+            (self.dir / "none.so", f"--native-library {self.dir / 'none.so'} does not exist"),
+            (other / "readme.txt", f"--native-library {other / 'readme.txt'} is no native library (a .so file) for "
+                                   "this launcher"),
+            (self.dir / "empty", f"--native-library {self.dir / 'empty'} holds no native library (a .so file) for "
+                                 "this launcher"),
+            (other, f"two --native-library files share the name libone.so: {libs / 'libone.so'} and "
+                    f"{other / 'libone.so'}"),
+            (self.jdk / "lib" / "libjava.so", f"--native-library {self.jdk / 'lib' / 'libjava.so'} would replace the "
+                                              f"runtime's own {self.jdk / 'lib' / 'libjava.so'}"),
+        ]:
+            with self.subTest(given=given):
+                proc = tailpack("bundle", LAUNCHER, self.dir / "refused", "--runtime", self.jdk, "--main-class",
+                                "demo.Hello", "--jar", jars[0], "--jar", jars[1], "--native-library", libs,
+                                "--native-library", given)
+                self.assertEqual(proc.returncode, 1, proc.stdout)
+                self.assertEqual(proc.stderr.decode(), f"tailpack bundle: {message}\n")
+                self.assertFalse((self.dir / "refused").exists())
+
     def test_the_main_class_from_the_manifest(self):
         jars = self.make_application()
         subprocess.run([self.jdk / "bin" / "jar", "cfe", self.dir / "main.jar", "demo.Hello", "-C", self.dir / "classes",
@@ -346,13 +377,15 @@ public class Main {
                       "leaves it out\n", out)
         self.assertIn("tailpack bundle: app/lib/shouter.jar, named by the Class-Path of main.jar, goes on the class "
                       "path\n", out)
+        # An absolute entry's copy comes first: the copied manifest still names the original, which
+        # the JVM would search right after main.jar wherever it exists.
         self.assertIn("tailpack bundle: app/class-path/db.jar, named by the Class-Path of main.jar, goes on the class "
-                      "path\n", out)
+                      "path first\n", out)
         self.assertIn(f"tailpack bundle: the manifest of {main} names a Launcher-Agent-Class, which only the java "
                       "command's -jar honours; the launcher does not\n", out)
         self.assertEqual((dist / "BrindleApps" / "StartArguments").read_text(),
                          "--add-opens=java.base/java.lang=ALL-UNNAMED\n-cp\n"
-                         "app/main.jar:app/lib/shouter.jar:app/class-path/db.jar\ndemo.Main\n")
+                         "app/class-path/db.jar:app/main.jar:app/lib/shouter.jar\ndemo.Main\n")
         # Nothing outside the distribution is used: the originals go away.
         shutil.rmtree(self.dir / "stage")
         shutil.rmtree(self.dir / "shared")
@@ -394,6 +427,31 @@ public class Main {
                 self.assertIn(words, proc.stderr.decode())
                 self.assertEqual(len(proc.stderr.decode().splitlines()), 1, proc.stderr)
                 self.assertFalse((self.dir / "dist").exists())
+
+
+    def test_a_jar_whose_directory_repeats_its_manifest_is_refused(self):
+        """Fifty directory entries named META-INF/MANIFEST.MF, all pointing at
+        one deflated manifest of 16 MiB (16 kB in the jar): a damaged archive,
+        refused in one line before anything is inflated twice, wherever the
+        jar stands (the main jar, a jar its Class-Path names, the module path)."""
+        manifest = b"Manifest-Version: 1.0\r\nMain-Class: demo.Main\r\nX-Pad: " + b"a" * (16 << 20) + b"\r\n\r\n"
+        bomb = self.dir / "bomb.jar"
+        bomb.write_bytes(repeated_entry_jar("META-INF/MANIFEST.MF", manifest, 50))
+        self.assertLess(bomb.stat().st_size, 1 << 20)
+        main = self.make_application(str(bomb))
+        reason = f"cannot read the jar {bomb}: its central directory names META-INF/MANIFEST.MF twice"
+        for given in (["--jar", bomb], ["--jar", main], ["--module-path", bomb, "--module", "m.app"]):
+            with self.subTest(given=given):
+                proc = tailpack("bundle", LAUNCHER, self.dir / "dist", "--runtime", self.jdk, *given)
+                self.assertEqual(proc.returncode, 1, proc.stdout)
+                self.assertEqual(proc.stderr.decode().splitlines(), [f"tailpack bundle: {reason}"])
+                self.assertFalse((self.dir / "dist").exists())
+        # A name that holds a line break or an escape stays on the one line, shown escaped.
+        steered = self.dir / "steered.jar"
+        steered.write_bytes(repeated_entry_jar("META-INF/\n\x1b[2JMANIFEST.MF", manifest, 2))
+        proc = tailpack("bundle", LAUNCHER, self.dir / "dist", "--runtime", self.jdk, "--jar", steered)
+        self.assertEqual(proc.stderr.decode(), f"tailpack bundle: cannot read the jar {steered}: its central directory "
+                         "names META-INF/\\x0a\\x1b[2JMANIFEST.MF twice\n")
 
 
 class ModularBundle(Fixture):
@@ -481,12 +539,20 @@ public class Main {
 OPENJFX = Path("/usr/share/openjfx/lib")  # Debian's openjfx: the module jars (its natives in libopenjfx-jni)
 
 
+def openjfx_libraries():
+    """The native libraries of Debian's libopenjfx-jni, which the module jars lack."""
+    listed = subprocess.run(["dpkg", "-L", "libopenjfx-jni"], stdout=subprocess.PIPE, check=True).stdout.decode()
+    return [Path(line) for line in listed.splitlines() if line.endswith(".so")]
+
+
 @unittest.skipUnless(OPENJFX.is_dir() and x_display.available(),
                      "no openjfx, Xvfb, xwininfo, import or libXtst (scripts/setup installs them)")
 class JavaFxBundle(Fixture):
     """A JavaFX Application on the class path, with Debian's openjfx as
     modules on the module path: copied into the distribution, or linked into
-    the runtime; each window drawn on a virtual display and looked at."""
+    the runtime, and the native libraries of libopenjfx-jni carried in the
+    runtime's lib/; each window drawn on a virtual display and looked at, the
+    libraries mapped from the distribution, none from the machine's."""
 
     SOURCE = b"""package fx;
 
@@ -531,19 +597,40 @@ public class Hello extends Application {
     def test_a_javafx_application_starts_copied_and_linked(self):
         screenshots = ROOT / "build" / "screenshots"
         screenshots.mkdir(parents=True, exist_ok=True)
+        libraries = openjfx_libraries()
+        self.assertIn("libglass.so", [library.name for library in libraries])
+        # Without them, a line says the distribution would take the machine's.
+        proc = tailpack("bundle", LAUNCHER, self.dir / "without", "--runtime", self.jdk, "--jar", self.root / "fx.jar",
+                        "--module-path", OPENJFX, "--add-modules", "javafx.controls", "--quiet")
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertIn(f"tailpack bundle: the module path holds JavaFX ({OPENJFX / 'javafx.graphics.jar'}) and no "
+                      "--native-library names its native libraries: unless its jars hold them, the distribution loads "
+                      "those of the machine's java.library.path (Debian's libopenjfx-jni), where there are any\n",
+                      proc.stdout.decode())
+        shutil.rmtree(self.dir / "without")
+        host_folders = {str(library.parent) for library in libraries}
         for extra in ([], ["--jlink"]):
             with self.subTest(extra=extra):
                 dist = self.dir / f"dist{len(extra)}"
+                runtime = "rt-std-17-linked" if extra else "rt-std-17-full"
                 proc = tailpack("bundle", LAUNCHER, dist, "--runtime", self.jdk, "--jar", self.root / "fx.jar",
-                                "--module-path", OPENJFX, "--add-modules", "javafx.controls", "--quiet", *extra)
+                                "--module-path", OPENJFX, "--add-modules", "javafx.controls", "--quiet", *extra,
+                                *[arg for library in libraries for arg in ("--native-library", library)])
                 self.assertEqual(proc.returncode, 0, proc.stderr)
+                self.assertIn(f"tailpack bundle: {len(libraries)} native libraries go into {runtime}/lib, the start "
+                              "file's java.library.path\n", proc.stdout.decode())
+                self.assertNotIn("no --native-library", proc.stdout.decode())
+                for library in libraries:
+                    copy = dist / runtime / "lib" / library.name
+                    self.assertEqual(copy.read_bytes(), library.read_bytes(), copy)
+                start_file = (dist / "BrindleApps" / "StartArguments").read_text()
+                self.assertIn(f"-Djava.library.path=<APPDIR>/{runtime}/lib\n", start_file)
                 if extra:
-                    release = (dist / "rt-std-17-linked" / "release").read_text()
+                    release = (dist / runtime / "release").read_text()
                     self.assertIn("javafx.controls", release)
                     self.assertIn("javafx.graphics", release)
                 else:
-                    self.assertIn("--module-path=<APPDIR>/app/mods/lib\n--add-modules=javafx.controls\n",
-                                  (dist / "BrindleApps" / "StartArguments").read_text())
+                    self.assertIn("--module-path=<APPDIR>/app/mods/lib\n--add-modules=javafx.controls\n", start_file)
                 display = x_display.Display()
                 self.addCleanup(display.close)
                 app = subprocess.Popen([dist / "start.sh"], env={**os.environ, **VM_SANITIZER_OPTIONS,
@@ -553,6 +640,14 @@ public class Hello extends Application {
                     # The line the application prints once its window is shown.
                     line = app.stdout.readline().decode()
                     self.assertEqual(line, "shown javafx.graphics\n", app.stderr.read(4096) if not line else line)
+                    # The launcher runs the VM in its own process: JavaFX's libraries are mapped
+                    # there, each from the distribution (Debian's java.library.path names the
+                    # package's folder, which the start file's replaces).
+                    maps = [line.split()[-1] for line in Path(f"/proc/{app.pid}/maps").read_text().splitlines()
+                            if line.split()[-1].endswith(".so")]
+                    self.assertIn(str(dist / runtime / "lib" / "libglass.so"), maps)
+                    self.assertIn(str(dist / runtime / "lib" / "libprism_es2.so"), maps)
+                    self.assertEqual([m for m in maps if os.path.dirname(m) in host_folders], [])
                     display.wait_for_window("FxFixture")
                     shot = screenshots / f"javafx-{'linked' if extra else 'copied'}.png"
                     # The window is mapped white first; the scene, its blue background and

@@ -12,6 +12,7 @@
 #include "tests/tailpack/image_fixture.h"
 #include "tools/tailpack/bundle/bundle_plan.h"
 #include "tools/tailpack/bundle/jlink_runtime.h"
+#include "tools/tailpack/bundle/native_libraries.h"
 #include "tools/tailpack/bundle/runtime_folder_name.h"
 #include "tools/tailpack/bundle/start_script.h"
 #include "tools/tailpack/cli/arguments.h"
@@ -105,6 +106,35 @@ TEST(VersionFromRelease, ReadsTheMajorVersion) {
             EXPECT_EQ(version, c.version) << c.text;
         }
     }
+}
+
+TEST(VersionFromRelease, ListsTheModules) {
+    EXPECT_EQ(
+        modulesFromRelease("JAVA_VERSION=\"17\"\nMODULES=\"java.base java.logging  jdk.unsupported\"\nOS_NAME=x\n"),
+        (std::vector<std::string>{"java.base", "java.logging", "jdk.unsupported"}));
+    EXPECT_EQ(modulesFromRelease("MODULES=java.base\r\n"), std::vector<std::string>{"java.base"});
+    EXPECT_EQ(modulesFromRelease("MODULES=\"\"\n"), std::vector<std::string>());
+    EXPECT_EQ(modulesFromRelease("JAVA_VERSION=\"17\"\nXMODULES=\"java.base\"\n"), std::vector<std::string>());
+}
+
+TEST(NativeLibraries, TheirNamesForEachSystem) {
+    struct Case {
+        const char* name;
+        bool linux;
+        bool windows;
+    };
+    const Case cases[] = {
+        {"libglass.so", true, false},    {"libz.so.1", true, false}, {"libz.so.1.2.13", true, false},
+        {"libz.so.txt", false, false},   {".so", false, false},      {"libglass.sox", false, false},
+        {"glass.dll", false, true},      {"GLASS.DLL", false, true}, {".dll", false, false},
+        {"glass.dll.bak", false, false}, {"readme", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isNativeLibraryName(c.name, false), c.linux) << c.name;
+        EXPECT_EQ(isNativeLibraryName(c.name, true), c.windows) << c.name;
+    }
+    EXPECT_EQ(nativeLibraryPathOption("rt-std-17-linked", false), "-Djava.library.path=<APPDIR>/rt-std-17-linked/lib");
+    EXPECT_EQ(nativeLibraryPathOption("rt-std-17-full", true), "-Djava.library.path=<APPDIR>\\rt-std-17-full\\bin");
 }
 
 BundleRequest request(bool windows) {

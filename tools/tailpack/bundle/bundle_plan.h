@@ -38,7 +38,7 @@ struct BundleRequest {
     std::vector<std::string> jarNames;  // the places of the jars in the application folder, "/" between components
     std::vector<std::string> jvmOptions;
     std::string mainClass;
-    bool console = false;  // a command-line tool
+    bool console = false;                // a command-line tool
     std::vector<std::string> arguments;  // the application's fixed first arguments
 };
 

@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "formats/failure.h"
-#include "tools/tailpack/bundle/main_class.h"
 #include "tools/tailpack/bundle/manifest.h"
 
 namespace fs = std::filesystem;
@@ -51,17 +50,18 @@ bool jarsInFolder(const fs::path& folder, std::vector<fs::path>* jars, std::stri
     return true;
 }
 
-bool addManifestClassPath(std::vector<ClassPathItem>* items, std::vector<std::string>* notes, std::string* error) {
+bool addManifestClassPath(JarShelf* shelf, std::vector<ClassPathItem>* items, std::vector<std::string>* notes,
+                          std::string* error) {
     // The list grows while it is read: a jar added is read in its turn.
     for (size_t i = 0; i < items->size(); ++i) {
         const ClassPathItem jar = (*items)[i];
         std::error_code code;
         if (!fs::is_regular_file(jar.source, code)) continue;
-        std::string manifest;
+        const JarContents* contents = nullptr;
         std::vector<ClassPathEntry> entries;
         std::string reason;
-        if (!readJarManifest(jar.source, &manifest, error)) return false;
-        if (!parseClassPath(manifestAttribute(manifest, "Class-Path"), &entries, &reason)) {
+        if (!jarContents(shelf, jar.source, &contents, error)) return false;
+        if (!parseClassPath(manifestAttribute(contents->manifest, "Class-Path"), &entries, &reason)) {
             return fail(error, jar.source.string() + ": " + reason);
         }
         for (const ClassPathEntry& entry : entries) {
@@ -76,6 +76,7 @@ bool addManifestClassPath(std::vector<ClassPathItem>* items, std::vector<std::st
             bool held = false;
             for (const ClassPathItem& other : *items) held = held || sameFile(other.source, item.source);
             if (held) continue;
+            item.absolute = entry.absolute;
             if (entry.absolute) {
                 item.place = std::string(kAbsoluteClassPathFolder) + "/" + fs::path(entry.path).filename().string();
             } else if (!classPathPlace(jar.place, entry.path, &item.place)) {
@@ -96,5 +97,6 @@ bool addManifestClassPath(std::vector<ClassPathItem>* items, std::vector<std::st
             items->push_back(item);
         }
     }
+    std::stable_partition(items->begin(), items->end(), [](const ClassPathItem& item) { return item.absolute; });
     return true;
 }

@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "tools/tailpack/bundle/jar_contents.h"
+
 struct ClassPathItem {
     std::filesystem::path source;  // the jar or folder copied
     std::string place;             // under the application folder, "/" between components
     std::string reason;            // empty for a --jar entry; else which jar's Class-Path named it
     bool jarFolder = false;        // a folder of jars without class files: its jars go on the class path
+    bool absolute = false;         // named by an absolute Class-Path entry, copied to kAbsoluteClassPathFolder
 };
 
 // Whether `folder` is a folder of jars rather than a class folder: it holds
@@ -35,4 +38,11 @@ constexpr const char* kAbsoluteClassPathFolder = "class-path";
 // entry that does not exist is passed over (as java does) with a line in
 // `notes`. False with a reason for an entry that leads out of the
 // application folder or takes a place another file holds.
-bool addManifestClassPath(std::vector<ClassPathItem>* items, std::vector<std::string>* notes, std::string* error);
+//
+// The copied jar's manifest still names an absolute entry's original, and
+// the JVM searches a jar's Class-Path right after the jar wherever the
+// original exists (the machine that made the bundle, or one with another
+// version of the package): the copies of absolute entries come first in
+// `items`, so that the classes they hold are the distribution's own.
+bool addManifestClassPath(JarShelf* shelf, std::vector<ClassPathItem>* items, std::vector<std::string>* notes,
+                          std::string* error);

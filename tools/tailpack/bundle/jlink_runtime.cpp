@@ -138,13 +138,19 @@ std::vector<fs::path> jdepsInputs(const std::vector<fs::path>& classPath) {
     return inputs;
 }
 
-bool modulesFromJdeps(const JlinkPlan& plan, const std::vector<fs::path>& jars, const std::string& version,
-                      std::vector<std::string>* modules, std::string* error) {
+bool modulesFromJdeps(const JlinkPlan& plan, const std::vector<fs::path>& jars, const std::vector<fs::path>& libraries,
+                      const std::string& version, std::vector<std::string>* modules, std::string* error) {
     std::vector<std::string> args = {plan.jdeps, "--print-module-deps", "--ignore-missing-deps", "--multi-release",
                                      version};
     if (!plan.appModulePath.empty()) {
         args.push_back("--module-path");
         args.push_back(jlinkModulePath(plan, false));
+    }
+    if (!libraries.empty()) {
+        std::string path;
+        for (const fs::path& library : libraries) path += (path.empty() ? "" : ":") + library.string();
+        args.push_back("--class-path");
+        args.push_back(path);
     }
     for (const fs::path& jar : jars) args.push_back(jar.string());
     ProgramResult result;

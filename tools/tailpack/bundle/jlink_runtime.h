@@ -48,8 +48,10 @@ bool parseModuleList(const std::string& text, std::vector<std::string>* modules,
 std::vector<std::filesystem::path> jdepsInputs(const std::vector<std::filesystem::path>& classPath);
 
 // The modules the jars and class folders need, as jdeps --print-module-deps
-// --ignore-missing-deps finds them (multi-release jars read for `version`).
-bool modulesFromJdeps(const JlinkPlan& plan, const std::vector<std::filesystem::path>& jars, const std::string& version,
+// --ignore-missing-deps finds them (multi-release jars read for `version`);
+// `libraries` go on jdeps's class path, unread, for the classes the jars use.
+bool modulesFromJdeps(const JlinkPlan& plan, const std::vector<std::filesystem::path>& jars,
+                      const std::vector<std::filesystem::path>& libraries, const std::string& version,
                       std::vector<std::string>* modules, std::string* error);
 
 // The module path for jlink (`withRuntime`: the runtime's modules first) or

@@ -3,39 +3,18 @@
 #include <system_error>
 
 #include "formats/failure.h"
-#include "formats/zip/zip_entries.h"
 #include "tools/tailpack/bundle/manifest.h"
-#include "tools/tailpack/files/file_io.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char kManifestName[] = "META-INF/MANIFEST.MF";
 constexpr const char kVersionsFolder[] = "META-INF/versions/";
-
-bool sameLetters(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 std::string classFilePath(const std::string& dottedName) {
     std::string path = dottedName;
     for (char& c : path) c = c == '.' ? '/' : c;
     return path + ".class";
-}
-
-bool readEntries(const fs::path& jar, std::vector<unsigned char>* bytes, std::vector<ZipEntry>* entries,
-                 std::string* error) {
-    std::string reason;
-    if (!readFileBytes(jar, bytes, error)) return false;
-    if (!readZipEntries(*bytes, entries, &reason))
-        return fail(error, "cannot read the jar " + jar.string() + ": " + reason);
-    return true;
 }
 
 std::string pathList(const std::vector<fs::path>& paths) {
@@ -54,24 +33,6 @@ std::string dottedClassName(const std::string& name) {
 
 std::string manifestMainClass(const std::string& manifest) { return manifestAttribute(manifest, "Main-Class"); }
 
-bool readJarManifest(const fs::path& jar, std::string* manifest, std::string* error) {
-    manifest->clear();
-    std::vector<unsigned char> bytes;
-    std::vector<ZipEntry> entries;
-    if (!readEntries(jar, &bytes, &entries, error)) return false;
-    for (const ZipEntry& item : entries) {
-        if (!sameLetters(item.name, kManifestName)) continue;
-        std::vector<unsigned char> text;
-        std::string reason;
-        if (!readZipEntry(bytes, item, &text, &reason)) {
-            return fail(error, "cannot read the manifest of " + jar.string() + ": " + reason);
-        }
-        manifest->assign(text.begin(), text.end());
-        return true;
-    }
-    return true;
-}
-
 bool holdsClassFile(const std::vector<std::string>& entryNames, const std::string& dottedName) {
     const std::string path = classFilePath(dottedName);
     const size_t prefix = sizeof kVersionsFolder - 1;
@@ -87,16 +48,16 @@ bool holdsClassFile(const std::vector<std::string>& entryNames, const std::strin
     return false;
 }
 
-bool findManifestMainClass(const std::vector<fs::path>& classPath, std::string* mainClass, fs::path* jar,
-                           std::string* error) {
+bool findManifestMainClass(JarShelf* shelf, const std::vector<fs::path>& classPath, std::string* mainClass,
+                           fs::path* jar, std::string* error) {
     std::vector<fs::path> searched;
     for (const fs::path& entry : classPath) {
         std::error_code code;
         if (fs::is_directory(entry, code)) continue;
-        std::string manifest;
-        if (!readJarManifest(entry, &manifest, error)) return false;
+        const JarContents* contents = nullptr;
+        if (!jarContents(shelf, entry, &contents, error)) return false;
         searched.push_back(entry);
-        const std::string name = manifestMainClass(manifest);
+        const std::string name = manifestMainClass(contents->manifest);
         if (!name.empty()) {
             *mainClass = dottedClassName(name);
             *jar = entry;
@@ -109,8 +70,8 @@ bool findManifestMainClass(const std::vector<fs::path>& classPath, std::string* 
                 "--main-class is required: no manifest names a Main-Class (searched " + pathList(searched) + ")");
 }
 
-bool checkMainClass(const std::vector<fs::path>& classPath, const std::string& dottedName, fs::path* holder,
-                    std::string* error) {
+bool checkMainClass(JarShelf* shelf, const std::vector<fs::path>& classPath, const std::string& dottedName,
+                    fs::path* holder, std::string* error) {
     const std::string path = classFilePath(dottedName);
     for (const fs::path& entry : classPath) {
         std::error_code code;
@@ -121,12 +82,9 @@ bool checkMainClass(const std::vector<fs::path>& classPath, const std::string& d
             }
             continue;
         }
-        std::vector<unsigned char> bytes;
-        std::vector<ZipEntry> entries;
-        if (!readEntries(entry, &bytes, &entries, error)) return false;
-        std::vector<std::string> names;
-        for (const ZipEntry& item : entries) names.push_back(item.name);
-        if (holdsClassFile(names, dottedName)) {
+        const JarContents* contents = nullptr;
+        if (!jarContents(shelf, entry, &contents, error)) return false;
+        if (holdsClassFile(contents->entryNames, dottedName)) {
             *holder = entry;
             return true;
         }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/tailpack/bundle/jar_contents.h"
+
 // The class name in dotted form: "com/acme/App" gives "com.acme.App".
 std::string dottedClassName(const std::string& name);
 
@@ -21,15 +23,11 @@ bool holdsClassFile(const std::vector<std::string>& entryNames, const std::strin
 // The Main-Class of the first jar file of the class path whose manifest
 // names one, and that jar; false with a reason when none does or a jar
 // cannot be read. Folders are class folders and have no manifest.
-bool findManifestMainClass(const std::vector<std::filesystem::path>& classPath, std::string* mainClass,
+bool findManifestMainClass(JarShelf* shelf, const std::vector<std::filesystem::path>& classPath, std::string* mainClass,
                            std::filesystem::path* jar, std::string* error);
-
-// The manifest of a jar as text, empty when it has none; false with a
-// reason when the jar or its manifest cannot be read.
-bool readJarManifest(const std::filesystem::path& jar, std::string* manifest, std::string* error);
 
 // Whether a jar or class folder of the class path holds the class, and the
 // first that does (`holder`); false with a reason that names the class file
 // and the entries searched.
-bool checkMainClass(const std::vector<std::filesystem::path>& classPath, const std::string& dottedName,
+bool checkMainClass(JarShelf* shelf, const std::vector<std::filesystem::path>& classPath, const std::string& dottedName,
                     std::filesystem::path* holder, std::string* error);

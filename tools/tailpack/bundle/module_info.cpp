@@ -5,15 +5,12 @@
 #include <system_error>
 
 #include "formats/failure.h"
-#include "formats/zip/zip_entries.h"
 #include "tools/tailpack/bundle/main_class.h"
 #include "tools/tailpack/files/file_io.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char kDescriptorName[] = "module-info.class";
 
 // A big-endian reader that fails once it would read past the end.
 struct ClassReader {
@@ -66,39 +63,13 @@ bool skipMembers(ClassReader* reader) {
     return reader->ok;
 }
 
-bool readJarModule(const fs::path& jar, std::vector<ModuleEntry>* modules, std::string* error) {
-    std::vector<unsigned char> archive;
-    std::vector<ZipEntry> entries;
-    std::string reason;
-    if (!readFileBytes(jar, &archive, error)) return false;
-    if (!readZipEntries(archive, &entries, &reason)) {
-        return fail(error, "cannot read the jar " + jar.string() + ": " + reason);
-    }
-    for (const ZipEntry& entry : entries) {
-        if (entry.name != kDescriptorName) continue;
-        std::vector<unsigned char> bytes;
-        ModuleEntry module{jar, "", ""};
-        if (!readZipEntry(archive, entry, &bytes, &reason) ||
-            !readModuleDescriptor(bytes, &module.name, &module.mainClass, &reason)) {
-            return fail(error, jar.string() + ": " + reason);
-        }
-        if (module.mainClass.empty()) {
-            std::string manifest;
-            if (!readJarManifest(jar, &manifest, error)) return false;
-            module.mainClass = dottedClassName(manifestMainClass(manifest));
-        }
-        modules->push_back(module);
-    }
-    return true;
-}
-
 bool readFolderModule(const fs::path& folder, std::vector<ModuleEntry>* modules, std::string* error) {
     std::vector<unsigned char> bytes;
-    ModuleEntry module{folder, "", ""};
+    ModuleEntry module{folder, "", "", {}};
     std::string reason;
-    if (!readFileBytes(folder / kDescriptorName, &bytes, error)) return false;
-    if (!readModuleDescriptor(bytes, &module.name, &module.mainClass, &reason)) {
-        return fail(error, (folder / kDescriptorName).string() + ": " + reason);
+    if (!readFileBytes(folder / kModuleDescriptorName, &bytes, error)) return false;
+    if (!readModuleDescriptor(bytes, &module, &reason)) {
+        return fail(error, (folder / kModuleDescriptorName).string() + ": " + reason);
     }
     modules->push_back(module);
     return true;
@@ -106,8 +77,7 @@ bool readFolderModule(const fs::path& folder, std::vector<ModuleEntry>* modules,
 
 }  // namespace
 
-bool readModuleDescriptor(const std::vector<unsigned char>& classFile, std::string* name, std::string* mainClass,
-                          std::string* error) {
+bool readModuleDescriptor(const std::vector<unsigned char>& classFile, ModuleEntry* module, std::string* error) {
     ClassReader reader{classFile};
     if (reader.read(4) != 0xCAFEBABE) return fail(error, "module-info.class is no class file");
     reader.skip(4);
@@ -159,34 +129,59 @@ bool readModuleDescriptor(const std::vector<unsigned char>& classFile, std::stri
     reader.skip(6);                   // access flags, this class, super class
     reader.skip(2 * reader.read(2));  // interfaces
     if (!skipMembers(&reader) || !skipMembers(&reader)) return fail(error, "module-info.class is cut short");
-    name->clear();
-    mainClass->clear();
+    module->name.clear();
+    module->mainClass.clear();
+    module->requires.clear();
     const uint32_t attributes = reader.read(2);
     for (uint32_t a = 0; a < attributes && reader.ok; ++a) {
         const uint32_t nameIndex = reader.read(2);
         const uint32_t length = reader.read(4);
         const size_t start = reader.at;
         const std::string attribute = nameIndex < pool.size() && pool[nameIndex].tag == 1 ? pool[nameIndex].text : "";
-        if (attribute == "Module") *name = namedBy(pool, reader.read(2), 19);
-        if (attribute == "ModuleMainClass") *mainClass = dottedClassName(namedBy(pool, reader.read(2), 7));
+        if (attribute == "Module") {
+            module->name = namedBy(pool, reader.read(2), 19);
+            reader.skip(4);  // its flags and version
+            const uint32_t requires = reader.read(2);
+            for (uint32_t r = 0; r < requires && reader.ok; ++r) {
+                const std::string required = namedBy(pool, reader.read(2), 19);
+                reader.skip(4);  // its flags and version
+                if (!required.empty()) module->requires.push_back(required);
+            }
+        }
+        if (attribute == "ModuleMainClass") module->mainClass = dottedClassName(namedBy(pool, reader.read(2), 7));
         reader.at = start;
         reader.skip(length);
     }
     if (!reader.ok) return fail(error, "module-info.class is cut short");
-    if (name->empty()) return fail(error, "module-info.class names no module");
+    if (module->name.empty()) return fail(error, "module-info.class names no module");
     return true;
 }
 
-bool findModules(const std::vector<fs::path>& modulePath, std::vector<ModuleEntry>* modules, std::string* error) {
+bool readJarModule(JarShelf* shelf, const fs::path& jar, std::vector<ModuleEntry>* modules, std::string* error) {
+    const JarContents* contents = nullptr;
+    if (!jarContents(shelf, jar, &contents, error)) return false;
+    if (!contents->modular) return true;
+    ModuleEntry module{jar, "", "", {}};
+    std::string reason = contents->descriptorProblem;
+    if (!reason.empty() || !readModuleDescriptor(contents->descriptor, &module, &reason)) {
+        return fail(error, jar.string() + ": " + reason);
+    }
+    if (module.mainClass.empty()) module.mainClass = dottedClassName(manifestMainClass(contents->manifest));
+    modules->push_back(module);
+    return true;
+}
+
+bool findModules(JarShelf* shelf, const std::vector<fs::path>& modulePath, std::vector<ModuleEntry>* modules,
+                 std::string* error) {
     for (const fs::path& entry : modulePath) {
         std::error_code code;
         if (fs::is_regular_file(entry, code)) {
-            if (!readJarModule(entry, modules, error)) return false;
+            if (!readJarModule(shelf, entry, modules, error)) return false;
             continue;
         }
         if (!fs::is_directory(entry, code))
             return fail(error, "the module path entry " + entry.string() + " does not exist");
-        if (fs::is_regular_file(entry / kDescriptorName, code)) {
+        if (fs::is_regular_file(entry / kModuleDescriptorName, code)) {
             if (!readFolderModule(entry, modules, error)) return false;
             continue;
         }
@@ -198,8 +193,8 @@ bool findModules(const std::vector<fs::path>& modulePath, std::vector<ModuleEntr
         for (const fs::path& path : inside) {
             std::error_code kind;
             if (path.extension() == ".jar" && fs::is_regular_file(path, kind)) {
-                if (!readJarModule(path, modules, error)) return false;
-            } else if (fs::is_regular_file(path / kDescriptorName, kind)) {
+                if (!readJarModule(shelf, path, modules, error)) return false;
+            } else if (fs::is_regular_file(path / kModuleDescriptorName, kind)) {
                 if (!readFolderModule(path, modules, error)) return false;
             }
         }

@@ -13,6 +13,17 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The value of `key` ("KEY=") in a release file, its opening quote dropped; false when it has none.
+bool releaseValue(const std::string& releaseText, const char* key, std::string* value) {
+    for (const std::string& line : textLines(releaseText)) {
+        if (line.compare(0, std::strlen(key), key) != 0) continue;
+        *value = line.substr(std::strlen(key));
+        if (!value->empty() && (*value)[0] == '"') value->erase(0, 1);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string runtimeFolderName(const RuntimeFolderParts& parts) {
@@ -55,19 +66,30 @@ bool checkRuntimeFolderParts(const RuntimeFolderParts& parts, bool windowsNames,
     return true;
 }
 
-bool versionFromRelease(const std::string& releaseText, std::string* version) {
-    const char kKey[] = "JAVA_VERSION=";
-    for (const std::string& line : textLines(releaseText)) {
-        if (line.compare(0, std::strlen(kKey), kKey) != 0) continue;
-        std::string value = line.substr(std::strlen(kKey));
-        if (!value.empty() && value[0] == '"') value.erase(0, 1);
-        // Versions before 9 were written 1.N.
-        if (value.compare(0, 2, "1.") == 0) value.erase(0, 2);
-        size_t digits = 0;
-        while (digits < value.size() && isDigit(value[digits])) ++digits;
-        if (digits == 0 || digits > 9) return false;
-        *version = value.substr(0, digits);
-        return true;
+std::vector<std::string> modulesFromRelease(const std::string& releaseText) {
+    std::string value;
+    std::vector<std::string> modules;
+    if (!releaseValue(releaseText, "MODULES=", &value)) return modules;
+    std::string name;
+    for (const char c : value + " ") {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '"') {
+            if (!name.empty()) modules.push_back(name);
+            name.clear();
+        } else {
+            name += c;
+        }
     }
-    return false;
+    return modules;
+}
+
+bool versionFromRelease(const std::string& releaseText, std::string* version) {
+    std::string value;
+    if (!releaseValue(releaseText, "JAVA_VERSION=", &value)) return false;
+    // Versions before 9 were written 1.N.
+    if (value.compare(0, 2, "1.") == 0) value.erase(0, 2);
+    size_t digits = 0;
+    while (digits < value.size() && isDigit(value[digits])) ++digits;
+    if (digits == 0 || digits > 9) return false;
+    *version = value.substr(0, digits);
+    return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct RuntimeFolderParts {
     std::string prefix;
@@ -21,3 +22,7 @@ bool checkRuntimeFolderParts(const RuntimeFolderParts& parts, bool windowsNames,
 // The major version from a runtime's "release" file (JAVA_VERSION="17.0.2"
 // gives 17, "1.8.0_392" gives 8); false when the text names none.
 bool versionFromRelease(const std::string& releaseText, std::string* version);
+
+// The modules a runtime's "release" file lists (MODULES="java.base ..."), in
+// its order; empty when it lists none.
+std::vector<std::string> modulesFromRelease(const std::string& releaseText);

@@ -18,7 +18,7 @@ struct StartScriptPlan {
     std::vector<std::string> jvmOptions;  // passed before the class path
     std::vector<std::string> classPath;   // paths under the master folder, "/" between components
     std::string mainClass;
-    bool console = false;  // a command-line tool (bundle --console): no menu entry or shortcut by default
+    bool console = false;                // a command-line tool (bundle --console): no menu entry or shortcut by default
     std::vector<std::string> arguments;  // the application's fixed first arguments, before the caller's
 };
 

@@ -19,6 +19,8 @@
 #include "tools/tailpack/bundle/main_class.h"
 #include "tools/tailpack/bundle/manifest.h"
 #include "tools/tailpack/bundle/module_info.h"
+#include "tools/tailpack/bundle/native_libraries.h"
+#include "tools/tailpack/bundle/runtime_folder_name.h"
 #include "tools/tailpack/cli/command.h"
 #include "tools/tailpack/dist/runtime_layout.h"
 #include "tools/tailpack/dist/start_record.h"
@@ -40,7 +42,8 @@ const char kDescription[] =
     "  OUT/launch/NAME             LAUNCHER with its wrapper tail (as `tailpack write` writes it)\n"
     "  OUT/PREFIX-NAME-VERSION-REST  a copy of the Java runtime DIR (links followed, modification times\n"
     "                              kept), or the runtime jlink makes from it (--jlink): rt-std-17-full,\n"
-    "                              rt-std-17-linked by default\n"
+    "                              rt-std-17-linked by default; the --native-library files in its lib/\n"
+    "                              (bin/ on Windows)\n"
     "  OUT/BrindleApps/StartArguments  the start file: the JVM options, -cp and the class path (relative\n"
     "                              to OUT), the main class and the --arguments, one a line (UTF-8), which\n"
     "                              the launcher puts before its own arguments, so that a bare start, a\n"
@@ -107,6 +110,7 @@ struct BundleArguments {
     std::vector<std::string> modulePath;
     std::optional<std::string> module;
     std::vector<std::string> jlinkOptions;
+    std::vector<std::string> nativeLibraries;
     WriteRequest tail;
     StampOptions identity;
 };
@@ -126,9 +130,12 @@ struct BundleInputs {
     std::vector<std::string> modulePlaces;     // their places under app/ in a copy (none when linked)
     std::string module;                        // --module's module; empty for a class-path application
     std::vector<std::string> startModules;     // --add-modules for the start file, without --jlink
+    std::vector<fs::path> nativeLibraries;     // copied into the runtime's library folder
+    std::string nativeLibraryNote;             // why JavaFX's may be the machine's; empty when not
     std::string mainClass;                     // dotted
     fs::path mainClassJar;                     // the jar whose manifest named it; empty when given
     bool quiet = false;                        // no lines on what the tool is doing
+    JarShelf jarsRead;                         // each jar read once, however many steps ask
     WriteRequest tail;
     std::vector<std::string> stampNotes;       // the stamp's lines, printed once the bundle is in place
     std::vector<unsigned char> launcherBytes;  // stamped and with its tail
@@ -164,12 +171,17 @@ std::string moduleList(const std::vector<std::string>& modules) {
     return list;
 }
 
-std::string readVersion(const fs::path& runtime) {
+// The runtime's release file as text; empty when it has none.
+std::string releaseText(const fs::path& runtime) {
     std::vector<unsigned char> release;
     std::string ignored;
-    if (!readFileBytes(runtime / "release", &release, &ignored)) return std::string();
+    return readFileBytes(runtime / "release", &release, &ignored) ? std::string(release.begin(), release.end())
+                                                                  : std::string();
+}
+
+std::string readVersion(const fs::path& runtime) {
     std::string version;
-    return versionFromRelease(std::string(release.begin(), release.end()), &version) ? version : std::string();
+    return versionFromRelease(releaseText(runtime), &version) ? version : std::string();
 }
 
 // The PE machine of a Windows launcher of an expected kind, else 0.
@@ -309,7 +321,7 @@ bool planLauncher(const BundleArguments& args, BundleInputs* inputs, CommandFail
 bool planModule(BundleInputs* inputs, CommandFailure* failure) {
     std::vector<ModuleEntry> modules;
     std::string error;
-    if (!findModules(inputs->modulePath, &modules, &error)) return runFailure(failure, error);
+    if (!findModules(&inputs->jarsRead, inputs->modulePath, &modules, &error)) return runFailure(failure, error);
     const auto found = std::find_if(modules.begin(), modules.end(),
                                     [&](const ModuleEntry& entry) { return entry.name == inputs->module; });
     if (found == modules.end()) {
@@ -335,10 +347,11 @@ bool planMainClass(BundleInputs* inputs, CommandFailure* failure) {
                                      fs::is_directory(jar, code) && isJarFolder(jar)});
     }
     std::string error;
-    if (!addManifestClassPath(&inputs->classPath, &inputs->classPathNotes, &error)) return runFailure(failure, error);
+    if (!addManifestClassPath(&inputs->jarsRead, &inputs->classPath, &inputs->classPathNotes, &error))
+        return runFailure(failure, error);
     if (!inputs->module.empty()) return planModule(inputs, failure);
     if (inputs->mainClass.empty() &&
-        !findManifestMainClass(inputs->jars, &inputs->mainClass, &inputs->mainClassJar, &error)) {
+        !findManifestMainClass(&inputs->jarsRead, inputs->jars, &inputs->mainClass, &inputs->mainClassJar, &error)) {
         return runFailure(failure, error);
     }
     std::vector<fs::path> sources;
@@ -346,19 +359,52 @@ bool planMainClass(BundleInputs* inputs, CommandFailure* failure) {
         if (!item.jarFolder || !jarsInFolder(item.source, &sources, &error)) sources.push_back(item.source);
     }
     fs::path holder;
-    if (!checkMainClass(sources, inputs->mainClass, &holder, &error)) return runFailure(failure, error);
+    if (!checkMainClass(&inputs->jarsRead, sources, inputs->mainClass, &holder, &error))
+        return runFailure(failure, error);
     // java -jar reads the main jar's manifest only: the one that named the
     // main class, else the one that holds it.
     inputs->mainJar = !inputs->mainClassJar.empty() ? inputs->mainClassJar : holder;
     if (fs::is_regular_file(inputs->mainJar, code)) {
-        std::string manifest;
-        if (!readJarManifest(inputs->mainJar, &manifest, &error) ||
-            !manifestJvmOptions(manifest, &inputs->manifestOptions, &error)) {
+        const JarContents* contents = nullptr;
+        if (!jarContents(&inputs->jarsRead, inputs->mainJar, &contents, &error)) return runFailure(failure, error);
+        if (!manifestJvmOptions(contents->manifest, &inputs->manifestOptions, &error)) {
             return runFailure(failure, inputs->mainJar.string() + ": " + error);
         }
-        inputs->notHonoured = manifestAttributesNotHonoured(manifest);
+        inputs->notHonoured = manifestAttributesNotHonoured(contents->manifest);
     }
     return true;
+}
+
+// Plan, the native libraries the runtime's library folder takes: none of a
+// name the runtime holds there itself, which the copy would replace.
+bool planNativeLibraries(const BundleArguments& args, BundleInputs* inputs, std::string* error) {
+    std::vector<fs::path> given(args.nativeLibraries.begin(), args.nativeLibraries.end());
+    if (!findNativeLibraries(given, inputs->windows, &inputs->nativeLibraries, error)) return false;
+    const fs::path folder = inputs->runtime / launcherConventions(inputs->windows).vmLibraryFolder;
+    for (const fs::path& library : inputs->nativeLibraries) {
+        std::error_code code;
+        if (fs::exists(folder / library.filename(), code)) {
+            return fail(error, "--native-library " + library.string() + " would replace the runtime's own " +
+                                   (folder / library.filename()).string());
+        }
+    }
+    return true;
+}
+
+// Plan, a line for JavaFX's modules on the module path without native
+// libraries: Debian's module jars hold none, so the distribution would load
+// those of the machine's java.library.path, where there are any.
+std::string javafxLibrariesNote(BundleInputs* inputs) {
+    if (inputs->modulePath.empty() || !inputs->nativeLibraries.empty()) return std::string();
+    std::vector<ModuleEntry> modules;
+    std::string ignored;
+    if (!findModules(&inputs->jarsRead, inputs->modulePath, &modules, &ignored)) return std::string();
+    const auto graphics = std::find_if(modules.begin(), modules.end(),
+                                       [](const ModuleEntry& module) { return module.name == "javafx.graphics"; });
+    if (graphics == modules.end()) return std::string();
+    return "the module path holds JavaFX (" + graphics->path.string() +
+           ") and no --native-library names its native libraries: unless its jars hold them, the distribution "
+           "loads those of the machine's java.library.path (Debian's libopenjfx-jni), where there are any";
 }
 
 // Plan, the distribution's names: the runtime folder, the launcher's place,
@@ -400,11 +446,16 @@ bool planLayout(const BundleArguments& args, BundleInputs* inputs, CommandFailur
     if (!inputs->startModules.empty())
         request.jvmOptions.push_back("--add-modules=" + moduleList(inputs->startModules));
     if (!inputs->module.empty()) request.jvmOptions.push_back("-Djdk.module.main=" + inputs->module);
+    std::string error;
+    if (!planNativeLibraries(args, inputs, &error)) return runFailure(failure, error);
+    inputs->nativeLibraryNote = javafxLibrariesNote(inputs);
+    if (!inputs->nativeLibraries.empty()) {
+        request.jvmOptions.push_back(nativeLibraryPathOption(runtimeFolderName(request.runtime), inputs->windows));
+    }
     request.jvmOptions.insert(request.jvmOptions.end(), args.jvmOptions.begin(), args.jvmOptions.end());
     request.mainClass = inputs->mainClass;
     request.console = args.console;
     request.arguments = args.arguments;
-    std::string error;
     // A command-line tool's output is its own, and so are its error stream's lines: no log without --log.
     inputs->logTarget = args.log.value_or(
         args.console ? kConsoleLogTarget
@@ -494,6 +545,31 @@ void progress(const BundleInputs& inputs, const std::string& line) {
     std::fflush(stderr);
 }
 
+// Check, the modular jars among those jdeps reads for the class path. On the
+// class path a modular jar is an unnamed one, as the JVM sees it, but jdeps
+// resolves it as a module and fails where one it requires is not there
+// (jaxb-api's java.activation, which the JDK no longer has): such jars go on
+// jdeps's class path for the others' sake, and the modules their descriptors
+// require that the runtime holds are linked.
+bool splitModularJars(BundleInputs* inputs, const std::vector<fs::path>& inputsRead, std::vector<fs::path>* read,
+                      std::vector<fs::path>* modular, std::vector<std::string>* required, std::string* error) {
+    const std::vector<std::string> held = modulesFromRelease(releaseText(inputs->runtime));
+    for (const fs::path& path : inputsRead) {
+        std::error_code code;
+        std::vector<ModuleEntry> module;
+        if (fs::is_regular_file(path, code) && !readJarModule(&inputs->jarsRead, path, &module, error)) return false;
+        if (module.empty()) {
+            read->push_back(path);
+            continue;
+        }
+        modular->push_back(path);
+        for (const std::string& name : module[0].requires) {
+            if (std::find(held.begin(), held.end(), name) != held.end()) required->push_back(name);
+        }
+    }
+    return true;
+}
+
 // Check, the runtime by jlink: which jlink runs, and the modules: those jdeps
 // finds the jars need, and those given.
 bool planRuntimeLink(BundleInputs* inputs, std::string* error) {
@@ -508,12 +584,16 @@ bool planRuntimeLink(BundleInputs* inputs, std::string* error) {
     if (inputs->jlinkPlan.modulePath.empty()) inputs->jlinkPlan.runtimeModules = inputs->runtime / "jmods";
     std::vector<fs::path> sources;
     for (const ClassPathItem& item : inputs->classPath) sources.push_back(item.source);
-    const std::vector<fs::path> read = jdepsInputs(sources);
+    std::vector<fs::path> read;
+    std::vector<fs::path> modular;
     std::vector<std::string> found;
-    if (!read.empty()) {
-        progress(*inputs,
-                 "jdeps reads " + std::to_string(read.size()) + " jars and class folders for the modules they need");
-        if (!modulesFromJdeps(inputs->jlinkPlan, read, inputs->runtimeVersion, &found, error)) return false;
+    if (!splitModularJars(inputs, jdepsInputs(sources), &read, &modular, &found, error)) return false;
+    if (!read.empty() || !modular.empty()) {
+        progress(*inputs, "jdeps reads " + std::to_string(read.size() + modular.size()) +
+                              " jars and class folders for the modules they need");
+    }
+    if (!read.empty() && !modulesFromJdeps(inputs->jlinkPlan, read, modular, inputs->runtimeVersion, &found, error)) {
+        return false;
     }
     // jlink resolves the module's requires from the module path.
     if (!inputs->module.empty()) found.push_back(inputs->module);
@@ -541,6 +621,11 @@ bool assemble(const BundleInputs& inputs, const fs::path& root, std::vector<fs::
         progress(inputs, "copying the runtime " + inputs.runtime.string() + ": " + megabytes(size.bytes) + " in " +
                              std::to_string(size.files) + " files");
         if (!copyTree(inputs.runtime, runtimeFolder, skipped, error)) return false;
+    }
+    const fs::path libraryFolder = runtimeFolder / launcherConventions(inputs.windows).vmLibraryFolder;
+    if (!inputs.nativeLibraries.empty() && !createFolders(libraryFolder, error)) return false;
+    for (const fs::path& library : inputs.nativeLibraries) {
+        if (!copyFile(library, libraryFolder / library.filename(), error)) return false;
     }
     // The settings folder: the start file always, the override and the log's target when asked for.
     const StartScriptPlan& script = inputs.layout.script;
@@ -602,9 +687,16 @@ void reportBundle(const BundleInputs& inputs, const std::vector<fs::path>& skipp
                     inputs.mainClassJar.string().c_str());
     }
     for (const std::string& note : inputs.classPathNotes) std::printf("tailpack bundle: %s\n", note.c_str());
-    for (size_t i = inputs.jars.size(); i < inputs.classPath.size(); ++i) {
-        std::printf("tailpack bundle: %s%s, named by %s, goes on the class path\n", kApplicationFolder,
-                    ("/" + inputs.classPath[i].place).c_str(), inputs.classPath[i].reason.c_str());
+    for (const ClassPathItem& item : inputs.classPath) {
+        if (item.reason.empty()) continue;
+        std::printf("tailpack bundle: %s/%s, named by %s, goes on the class path%s\n", kApplicationFolder,
+                    item.place.c_str(), item.reason.c_str(), item.absolute ? " first" : "");
+    }
+    if (!inputs.nativeLibraryNote.empty()) std::printf("tailpack bundle: %s\n", inputs.nativeLibraryNote.c_str());
+    if (!inputs.nativeLibraries.empty()) {
+        std::printf("tailpack bundle: %zu native libraries go into %s/%s, the start file's java.library.path\n",
+                    inputs.nativeLibraries.size(), inputs.layout.runtimeFolder.c_str(),
+                    launcherConventions(inputs.windows).vmLibraryFolder);
     }
     for (const std::string& name : inputs.notHonoured) {
         std::printf(
@@ -723,6 +815,11 @@ CommandHelp describeBundle(BundleArguments* args) {
                         "such as jdk.crypto.ec, jdk.localedata, jdk.zipfs, jdk.compiler, jdk.charsets"),
              withDashedValues(listOption("jlink-option", "OPT", &args->jlinkOptions,
                                          "an option for jlink, such as --compress=2 or --bind-services (repeatable)")),
+             listOption("native-library", "PATH", &args->nativeLibraries,
+                        "a native library the application loads (JNI), or a folder of them: its .so files (.dll "
+                        "for a Windows launcher), copied into the runtime's lib/ (bin/ on Windows), which the start "
+                        "file names as java.library.path (repeatable); JavaFX's from Debian's libopenjfx-jni, which "
+                        "its module jars lack, so that the distribution runs where openjfx is not installed"),
          },
          ""},
     };
