@@ -1,7 +1,6 @@
 #include "formats/zip/zip_entries.h"
 
 #include <algorithm>
-#include <set>
 
 #include "formats/failure.h"
 #include "formats/zip/inflate.h"
@@ -60,18 +59,14 @@ void readZip64Extra(const std::vector<unsigned char>& bytes, size_t at, size_t l
     }
 }
 
-// Each entry's bytes are its own. A directory that names one entry twice, or
-// points two entries at one local header or at bytes another's span, makes a
-// reader inflate the same bytes once for each entry (a zip bomb: a few MB
-// that inflate to gigabytes, or take hours); such an archive is damaged.
+// Each entry's bytes are its own. A directory that points two entries at
+// one local header, or at bytes another's span, makes a reader inflate the
+// same bytes once for each entry (a zip bomb: a few MB that inflate to
+// gigabytes, or take hours); such an archive is damaged. A name given to two
+// entries of their own bytes is not: jar writers that add rather than replace
+// make such jars, and java reads them (the last of the name wins).
 bool checkDistinctEntries(const std::vector<unsigned char>& bytes, const std::vector<ZipEntry>& entries,
                           std::string* error) {
-    std::set<std::string> names;
-    for (const ZipEntry& entry : entries) {
-        if (!names.insert(entry.name).second) {
-            return fail(error, "its central directory names " + entry.name + " twice");
-        }
-    }
     struct Span {
         uint64_t start;
         uint64_t end;  // past the entry's data

@@ -17,8 +17,8 @@ struct ZipEntry {
 
 // The entries of the archive `bytes`, in the central directory's order;
 // false with a reason for bytes that are no zip archive or a damaged one,
-// such as one whose directory names an entry twice or whose entries share
-// bytes (each entry read is then inflated once).
+// such as one whose entries share a local header or bytes (so that each
+// entry read is inflated once). A name may stand for two entries.
 bool readZipEntries(const std::vector<unsigned char>& bytes, std::vector<ZipEntry>* entries, std::string* error);
 
 // The bytes of one entry of `archive`; false with a reason.

@@ -121,7 +121,7 @@ TEST(ZipEntries, AStoredEntryWhoseSizesDisagreeIsNotRead) {
     }
 }
 
-TEST(ZipEntries, AnEntryNamedTwiceOrBytesSharedAreRefused) {
+TEST(ZipEntries, EntriesThatShareBytesAreRefused) {
     const std::string first = localRecord("a.txt", "first");
     const std::string second = localRecord("b.txt", "second");
     const uint32_t after = static_cast<uint32_t>(first.size());
@@ -139,10 +139,11 @@ TEST(ZipEntries, AnEntryNamedTwiceOrBytesSharedAreRefused) {
         {first + second, {{"a.txt", 0, 5, 5}, {"b.txt", after, 6, 6}}, ""},
         // The directory's order need not be the archive's.
         {first + second, {{"b.txt", after, 6, 6}, {"a.txt", 0, 5, 5}}, ""},
-        {first + second, {{"a.txt", 0, 5, 5}, {"a.txt", after, 6, 6}}, "its central directory names a.txt twice"},
+        // One name for two entries of their own bytes, as jar writers that add make: java reads them.
+        {first + second, {{"a.txt", 0, 5, 5}, {"a.txt", after, 6, 6}}, ""},
         {first,
          {{"META-INF/MANIFEST.MF", 0, 5, 5}, {"META-INF/MANIFEST.MF", 0, 5, 5}},
-         "its central directory names META-INF/MANIFEST.MF twice"},
+         "its entries META-INF/MANIFEST.MF and META-INF/MANIFEST.MF share one local header"},
         {first, {{"a.txt", 0, 5, 5}, {"copy.txt", 0, 5, 5}}, "its entries a.txt and copy.txt share one local header"},
         {outer,
          {{"inner.txt", innerAt, 5, 5}, {"outer.txt", 0, innerSize, innerSize}},

@@ -439,7 +439,8 @@ public class Main {
         bomb.write_bytes(repeated_entry_jar("META-INF/MANIFEST.MF", manifest, 50))
         self.assertLess(bomb.stat().st_size, 1 << 20)
         main = self.make_application(str(bomb))
-        reason = f"cannot read the jar {bomb}: its central directory names META-INF/MANIFEST.MF twice"
+        reason = (f"cannot read the jar {bomb}: its entries META-INF/MANIFEST.MF and META-INF/MANIFEST.MF share one "
+                  "local header")
         for given in (["--jar", bomb], ["--jar", main], ["--module-path", bomb, "--module", "m.app"]):
             with self.subTest(given=given):
                 proc = tailpack("bundle", LAUNCHER, self.dir / "dist", "--runtime", self.jdk, *given)
@@ -450,8 +451,8 @@ public class Main {
         steered = self.dir / "steered.jar"
         steered.write_bytes(repeated_entry_jar("META-INF/\n\x1b[2JMANIFEST.MF", manifest, 2))
         proc = tailpack("bundle", LAUNCHER, self.dir / "dist", "--runtime", self.jdk, "--jar", steered)
-        self.assertEqual(proc.stderr.decode(), f"tailpack bundle: cannot read the jar {steered}: its central directory "
-                         "names META-INF/\\x0a\\x1b[2JMANIFEST.MF twice\n")
+        self.assertEqual(proc.stderr.decode(), f"tailpack bundle: cannot read the jar {steered}: its entries "
+                         + " and ".join(["META-INF/\\x0a\\x1b[2JMANIFEST.MF"] * 2) + " share one local header\n")
 
 
 class ModularBundle(Fixture):

@@ -82,8 +82,35 @@ TEST_F(JarShelfTest, AJarWhoseDirectoryRepeatsTheManifestIsRefused) {
     JarShelf shelf;
     const JarContents* contents = nullptr;
     EXPECT_EQ(refusal([&](std::string* error) { return jarContents(&shelf, jar, &contents, error); }),
-              "cannot read the jar " + jar.string() + ": its central directory names META-INF/MANIFEST.MF twice");
+              "cannot read the jar " + jar.string() +
+                  ": its entries META-INF/MANIFEST.MF and META-INF/MANIFEST.MF share one local header");
     EXPECT_TRUE(shelf.jars.empty());
+}
+
+TEST_F(JarShelfTest, OfTwoManifestsTheOneJavaReadsIsKept) {
+    // A writer that adds rather than replaces leaves two entries of one name;
+    // java takes the last. A name in another case counts only without the exact one.
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* manifest;
+    };
+    const Case cases[] = {
+        {{{"META-INF/MANIFEST.MF", "Main-Class: a.First\n"}, {"META-INF/MANIFEST.MF", "Main-Class: a.Last\n"}},
+         "Main-Class: a.Last\n"},
+        {{{"META-INF/MANIFEST.MF", "Main-Class: a.Exact\n"}, {"meta-inf/manifest.mf", "Main-Class: a.Other\n"}},
+         "Main-Class: a.Exact\n"},
+        {{{"meta-inf/manifest.mf", "Main-Class: a.One\n"}, {"Meta-Inf/Manifest.MF", "Main-Class: a.Two\n"}},
+         "Main-Class: a.One\n"},
+    };
+    for (const Case& c : cases) {
+        const fs::path jar = dir_ / "twice.jar";
+        write(jar, storedArchive(c.files));
+        JarShelf shelf;
+        const JarContents* contents = nullptr;
+        ASSERT_EQ(refusal([&](std::string* error) { return jarContents(&shelf, jar, &contents, error); }), "");
+        EXPECT_EQ(contents->manifest, c.manifest);
+        EXPECT_EQ(contents->entryNames.size(), 2u);
+    }
 }
 
 }  // namespace

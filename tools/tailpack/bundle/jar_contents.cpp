@@ -22,24 +22,30 @@ bool readJar(const fs::path& jar, JarContents* contents, std::string* error) {
         return fail(error, "cannot read the jar " + jar.string() + ": " + reason);
     }
     contents->path = jar;
-    bool manifestRead = false;
+    // The manifest java reads: the last entry of the exact name (a name may
+    // stand for two entries), else the first of the name in another case; and
+    // the last module descriptor.
+    const ZipEntry* manifest = nullptr;
+    const ZipEntry* descriptor = nullptr;
     for (const ZipEntry& entry : entries) {
         contents->entryNames.push_back(entry.name);
-        // The first entry of the name in any case, as the JDK's jar reader finds it.
-        if (!manifestRead && lowerCase(entry.name) == lowerCase(kManifestName)) {
-            std::vector<unsigned char> text;
-            if (!readZipEntry(archive, entry, &text, &reason)) {
-                return fail(error, "cannot read the manifest of " + jar.string() + ": " + reason);
-            }
-            contents->manifest.assign(text.begin(), text.end());
-            manifestRead = true;
+        if (entry.name == kManifestName || (manifest == nullptr && lowerCase(entry.name) == lowerCase(kManifestName))) {
+            manifest = &entry;
         }
-        if (entry.name == kModuleDescriptorName) {
-            contents->modular = true;
-            if (!readZipEntry(archive, entry, &contents->descriptor, &contents->descriptorProblem)) {
-                contents->descriptor.clear();
-            }
+        if (entry.name == kModuleDescriptorName) descriptor = &entry;
+    }
+    if (descriptor != nullptr) {
+        contents->modular = true;
+        if (!readZipEntry(archive, *descriptor, &contents->descriptor, &contents->descriptorProblem)) {
+            contents->descriptor.clear();
         }
+    }
+    if (manifest != nullptr) {
+        std::vector<unsigned char> text;
+        if (!readZipEntry(archive, *manifest, &text, &reason)) {
+            return fail(error, "cannot read the manifest of " + jar.string() + ": " + reason);
+        }
+        contents->manifest.assign(text.begin(), text.end());
     }
     return true;
 }
