@@ -154,8 +154,12 @@ TEST(RpmTexts, LintFiltersCoverThePackagesFolderOnly) {
     RpmPlan plan = samplePlan();
     plan.package = "g++-demo";
     const std::string filters = rpmLintFiltersText(plan);
-    for (const char* tag : {"dir-or-file-in-opt", "binary-or-shlib-defines-rpath", "invalid-soname",
-                            "missing-hash-section", "non-versioned-file-in-library-package"}) {
+    EXPECT_NE(filters.find("addFilter(r\"dir-or-file-in-opt /opt/g\\+\\+-demo(/|$)\")\n"), std::string::npos)
+        << filters;
+    EXPECT_NE(filters.find("addFilter(r\"g\\+\\+-demo\\.[^:]*: E: non-versioned-file-in-library-package /\")\n"),
+              std::string::npos)
+        << filters;
+    for (const char* tag : {"binary-or-shlib-defines-rpath", "invalid-soname", "missing-hash-section"}) {
         EXPECT_NE(filters.find(std::string("addFilter(r\"") + tag + " /opt/g\\+\\+-demo/\")\n"), std::string::npos)
             << tag << "\nin\n" << filters;
     }

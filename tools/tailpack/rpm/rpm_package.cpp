@@ -176,7 +176,7 @@ std::string rpmSpecText(const RpmPlan& plan, const std::string& description) {
     if (!plan.epoch.empty()) text += "Epoch: " + plan.epoch + "\n";
     text += "Version: " + rpmLiteral(plan.rpmVersion) + "\nRelease: " + rpmLiteral(plan.release) +
             "\nSummary: " + rpmLiteral(plan.summary) + "\nLicense: " + rpmLiteral(plan.licenseTag) +
-            "\nGroup: Unspecified\n";
+            "\nGroup: Applications/Productivity\n";
     if (!plan.homepage.empty()) text += "URL: " + rpmLiteral(plan.homepage) + "\n";
     text += "Packager: " + rpmLiteral(plan.maintainer) + "\n";
     for (const std::string& required : plan.requires) text += "Requires: " + rpmLiteral(required) + "\n";
@@ -199,19 +199,31 @@ std::string rpmFileName(const RpmPlan& plan) {
 }
 
 std::string rpmLintFiltersText(const RpmPlan& plan) {
-    const std::string folder = "/" + packageInstallFolder(plan);
-    const std::string under = regexLiteral(folder + "/");
+    const std::string folder = regexLiteral("/" + packageInstallFolder(plan));
+    const std::string under = folder + "/";
     return "# rpmlint filters for " + plan.package +
            ", a bundled Java application: rpmlint -r THIS OUT.rpm\n"
            "# The application is add-on software with its own Java runtime: it lives in its own\n"
            "# folder under /opt, as the file system hierarchy has it, and not in /usr.\n"
-           "addFilter(r\"dir-or-file-in-opt " + under + "\")\n"
+           "addFilter(r\"dir-or-file-in-opt " +
+           folder +
+           "(/|$)\")\n"
            "# The runtime's libraries are the runtime's own, loaded from its folder, as their vendor\n"
            "# built them: found by $ORIGIN, named without a version, without a SysV hash section.\n"
-           "addFilter(r\"binary-or-shlib-defines-rpath " + under + "\")\n"
-           "addFilter(r\"invalid-soname " + under + "\")\n"
-           "addFilter(r\"missing-hash-section " + under + "\")\n"
-           "addFilter(r\"non-versioned-file-in-library-package " + under + "\")\n"
+           "addFilter(r\"binary-or-shlib-defines-rpath " +
+           under +
+           "\")\n"
+           "addFilter(r\"invalid-soname " +
+           under +
+           "\")\n"
+           "addFilter(r\"missing-hash-section " +
+           under +
+           "\")\n"
+           "# Those libraries lie in a lib folder, and rpmlint takes a package with one for a library's,\n"
+           "# which would keep its files in folders named with its version; it is an application's.\n"
+           "addFilter(r\"" +
+           regexLiteral(plan.package) +
+           "\\.[^:]*: E: non-versioned-file-in-library-package /\")\n"
            "# The package is signed, if at all, by its publisher with their own key (rpmsign\n"
            "# --addsign) once tailpack has made it.\n"
            "addFilter(r\"no-signature\")\n";
