@@ -109,7 +109,7 @@ TEST(RpmTexts, SpecKeepsTheLauncherWholeAndTheRuntimesLibrariesOutOfTheDependenc
                              "\n%files\n%defattr(-,root,root,-)\n/opt/hello\n/usr/bin/hello\n"
                              "/usr/share/applications/hello.desktop\n"
                              "/usr/share/icons/hicolor/64x64/apps/hello.png\n/usr/share/man/man1/hello.1.gz\n"
-                             "%license /usr/share/licenses/hello/copyright\n",
+                             "%dir /usr/share/licenses/hello\n%license /usr/share/licenses/hello/copyright\n",
                              "\n%changelog\n* Fri Dec 18 2026 Demo Works <packages@demo.example> - 1.0-1\n"
                              "-  Hello \\ Demo 1.0, packaged with its Java runtime.\n"}) {
         EXPECT_NE(spec.find(line), std::string::npos) << line << "\nin\n" << spec;

@@ -189,7 +189,10 @@ std::string rpmSpecText(const RpmPlan& plan, const std::string& description) {
     const PackageDate date = packageDateOf(plan.date);
     char day[32];
     std::snprintf(day, sizeof day, "%s %s %02d %04d", date.weekday, date.monthName, date.day, date.year);
-    return text + "/" + packageManPagePath(plan) + "\n%license /" + rpmLicensePath(plan) + "\n\n%changelog\n* " + day +
+    // The license's folder is the package's own, and goes with it.
+    const std::string licenseFolder = "/" + rpmLicensePath(plan).substr(0, rpmLicensePath(plan).rfind('/'));
+    return text + "/" + packageManPagePath(plan) + "\n%dir " + licenseFolder + "\n%license /" + rpmLicensePath(plan) +
+           "\n\n%changelog\n* " + day +
            " " + rpmLiteral(plan.maintainer) + " - " + rpmLiteral(fullVersion(plan)) + "\n- " +
            rpmLiteral(plan.appName + " " + plan.version) + ", packaged with its Java runtime.\n";
 }
