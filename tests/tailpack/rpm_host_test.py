@@ -5,6 +5,7 @@ upgraded and removed; and the refusals, which leave neither OUT nor a
 temporary behind. Skipped only where rpmbuild is not installed."""
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -43,8 +44,9 @@ def tags(package, *names):
 
 
 def rpmlint(package, filters):
-    """rpmlint's (level, tag, rest) for each line it reports and its summary line."""
-    proc = run("rpmlint", "-r", filters, package)
+    """rpmlint's exit code and (level, tag, rest) for each line it reports. The filters cover what
+    bundled runtimes show, not each of them all of it."""
+    proc = run("rpmlint", "--ignore-unused-rpmlintrc", "-r", filters, package)
     found = []
     for line in proc.stdout.decode().splitlines():
         _, _, rest = line.partition(": ")
@@ -141,9 +143,12 @@ class Package(Fixture, Distribution):
         self.assertIn(("W", "unexpanded-macro", "Summary(C) %{name}"), found)
         self.assertLessEqual({tag for level, tag, _ in found if level == "W"}, EXPECTED_WARNINGS | {"unexpanded-macro"},
                              found)
-        # Without the filters, the errors are those the filters name, for the package's folder.
+        # Without the filters, the errors are those they name, and no other.
         _, unfiltered = rpmlint(first, self.write("none.rpmlintrc", b""))
-        self.assertTrue({tag for level, tag, _ in unfiltered if level == "E"} >= {"dir-or-file-in-opt"}, unfiltered)
+        errors = {tag for level, tag, _ in unfiltered if level == "E"}
+        self.assertLessEqual({"dir-or-file-in-opt", "binary-or-shlib-defines-rpath", "no-signature"}, errors)
+        named = set(re.findall(r'addFilter\(r"(?:[^"]*: E: )?([a-z-]+)', filters.read_text()))
+        self.assertLessEqual(errors, named, unfiltered)
 
         scratch = ScratchRoot(self.dir / "root")
         proc = scratch.rpm("-i", "--nodeps", first)

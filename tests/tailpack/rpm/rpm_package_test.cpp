@@ -156,9 +156,11 @@ TEST(RpmTexts, LintFiltersCoverThePackagesFolderOnly) {
     const std::string filters = rpmLintFiltersText(plan);
     EXPECT_NE(filters.find("addFilter(r\"dir-or-file-in-opt /opt/g\\+\\+-demo(/|$)\")\n"), std::string::npos)
         << filters;
-    EXPECT_NE(filters.find("addFilter(r\"g\\+\\+-demo\\.[^:]*: E: non-versioned-file-in-library-package /\")\n"),
-              std::string::npos)
-        << filters;
+    for (const char* tag : {"non-versioned-file-in-library-package /", "files-duplicated-waste "}) {
+        EXPECT_NE(filters.find(std::string("addFilter(r\"g\\+\\+-demo\\.[^:]*: E: ") + tag + "\")\n"),
+                  std::string::npos)
+            << tag << "\nin\n" << filters;
+    }
     for (const char* tag : {"binary-or-shlib-defines-rpath", "invalid-soname", "missing-hash-section"}) {
         EXPECT_NE(filters.find(std::string("addFilter(r\"") + tag + " /opt/g\\+\\+-demo/\")\n"), std::string::npos)
             << tag << "\nin\n" << filters;
@@ -174,7 +176,7 @@ TEST(RpmTexts, LintFiltersCoverThePackagesFolderOnly) {
         }
         previous = line;
     }
-    EXPECT_EQ(filtersSeen, 6u) << filters;
+    EXPECT_EQ(filtersSeen, 7u) << filters;
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ const char kDescription[] =
     "is assembled in a folder beside OUT, which goes on a failure or an interruption.\n";
 
 const char kClosing[] =
-    "Check the package with: rpmlint -r FILTERS OUT.rpm (FILTERS written by --rpmlintrc); install it\n"
-    "with: sudo dnf install ./OUT.rpm\n";
+    "Check the package with: rpmlint --ignore-unused-rpmlintrc -r FILTERS OUT.rpm (FILTERS written by\n"
+    "--rpmlintrc); install it with: sudo dnf install ./OUT.rpm\n";
 
 // What the command line gives.
 struct RpmArguments {

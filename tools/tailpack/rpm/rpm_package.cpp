@@ -205,7 +205,9 @@ std::string rpmLintFiltersText(const RpmPlan& plan) {
     const std::string folder = regexLiteral("/" + packageInstallFolder(plan));
     const std::string under = folder + "/";
     return "# rpmlint filters for " + plan.package +
-           ", a bundled Java application: rpmlint -r THIS OUT.rpm\n"
+           ", a bundled Java application, for\n"
+           "# rpmlint --ignore-unused-rpmlintrc -r THIS OUT.rpm: which of them a package needs depends\n"
+           "# on its runtime's build (a linked runtime's few repeated files waste too little to count).\n"
            "# The application is add-on software with its own Java runtime: it lives in its own\n"
            "# folder under /opt, as the file system hierarchy has it, and not in /usr.\n"
            "addFilter(r\"dir-or-file-in-opt " +
@@ -227,6 +229,11 @@ std::string rpmLintFiltersText(const RpmPlan& plan) {
            "addFilter(r\"" +
            regexLiteral(plan.package) +
            "\\.[^:]*: E: non-versioned-file-in-library-package /\")\n"
+           "# A full runtime's files repeat one another as its vendor ships them (each module's legal\n"
+           "# notices, the policy files); they stay files of their own, as the runtime has them.\n"
+           "addFilter(r\"" +
+           regexLiteral(plan.package) +
+           "\\.[^:]*: E: files-duplicated-waste \")\n"
            "# The package is signed, if at all, by its publisher with their own key (rpmsign\n"
            "# --addsign) once tailpack has made it.\n"
            "addFilter(r\"no-signature\")\n";

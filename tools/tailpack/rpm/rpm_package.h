@@ -64,5 +64,6 @@ std::string rpmSpecText(const RpmPlan& plan, const std::string& description);
 std::string rpmFileName(const RpmPlan& plan);
 
 // The rpmlint filters that a package of a bundled application needs, each
-// with its reason, for rpmlint -r.
+// with its reason, for rpmlint --ignore-unused-rpmlintrc -r (a runtime
+// need not show every trait they cover).
 std::string rpmLintFiltersText(const RpmPlan& plan);
