@@ -8,8 +8,6 @@
 
 namespace {
 
-
-
 TEST(DebNames, ArchitectureFromTheElfMachine) {
     EXPECT_EQ(debArchitectureFor(62, true), "amd64");
     EXPECT_EQ(debArchitectureFor(3, false), "i386");
@@ -45,12 +43,6 @@ TEST(DebTexts, ControlFileWrapsTheDescriptionIntoParagraphs) {
                   a + " " + b + "\n " + c + "\n .\n  .dotted line\n .\n -second \\ paragraph\n");
 }
 
-
-
-
-
-
-
 TEST(DebTexts, CommandRunsTheStartScriptByItsPathUnderOpt) {
     EXPECT_EQ(debCommandText(samplePlan()),
               "#!/bin/sh\n# Starts  Hello \\ Demo from /opt/hello; arguments go on to the application.\n"
@@ -63,6 +55,5 @@ TEST(DebTexts, ChangelogNameFollowsTheVersion) {
     plan.version = "1.0-1";
     EXPECT_EQ(debChangelogName(plan), "changelog.Debian.gz");
 }
-
 
 }  // namespace

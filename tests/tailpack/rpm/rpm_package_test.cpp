@@ -99,19 +99,19 @@ TEST(RpmTexts, SpecKeepsTheLauncherWholeAndTheRuntimesLibrariesOutOfTheDependenc
     RpmPlan plan = samplePlan();
     plan.bundledLibraries = {"libjvm.so", "libjava.so", "libstdc++.so.6", "libjvm.so"};
     const std::string spec = rpmSpecText(plan, "described\n");
-    for (const char* line : {"%global __os_install_post %{nil}\n", "%global __brp_strip %{nil}\n",
-                             "%global debug_package %{nil}\n", "%global _build_id_links none\n",
-                             "%global __provides_exclude_from ^/opt/hello/\n",
-                             "%global __requires_exclude ^(libjava|libjvm|libstdc\\\\+\\\\+)\\\\.so\n",
-                             "\nName: hello\nVersion: 1.0\nRelease: 1\nSummary: greets - whoever\n",
-                             "\nPackager: Demo Works <packages@demo.example>\n", "\n%description\ndescribed\n",
-                             "\n%install\ncp -pR '/tmp/out.rpm.tailpack-1-2.tmp/root/.' %{buildroot}/\n",
-                             "\n%files\n%defattr(-,root,root,-)\n/opt/hello\n/usr/bin/hello\n"
-                             "/usr/share/applications/hello.desktop\n"
-                             "/usr/share/icons/hicolor/64x64/apps/hello.png\n/usr/share/man/man1/hello.1.gz\n"
-                             "%dir /usr/share/licenses/hello\n%license /usr/share/licenses/hello/copyright\n",
-                             "\n%changelog\n* Fri Dec 18 2026 Demo Works <packages@demo.example> - 1.0-1\n"
-                             "-  Hello \\ Demo 1.0, packaged with its Java runtime.\n"}) {
+    for (const char* line :
+         {"%global __os_install_post %{nil}\n", "%global __brp_strip %{nil}\n", "%global debug_package %{nil}\n",
+          "%global _build_id_links none\n", "%global __provides_exclude_from ^/opt/hello/\n",
+          "%global __requires_exclude ^(libjava|libjvm|libstdc\\\\+\\\\+)\\\\.so\n",
+          "\nName: hello\nVersion: 1.0\nRelease: 1\nSummary: greets - whoever\n",
+          "\nPackager: Demo Works <packages@demo.example>\n", "\n%description\ndescribed\n",
+          "\n%install\ncp -pR '/tmp/out.rpm.tailpack-1-2.tmp/root/.' %{buildroot}/\n",
+          "\n%files\n%defattr(-,root,root,-)\n/opt/hello\n/usr/bin/hello\n"
+          "/usr/share/applications/hello.desktop\n"
+          "/usr/share/icons/hicolor/64x64/apps/hello.png\n/usr/share/man/man1/hello.1.gz\n"
+          "%dir /usr/share/licenses/hello\n%license /usr/share/licenses/hello/copyright\n",
+          "\n%changelog\n* Fri Dec 18 2026 Demo Works <packages@demo.example> - 1.0-1\n"
+          "-  Hello \\ Demo 1.0, packaged with its Java runtime.\n"}) {
         EXPECT_NE(spec.find(line), std::string::npos) << line << "\nin\n" << spec;
     }
     for (const char* absent : {"Epoch:", "Requires:", "URL:", "mime"}) {
@@ -130,12 +130,11 @@ TEST(RpmTexts, SpecOfAToolWithAnEpochAndValuesHoldingPercentSigns) {
     plan.tree = "/tmp/it's 100%/root";
     plan.menuEntry = false;
     const std::string spec = rpmSpecText(plan, "described\n");
-    for (const char* line : {"\nName: hello\nEpoch: 3\nVersion: 2.0~rc1\nRelease: 4\n",
-                             "\nSummary: %%{name} at %%(date)\n", "\nURL: https://demo.example/%%41\n",
-                             "\nPackager: 100%% Works <a@b.example>\n", "\nRequires: fontconfig >= 2.13\n",
-                             "\ncp -pR '/tmp/it'\\''s 100%%/root/.' %{buildroot}/\n",
-                             "\n/usr/bin/hello\n/usr/share/man/man1/hello.1.gz\n",
-                             " - 3:2.0~rc1-4\n"}) {
+    for (const char* line :
+         {"\nName: hello\nEpoch: 3\nVersion: 2.0~rc1\nRelease: 4\n", "\nSummary: %%{name} at %%(date)\n",
+          "\nURL: https://demo.example/%%41\n", "\nPackager: 100%% Works <a@b.example>\n",
+          "\nRequires: fontconfig >= 2.13\n", "\ncp -pR '/tmp/it'\\''s 100%%/root/.' %{buildroot}/\n",
+          "\n/usr/bin/hello\n/usr/share/man/man1/hello.1.gz\n", " - 3:2.0~rc1-4\n"}) {
         EXPECT_NE(spec.find(line), std::string::npos) << line << "\nin\n" << spec;
     }
     // Without libraries of its own, nothing is kept from the requirements; without a menu entry, no entry.
@@ -159,11 +158,13 @@ TEST(RpmTexts, LintFiltersCoverThePackagesFolderOnly) {
     for (const char* tag : {"non-versioned-file-in-library-package /", "files-duplicated-waste "}) {
         EXPECT_NE(filters.find(std::string("addFilter(r\"g\\+\\+-demo\\.[^:]*: E: ") + tag + "\")\n"),
                   std::string::npos)
-            << tag << "\nin\n" << filters;
+            << tag << "\nin\n"
+            << filters;
     }
     for (const char* tag : {"binary-or-shlib-defines-rpath", "invalid-soname", "missing-hash-section"}) {
         EXPECT_NE(filters.find(std::string("addFilter(r\"") + tag + " /opt/g\\+\\+-demo/\")\n"), std::string::npos)
-            << tag << "\nin\n" << filters;
+            << tag << "\nin\n"
+            << filters;
     }
     // Each run of filters follows the lines that say why.
     std::string previous;

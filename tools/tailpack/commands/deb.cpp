@@ -50,11 +50,10 @@ struct DebArguments {
 };
 
 // Plan: what the Debian package has beyond what every Linux package has.
-bool planDebPackage(const DebArguments& args, const PackageSource& source, DebInputs* inputs,
-                    CommandFailure* failure) {
+bool planDebPackage(const DebArguments& args, const PackageSource& source, DebInputs* inputs, CommandFailure* failure) {
     DebPlan& plan = inputs->plan;
-    plan.architecture = args.package.architecture.value_or(
-        debArchitectureFor(source.launcher.machine, source.launcher.is64));
+    plan.architecture =
+        args.package.architecture.value_or(debArchitectureFor(source.launcher.machine, source.launcher.is64));
     plan.section = args.section;
     std::string error;
     if (!checkPackageLine("section", plan.section, &error)) return usageFailure(failure, error);
@@ -77,8 +76,7 @@ bool planDebPackage(const DebArguments& args, const PackageSource& source, DebIn
 
 CommandHelp describeDeb(DebArguments* args) {
     std::vector<OptionRule> identity = packageIdentityOptions(
-        &args->package,
-        "the package's version, a Debian version (default: the launcher's App Version tail field)",
+        &args->package, "the package's version, a Debian version (default: the launcher's App Version tail field)",
         "the Debian architecture (default: the launcher's processor: amd64, i386, arm64...)");
     identity.push_back(textOption("section", "NAME", &args->section, "the archive section (default: misc)"));
     identity.push_back(listOption("depends", "DEP", &args->depends,

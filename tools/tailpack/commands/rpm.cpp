@@ -43,14 +43,14 @@ const char kClosing[] =
 struct RpmArguments {
     PackageArguments package;
     std::string license = "Proprietary";
-    std::vector<std::string> requires;
+    std::vector<std::string>
+    requires;
     std::string rpmlintrc;
     std::string rpmbuild = "rpmbuild";
 };
 
 // Plan: what the RPM has beyond what every Linux package has.
-bool planRpmPackage(const RpmArguments& args, const PackageSource& source, RpmInputs* inputs,
-                    CommandFailure* failure) {
+bool planRpmPackage(const RpmArguments& args, const PackageSource& source, RpmInputs* inputs, CommandFailure* failure) {
     RpmPlan& plan = inputs->plan;
     std::string error;
     if (!splitRpmVersion(plan.version, &plan, &error)) return usageFailure(failure, error);

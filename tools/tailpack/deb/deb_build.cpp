@@ -20,9 +20,10 @@ namespace {
 // package's tree tells it where $ORIGIN in a runtime's library paths lies.
 bool findDepends(const fs::path& staging, const fs::path& root, const DistributionListing& listing,
                  const DebInputs& inputs, std::string* depends, std::string* error) {
-    if (!writePackageText(staging / "debian" / "control",
-                   "Source: " + inputs.plan.package + "\n\nPackage: " + inputs.plan.package + "\nArchitecture: any\n",
-                   kReadablePermissions, error)) {
+    if (!writePackageText(
+            staging / "debian" / "control",
+            "Source: " + inputs.plan.package + "\n\nPackage: " + inputs.plan.package + "\nArchitecture: any\n",
+            kReadablePermissions, error)) {
         return false;
     }
     std::vector<std::string> args = {"env", "-C", staging.string(), "dpkg-shlibdeps", "-O", "--ignore-missing-info"};
@@ -92,7 +93,9 @@ uint64_t installedKibibytes(const fs::path& root) {
 bool assemble(DebInputs* inputs, const DistributionListing& listing, const fs::path& staging, const fs::path& root,
               std::string* error) {
     DebPlan& plan = inputs->plan;
-    if (!makePackageFolder(root / "DEBIAN", error) || !copyPackageDistribution(inputs->dist, listing, plan, root, false, error)) return false;
+    if (!makePackageFolder(root / "DEBIAN", error) ||
+        !copyPackageDistribution(inputs->dist, listing, plan, root, false, error))
+        return false;
     plan.runtimeFolder = runtimeFolderOf(inputs->dist, listing, false);
     const fs::path doc = root / packageDocFolder(plan);
     const fs::path scratch = staging / "scratch";
@@ -123,8 +126,8 @@ bool writePackage(DebInputs* inputs, const DistributionListing& listing, const s
         *packed = staging / "package.deb";
         ProgramResult result;
         return runPackageTool({dpkgDeb, "--root-owner-group", "-Z" + inputs->compressor, "--build", root.string(),
-                         packed->string()},
-                        "dpkg", &result, reason) &&
+                               packed->string()},
+                              "dpkg", &result, reason) &&
                syncPath(packed->string(), reason);
     };
     return buildBesideOut(inputs->out, build, error);

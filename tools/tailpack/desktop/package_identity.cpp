@@ -285,8 +285,8 @@ std::string packageDesktopEntryText(const PackageIdentity& identity) {
            desktopValue(identity.appName) + "\nComment=" + desktopValue(identity.summary) + "\nExec=" + exec +
            "\nIcon=" + identity.package + "\nTerminal=" + (identity.terminal ? "true" : "false") +
            "\nCategories=" + identity.categories +
-           (identity.windowClass.empty() ? "" : "\nStartupWMClass=" + desktopValue(identity.windowClass)) +
-           mimeTypes + "\n";
+           (identity.windowClass.empty() ? "" : "\nStartupWMClass=" + desktopValue(identity.windowClass)) + mimeTypes +
+           "\n";
 }
 
 std::string packageManPageText(const PackageIdentity& identity) {

@@ -21,21 +21,21 @@ struct PackageAssociation {
 };
 
 struct PackageIdentity {
-    std::string package;      // the package name; also the command's and the folder's name
-    std::string appName;      // the menu entry's name
-    std::string version;      // [EPOCH:]UPSTREAM[-REVISION]
-    std::string maintainer;   // "Name <address>"
-    std::string summary;      // the description's first line
-    std::string description;  // the extended description: paragraphs separated by empty lines
-    std::string homepage;     // may be empty
-    std::string categories;   // the menu entry's categories, each ending in ";"
-    std::string copyright;    // "2026 Demo Works"
-    std::string license;      // the license's text; may be empty
-    std::string startScript;  // the distribution's start script, under its folder
+    std::string package;        // the package name; also the command's and the folder's name
+    std::string appName;        // the menu entry's name
+    std::string version;        // [EPOCH:]UPSTREAM[-REVISION]
+    std::string maintainer;     // "Name <address>"
+    std::string summary;        // the description's first line
+    std::string description;    // the extended description: paragraphs separated by empty lines
+    std::string homepage;       // may be empty
+    std::string categories;     // the menu entry's categories, each ending in ";"
+    std::string copyright;      // "2026 Demo Works"
+    std::string license;        // the license's text; may be empty
+    std::string startScript;    // the distribution's start script, under its folder
     std::string runtimeFolder;  // the runtime's folder under the distribution's, for the copyright text
     std::string windowClass;    // the application's windows' WM_CLASS, for the menu entry's StartupWMClass
     std::vector<PackageAssociation> associations;  // the file types the menu entry opens
-    unsigned iconWidth = 0;                         // the PNG's size
+    unsigned iconWidth = 0;                        // the PNG's size
     unsigned iconHeight = 0;
     bool menuEntry = true;  // a .desktop file and its icon; a command-line tool has only its command
     bool terminal = false;  // the menu entry runs the command in a terminal

@@ -130,8 +130,8 @@ bool readPackageSource(const fs::path& dist, PackageSource* source, CommandFailu
     source->tail = viewTail(launcher);
     if (!source->tail.found || source->tail.kind != ExecutableKind::linuxElf ||
         !readElfImage(launcher, &source->launcher, &error)) {
-        return runFailure(failure,
-                          "the launcher " + source->command.launcher + " is not the Linux launcher with a wrapper tail");
+        return runFailure(
+            failure, "the launcher " + source->command.launcher + " is not the Linux launcher with a wrapper tail");
     }
     return true;
 }
@@ -178,7 +178,8 @@ bool planPackageIdentity(const PackageArguments& args, const PackageSource& sour
     std::string error;
     if (!checkPackageLine("application's name (the tail's App Name, or --app-name)", identity->appName, &error) ||
         !checkPackageLine("version (the tail's App Version, or --app-version)", identity->version, &error) ||
-        !checkPackageVersion(identity->version, &error) || (checkVersion != nullptr && !checkVersion(identity->version, &error)) ||
+        !checkPackageVersion(identity->version, &error) ||
+        (checkVersion != nullptr && !checkVersion(identity->version, &error)) ||
         !checkPackageName(identity->package, &error) || !checkPackageMaintainer(identity->maintainer, &error) ||
         !checkPackageLine("summary", identity->summary, &error) ||
         !checkPackageLine("categories", identity->categories, &error) ||
@@ -202,9 +203,9 @@ bool planPackageIdentity(const PackageArguments& args, const PackageSource& sour
         return usageFailure(failure, "the description is empty");
     }
     if (!checkPackageText("description", identity->description, &error)) return usageFailure(failure, error);
-    identity->copyright = args.copyright ? *args.copyright
-                                         : std::to_string(packageDateOf(source.date).year) + " " +
-                                               vendorName(identity->maintainer);
+    identity->copyright =
+        args.copyright ? *args.copyright
+                       : std::to_string(packageDateOf(source.date).year) + " " + vendorName(identity->maintainer);
     identity->startScript = startScriptName(false);
     identity->windowClass = packageWindowClassFor(source.command.mainClass);
     for (const std::string& value : args.fileAssociations) {

@@ -84,14 +84,13 @@ bool isElfFile(const fs::path& path) {
 bool writePackageMenuAndManual(const PackageIdentity& identity, const std::vector<unsigned char>& icon,
                                const fs::path& root, const fs::path& scratch, std::string* error) {
     // A command-line tool's package has no menu entry, and so no icon.
-    if (identity.menuEntry &&
-        (!writePackageText(root / packageDesktopPath(identity), packageDesktopEntryText(identity),
-                           kReadablePermissions, error) ||
-         (!identity.associations.empty() && !writePackageText(root / packageMimePath(identity),
-                                                              packageMimeInfoText(identity), kReadablePermissions,
-                                                              error)) ||
-         !makePackageFolder((root / packageIconPath(identity)).parent_path(), error) ||
-         !writeNewFile(root / packageIconPath(identity), icon, kReadablePermissions, error))) {
+    if (identity.menuEntry && (!writePackageText(root / packageDesktopPath(identity), packageDesktopEntryText(identity),
+                                                 kReadablePermissions, error) ||
+                               (!identity.associations.empty() &&
+                                !writePackageText(root / packageMimePath(identity), packageMimeInfoText(identity),
+                                                  kReadablePermissions, error)) ||
+                               !makePackageFolder((root / packageIconPath(identity)).parent_path(), error) ||
+                               !writeNewFile(root / packageIconPath(identity), icon, kReadablePermissions, error))) {
         return false;
     }
     return writePackageCompressed(root / packageManPagePath(identity), packageManPageText(identity), scratch, error);

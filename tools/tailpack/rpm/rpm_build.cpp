@@ -33,8 +33,8 @@ bool assemble(RpmInputs* inputs, const DistributionListing& listing, const fs::p
     // A link: the launcher finds its folder, its settings and its runtime from its own file, the
     // link's target, so that the command works wherever the package's root lies.
     std::error_code code;
-    fs::create_symlink("../../" + packageInstallFolder(plan) + "/" + inputs->launcher,
-                       root / packageCommandPath(plan), code);
+    fs::create_symlink("../../" + packageInstallFolder(plan) + "/" + inputs->launcher, root / packageCommandPath(plan),
+                       code);
     return !code || fail(error, "cannot create " + (root / packageCommandPath(plan)).string() + ": " + code.message());
 }
 
@@ -57,10 +57,12 @@ bool writeRpmPackage(RpmInputs* inputs, const DistributionListing& listing, cons
         std::fflush(stdout);
         // Everything rpmbuild makes stays in the top folder, the package under the one name.
         ProgramResult result;
-        if (!runPackageTool({rpmbuild, "-bb", "--quiet", "--target", inputs->plan.architecture, "--define",
-                             "_topdir " + rpmLiteral(top.string()), "--define", "_tmppath " + rpmLiteral((top / "tmp").string()), "--define",
-                             "_rpmdir " + rpmLiteral(top.string()), "--define", "_rpmfilename package.rpm", spec.string()},
-                            "rpm", &result, reason)) {
+        if (!runPackageTool(
+                {rpmbuild, "-bb", "--quiet", "--target", inputs->plan.architecture, "--define",
+                 "_topdir " + rpmLiteral(top.string()), "--define", "_tmppath " + rpmLiteral((top / "tmp").string()),
+                 "--define", "_rpmdir " + rpmLiteral(top.string()), "--define", "_rpmfilename package.rpm",
+                 spec.string()},
+                "rpm", &result, reason)) {
             return false;
         }
         *packed = top / "package.rpm";

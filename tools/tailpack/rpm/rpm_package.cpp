@@ -155,17 +155,16 @@ std::string rpmSpecText(const RpmPlan& plan, const std::string& description) {
     const std::string folder = "/" + packageInstallFolder(plan);
     // The launcher's settings follow its ELF image, which strip would cut off, and a debug package
     // or build-id links would take its image apart: rpmbuild packs the files as they are.
-    std::string text =
-        "# Made by tailpack rpm: the application and the Java runtime it runs on, in " + folder +
-        ".\n"
-        "%global __os_install_post %{nil}\n"
-        "%global __brp_strip %{nil}\n"
-        "%global debug_package %{nil}\n"
-        "%global _build_id_links none\n"
-        "# The bundled runtime's libraries are the application's own: not offered to the system, and\n"
-        "# not asked of it.\n"
-        "%global __provides_exclude_from ^" +
-        rpmRegexLiteral(folder) + "/\n";
+    std::string text = "# Made by tailpack rpm: the application and the Java runtime it runs on, in " + folder +
+                       ".\n"
+                       "%global __os_install_post %{nil}\n"
+                       "%global __brp_strip %{nil}\n"
+                       "%global debug_package %{nil}\n"
+                       "%global _build_id_links none\n"
+                       "# The bundled runtime's libraries are the application's own: not offered to the system, and\n"
+                       "# not asked of it.\n"
+                       "%global __provides_exclude_from ^" +
+                       rpmRegexLiteral(folder) + "/\n";
     const std::vector<std::string> stems = libraryStems(plan.bundledLibraries);
     if (!stems.empty()) {
         std::string alternatives;
@@ -192,9 +191,8 @@ std::string rpmSpecText(const RpmPlan& plan, const std::string& description) {
     // The license's folder is the package's own, and goes with it.
     const std::string licenseFolder = "/" + rpmLicensePath(plan).substr(0, rpmLicensePath(plan).rfind('/'));
     return text + "/" + packageManPagePath(plan) + "\n%dir " + licenseFolder + "\n%license /" + rpmLicensePath(plan) +
-           "\n\n%changelog\n* " + day +
-           " " + rpmLiteral(plan.maintainer) + " - " + rpmLiteral(fullVersion(plan)) + "\n- " +
-           rpmLiteral(plan.appName + " " + plan.version) + ", packaged with its Java runtime.\n";
+           "\n\n%changelog\n* " + day + " " + rpmLiteral(plan.maintainer) + " - " + rpmLiteral(fullVersion(plan)) +
+           "\n- " + rpmLiteral(plan.appName + " " + plan.version) + ", packaged with its Java runtime.\n";
 }
 
 std::string rpmFileName(const RpmPlan& plan) {

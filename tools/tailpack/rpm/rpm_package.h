@@ -13,12 +13,13 @@
 #include "tools/tailpack/desktop/package_identity.h"
 
 struct RpmPlan : PackageIdentity {
-    std::string epoch;        // the version's epoch; empty for none
-    std::string rpmVersion;   // the version's upstream part
-    std::string release;      // the version's revision, else "1"
-    std::string architecture;  // "x86_64" and the like
-    std::string licenseTag = "Proprietary";   // the License tag
-    std::vector<std::string> requires;        // beyond the libraries', as "fontconfig >= 2.13"
+    std::string epoch;                       // the version's epoch; empty for none
+    std::string rpmVersion;                  // the version's upstream part
+    std::string release;                     // the version's revision, else "1"
+    std::string architecture;                // "x86_64" and the like
+    std::string licenseTag = "Proprietary";  // the License tag
+    std::vector<std::string>
+    requires;                                   // beyond the libraries', as "fontconfig >= 2.13"
     std::vector<std::string> bundledLibraries;  // the file names of the distribution's shared libraries
     std::string tree;                           // the folder the package's files are copied from
     int64_t date = 0;                           // the changelog's, in seconds since 1970
