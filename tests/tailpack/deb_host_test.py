@@ -6,17 +6,15 @@ and the refusals, which leave neither OUT nor a temporary behind."""
 import gzip
 import os
 import shutil
-import signal
 import struct
 import subprocess
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
 from harness import VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, launcher_log, run_native
 from icons import icon_images, ico_file
-from linux_package_cases import BITMAP_ICO, LAUNCHER, MAINTAINER, Distribution, bitmap_pixels, make_distribution, \
+from linux_package_cases import BITMAP_ICO, check_interruption, LAUNCHER, MAINTAINER, Distribution, bitmap_pixels, make_distribution, \
     png_pixels, remove_distribution
 from start_anywhere_cases import ANT_VERSION_LINE, ant_bundle, tools_installed
 from tailpack_tool import tailpack, tailpack_path
@@ -459,19 +457,7 @@ class Refusals(Fixture, Distribution):
         self.assertEqual(control_fields(out)["Package"], "hello-demo")
 
     def test_an_interruption_leaves_nothing(self):
-        out = self.dir / "hello.deb"
-        proc = subprocess.Popen([tailpack_path(), "deb", self.dist, out, "--maintainer", MAINTAINER, "--icon", self.ico],
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        # Once the package's tree is being filled, the package is half made.
-        deadline = time.monotonic() + 60
-        while not list(self.dir.glob("hello.deb.tailpack-*/root/opt")):
-            if proc.poll() is not None or time.monotonic() > deadline:
-                self.fail(f"the package was done before the signal: {proc.communicate()}")
-            time.sleep(0.005)
-        proc.send_signal(signal.SIGTERM)
-        proc.communicate(timeout=120)
-        self.assertEqual(proc.returncode, -signal.SIGTERM)
-        self.assertEqual(list(self.dir.iterdir()), [])
+        check_interruption(self, "deb", ".deb")
 
 
 if __name__ == "__main__":

@@ -3,15 +3,17 @@ the distribution every case packs, the maintainer, and the pixels of an .ico
 of bitmaps made a PNG."""
 
 import shutil
+import signal
 import struct
 import subprocess
 import tempfile
+import time
 import zlib
 from pathlib import Path
 
 from harness import find_jdk, host_build
 from icons import ico_file
-from tailpack_tool import tailpack
+from tailpack_tool import tailpack, tailpack_path
 
 LAUNCHER = host_build() / "launcher"
 MAINTAINER = "Demo Works <packages@demo.example>"
@@ -90,3 +92,20 @@ def bitmap_pixels():
             i = (x + 3 * y + 32) % 256
             expected += bytes(((i * 53) % 256, (i * 91) % 256, (i * 37) % 256, 255))
     return expected
+
+
+def check_interruption(test, command, extension):
+    """Runs `tailpack COMMAND DIST hello.EXTENSION` in the test's folder, ends it by SIGTERM once the
+    package's tree is being filled (the package half made), and checks that nothing is left."""
+    out = test.dir / f"hello{extension}"
+    proc = subprocess.Popen([tailpack_path(), command, test.dist, out, "--maintainer", MAINTAINER, "--icon", test.ico],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    deadline = time.monotonic() + 60
+    while not list(test.dir.glob(f"{out.name}.tailpack-*/root/opt")):
+        if proc.poll() is not None or time.monotonic() > deadline:
+            test.fail(f"the package was done before the signal: {proc.communicate()}")
+        time.sleep(0.005)
+    proc.send_signal(signal.SIGTERM)
+    proc.communicate(timeout=120)
+    test.assertEqual(proc.returncode, -signal.SIGTERM)
+    test.assertEqual(list(test.dir.iterdir()), [])

@@ -7,16 +7,14 @@ temporary behind. Skipped only where rpmbuild is not installed."""
 import os
 import re
 import shutil
-import signal
 import subprocess
-import time
 import unittest
 
 from harness import VM_SANITIZER_OPTIONS, Fixture, run_native
 from icons import ico_file
-from linux_package_cases import BITMAP_ICO, MAINTAINER, Distribution, bitmap_pixels, make_distribution, png_pixels, \
+from linux_package_cases import BITMAP_ICO, check_interruption, MAINTAINER, Distribution, bitmap_pixels, make_distribution, png_pixels, \
     remove_distribution
-from tailpack_tool import tailpack, tailpack_path
+from tailpack_tool import tailpack
 
 # The warnings a bundled application's package gets, each for a reason the package cannot change:
 # the launcher and the runtime are not stripped (strip would cut off the launcher's tail); jars are
@@ -287,19 +285,7 @@ class Refusals(Fixture, Distribution):
         self.assertEqual(out.read_bytes(), b"the package of yesterday")
 
     def test_an_interruption_leaves_nothing(self):
-        out = self.dir / "hello.rpm"
-        proc = subprocess.Popen([tailpack_path(), "rpm", self.dist, out, "--maintainer", MAINTAINER, "--icon",
-                                 self.ico], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        # Once the package's tree is being filled, the package is half made.
-        deadline = time.monotonic() + 60
-        while not list(self.dir.glob("hello.rpm.tailpack-*/root/opt")):
-            if proc.poll() is not None or time.monotonic() > deadline:
-                self.fail(f"the package was done before the signal: {proc.communicate()}")
-            time.sleep(0.005)
-        proc.send_signal(signal.SIGTERM)
-        proc.communicate(timeout=120)
-        self.assertEqual(proc.returncode, -signal.SIGTERM)
-        self.assertEqual(list(self.dir.iterdir()), [])
+        check_interruption(self, "rpm", ".rpm")
 
 
 if __name__ == "__main__":

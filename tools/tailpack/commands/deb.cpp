@@ -100,15 +100,9 @@ int runDeb(const DebArguments& args) {
     DebInputs inputs;
     inputs.dist = args.package.dist;
     inputs.out = args.package.out;
-    const std::string outName = inputs.out.filename().string();
-    if (outName.size() <= 4 || outName.compare(outName.size() - 4, 4, ".deb") != 0) {
-        return reportFailure("deb", "OUT must be a file name ending in .deb", kExitUsage);
-    }
     PackageSource source;
     CommandFailure failure;
-    if (!readPackageSource(inputs.dist, &source, &failure) ||
-        !planPackageMenuEntry(args.package, source, &inputs.plan, &inputs.icon, &failure) ||
-        !planPackageIdentity(args.package, source, nullptr, &inputs.plan, &failure) ||
+    if (!planLinuxPackage(args.package, ".deb", nullptr, &source, &inputs.plan, &inputs.icon, &failure) ||
         !planDebPackage(args, source, &inputs, &failure)) {
         return reportFailure("deb", failure.message, failure.code);
     }
@@ -121,11 +115,9 @@ int runDeb(const DebArguments& args) {
     if (!writePackage(&inputs, listing, args.dpkgDeb, &error)) {
         return reportFailure("deb", error, kExitFailed);
     }
-    // apt takes a path for a package file, not a name it would look up.
-    const std::string installPath = inputs.out.is_absolute() ? inputs.out.string() : "./" + inputs.out.string();
     std::printf("tailpack deb: %s is ready (%s %s, %s); install it with: sudo apt install %s\n",
                 inputs.out.string().c_str(), inputs.plan.package.c_str(), inputs.plan.version.c_str(),
-                inputs.plan.architecture.c_str(), installPath.c_str());
+                inputs.plan.architecture.c_str(), packageFileArgument(inputs.out).c_str());
     return kExitDone;
 }
 

@@ -102,15 +102,9 @@ int runRpm(const RpmArguments& args) {
     RpmInputs inputs;
     inputs.dist = args.package.dist;
     inputs.out = args.package.out;
-    const std::string outName = inputs.out.filename().string();
-    if (outName.size() <= 4 || outName.compare(outName.size() - 4, 4, ".rpm") != 0) {
-        return reportFailure("rpm", "OUT must be a file name ending in .rpm", kExitUsage);
-    }
     PackageSource source;
     CommandFailure failure;
-    if (!readPackageSource(inputs.dist, &source, &failure) ||
-        !planPackageMenuEntry(args.package, source, &inputs.plan, &inputs.icon, &failure) ||
-        !planPackageIdentity(args.package, source, checkRpmVersion, &inputs.plan, &failure) ||
+    if (!planLinuxPackage(args.package, ".rpm", checkRpmVersion, &source, &inputs.plan, &inputs.icon, &failure) ||
         !planRpmPackage(args, source, &inputs, &failure)) {
         return reportFailure("rpm", failure.message, failure.code);
     }
@@ -130,10 +124,9 @@ int runRpm(const RpmArguments& args) {
             return reportFailure("rpm", error, kExitFailed);
         }
     }
-    const std::string installPath = inputs.out.is_absolute() ? inputs.out.string() : "./" + inputs.out.string();
     std::printf("tailpack rpm: %s is ready (%s %s, %s); install it with: sudo dnf install %s\n",
                 inputs.out.string().c_str(), inputs.plan.package.c_str(), inputs.plan.version.c_str(),
-                inputs.plan.architecture.c_str(), installPath.c_str());
+                inputs.plan.architecture.c_str(), packageFileArgument(inputs.out).c_str());
     return kExitDone;
 }
 

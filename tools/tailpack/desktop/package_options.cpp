@@ -219,3 +219,18 @@ bool planPackageIdentity(const PackageArguments& args, const PackageSource& sour
     }
     return true;
 }
+
+bool planLinuxPackage(const PackageArguments& args, const std::string& extension,
+                      bool (*checkVersion)(const std::string& version, std::string* error), PackageSource* source,
+                      PackageIdentity* identity, std::vector<unsigned char>* icon, CommandFailure* failure) {
+    const std::string name = fs::path(args.out).filename().string();
+    if (name.size() <= extension.size() ||
+        name.compare(name.size() - extension.size(), extension.size(), extension) != 0) {
+        return usageFailure(failure, "OUT must be a file name ending in " + extension);
+    }
+    return readPackageSource(args.dist, source, failure) &&
+           planPackageMenuEntry(args, *source, identity, icon, failure) &&
+           planPackageIdentity(args, *source, checkVersion, identity, failure);
+}
+
+std::string packageFileArgument(const fs::path& out) { return out.is_absolute() ? out.string() : "./" + out.string(); }

@@ -76,3 +76,13 @@ bool planPackageMenuEntry(const PackageArguments& args, const PackageSource& sou
 bool planPackageIdentity(const PackageArguments& args, const PackageSource& source,
                          bool (*checkVersion)(const std::string& version, std::string* error),
                          PackageIdentity* identity, CommandFailure* failure);
+
+// All of the above in their order, after OUT's name is checked to end in
+// `extension` (".deb").
+bool planLinuxPackage(const PackageArguments& args, const std::string& extension,
+                      bool (*checkVersion)(const std::string& version, std::string* error), PackageSource* source,
+                      PackageIdentity* identity, std::vector<unsigned char>* icon, CommandFailure* failure);
+
+// OUT as an installer takes a package file: a path, which a name alone is
+// not ("./OUT.deb"), lest it look the name up in its archives.
+std::string packageFileArgument(const std::filesystem::path& out);

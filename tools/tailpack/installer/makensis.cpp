@@ -60,13 +60,6 @@ std::string progressLine(const InstallerPlan& plan, const std::string& line) {
     return "";
 }
 
-// A shell's text in single quotes.
-std::string shellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // The script that makensis runs to sign the uninstaller and the installer:
 // the user's command, from the folder tailpack runs in, with %1 for the file.
 std::string signScript(const std::string& command, const fs::path& folder) {

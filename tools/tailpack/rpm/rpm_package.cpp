@@ -4,23 +4,12 @@
 #include <cstdio>
 
 #include "formats/failure.h"
+#include "text/text_lines.h"
+#include "tools/tailpack/files/program_run.h"
 
 namespace {
 
 bool isAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-// A word for the shell inside the spec's %install: in single quotes, "%" doubled for rpm.
-std::string shellWord(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out.push_back(c);
-        }
-    }
-    return rpmLiteral(out + "'");
-}
 
 // The distinct names the bundled libraries go by before ".so": libjvm.so and libjvm.so.1 are one.
 std::vector<std::string> libraryStems(const std::vector<std::string>& libraries) {
@@ -121,14 +110,7 @@ bool rpmDescriptionText(const std::string& description, std::string* text, std::
     return true;
 }
 
-std::string rpmLiteral(const std::string& value) {
-    std::string out;
-    for (char c : value) {
-        out.push_back(c);
-        if (c == '%') out.push_back('%');
-    }
-    return out;
-}
+std::string rpmLiteral(const std::string& value) { return withDoubled(value, '%'); }
 
 std::string regexLiteral(const std::string& text) {
     std::string out;
@@ -179,7 +161,7 @@ std::string rpmSpecText(const RpmPlan& plan, const std::string& description) {
     if (!plan.homepage.empty()) text += "URL: " + rpmLiteral(plan.homepage) + "\n";
     text += "Packager: " + rpmLiteral(plan.maintainer) + "\n";
     for (const std::string& required : plan.requires) text += "Requires: " + rpmLiteral(required) + "\n";
-    text += "\n%description\n" + description + "\n%install\ncp -pR " + shellWord(plan.tree + "/.") +
+    text += "\n%description\n" + description + "\n%install\ncp -pR " + rpmLiteral(shellQuoted(plan.tree + "/.")) +
             " %{buildroot}/\n\n%files\n%defattr(-,root,root,-)\n" + folder + "\n/" + packageCommandPath(plan) + "\n";
     if (plan.menuEntry) {
         text += "/" + packageDesktopPath(plan) + "\n/" + packageIconPath(plan) + "\n";
