@@ -14,8 +14,8 @@ from pathlib import Path
 
 from harness import VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, launcher_log, run_native
 from icons import icon_images, ico_file
-from linux_package_cases import BITMAP_ICO, check_interruption, LAUNCHER, MAINTAINER, Distribution, bitmap_pixels, make_distribution, \
-    png_pixels, remove_distribution
+from linux_package_cases import BITMAP_ICO, LAUNCHER, MAINTAINER, Distribution, bitmap_pixels, check_interruption, \
+    make_distribution, png_pixels, remove_distribution
 from start_anywhere_cases import ANT_VERSION_LINE, ant_bundle, tools_installed
 from tailpack_tool import tailpack, tailpack_path
 

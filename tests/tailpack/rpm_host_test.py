@@ -12,8 +12,8 @@ import unittest
 
 from harness import VM_SANITIZER_OPTIONS, Fixture, run_native
 from icons import ico_file
-from linux_package_cases import BITMAP_ICO, check_interruption, MAINTAINER, Distribution, bitmap_pixels, make_distribution, png_pixels, \
-    remove_distribution
+from linux_package_cases import BITMAP_ICO, MAINTAINER, Distribution, bitmap_pixels, check_interruption, \
+    make_distribution, png_pixels, remove_distribution
 from tailpack_tool import tailpack
 
 # The warnings a bundled application's package gets, each for a reason the package cannot change:

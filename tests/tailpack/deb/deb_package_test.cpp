@@ -8,14 +8,6 @@
 
 namespace {
 
-TEST(DebNames, ArchitectureFromTheElfMachine) {
-    EXPECT_EQ(debArchitectureFor(62, true), "amd64");
-    EXPECT_EQ(debArchitectureFor(3, false), "i386");
-    EXPECT_EQ(debArchitectureFor(183, true), "arm64");
-    EXPECT_EQ(debArchitectureFor(62, false), "");  // x32 is no port of its own
-    EXPECT_EQ(debArchitectureFor(8, false), "");   // MIPS: big- or little-endian, give --architecture
-}
-
 TEST(DebTexts, ChangelogDates) {
     EXPECT_EQ(debChangelogDate(0), "Thu, 01 Jan 1970 00:00:00 +0000");
     EXPECT_EQ(debChangelogDate(951782400), "Tue, 29 Feb 2000 00:00:00 +0000");

@@ -34,6 +34,26 @@ TEST(PackageNames, PackageNameFromTheApplicationsName) {
     }
 }
 
+TEST(PackageNames, ArchitectureFromTheElfMachine) {
+    const struct {
+        uint16_t machine;
+        bool is64;
+        const char* debian;
+        const char* rpm;
+    } cases[] = {
+        {62, true, "amd64", "x86_64"},
+        {3, false, "i386", "i686"},
+        {183, true, "arm64", "aarch64"},
+        {62, false, "", ""},  // x32 is no port of its own
+        {8, false, "", ""},   // MIPS: big- or little-endian, give --architecture
+    };
+    for (const auto& c : cases) {
+        const PackageArchitecture architecture = packageArchitectureFor(c.machine, c.is64);
+        EXPECT_EQ(architecture.debian, c.debian) << c.machine;
+        EXPECT_EQ(architecture.rpm, c.rpm) << c.machine;
+    }
+}
+
 TEST(PackageNames, PackageNameVersionAndMaintainerChecks) {
     const struct {
         bool (*check)(const std::string&, std::string*);

@@ -48,12 +48,7 @@ TEST(RpmVersions, TheSharedFormSplitsIntoEpochVersionAndRelease) {
               "cannot hold; give --app-version without it");
 }
 
-TEST(RpmNames, ArchitectureFromTheElfMachine) {
-    EXPECT_EQ(rpmArchitectureFor(62, true), "x86_64");
-    EXPECT_EQ(rpmArchitectureFor(3, false), "i686");
-    EXPECT_EQ(rpmArchitectureFor(183, true), "aarch64");
-    EXPECT_EQ(rpmArchitectureFor(62, false), "");
-    EXPECT_EQ(rpmArchitectureFor(8, false), "");
+TEST(RpmNames, ArchitectureNames) {
     for (const char* valid : {"x86_64", "noarch", "armv7hl"}) {
         EXPECT_EQ(refusal([&](std::string* error) { return checkRpmArchitecture(valid, error); }), "") << valid;
     }

@@ -52,8 +52,8 @@ struct DebArguments {
 // Plan: what the Debian package has beyond what every Linux package has.
 bool planDebPackage(const DebArguments& args, const PackageSource& source, DebInputs* inputs, CommandFailure* failure) {
     DebPlan& plan = inputs->plan;
-    plan.architecture =
-        args.package.architecture.value_or(debArchitectureFor(source.launcher.machine, source.launcher.is64));
+    plan.architecture = args.package.architecture.value_or(
+        packageArchitectureFor(source.launcher.machine, source.launcher.is64).debian);
     plan.section = args.section;
     std::string error;
     if (!checkPackageLine("section", plan.section, &error)) return usageFailure(failure, error);

@@ -55,7 +55,7 @@ bool planRpmPackage(const RpmArguments& args, const PackageSource& source, RpmIn
     std::string error;
     if (!splitRpmVersion(plan.version, &plan, &error)) return usageFailure(failure, error);
     plan.architecture =
-        args.package.architecture.value_or(rpmArchitectureFor(source.launcher.machine, source.launcher.is64));
+        args.package.architecture.value_or(packageArchitectureFor(source.launcher.machine, source.launcher.is64).rpm);
     if (plan.architecture.empty()) {
         return usageFailure(failure, "the launcher is built for a processor this does not know; give --architecture");
     }

@@ -22,27 +22,6 @@ std::string longDescription(const DebPlan& plan) {
 
 }  // namespace
 
-std::string debArchitectureFor(uint16_t elfMachine, bool is64) {
-    switch (elfMachine) {
-        case 3:  // EM_386
-            return is64 ? "" : "i386";
-        case 62:  // EM_X86_64
-            return is64 ? "amd64" : "";
-        case 183:  // EM_AARCH64
-            return is64 ? "arm64" : "";
-        case 40:  // EM_ARM: Debian's current 32-bit port is the hard-float one
-            return is64 ? "" : "armhf";
-        case 243:  // EM_RISCV
-            return is64 ? "riscv64" : "";
-        case 21:  // EM_PPC64, little-endian in Debian
-            return is64 ? "ppc64el" : "";
-        case 22:  // EM_S390
-            return is64 ? "s390x" : "";
-        default:
-            return "";
-    }
-}
-
 std::string debOverridesPath(const DebPlan& plan) { return "usr/share/lintian/overrides/" + plan.package; }
 
 std::string debControlText(const DebPlan& plan) {

@@ -16,10 +16,6 @@ struct DebPlan : PackageIdentity {
     uint64_t installedKibibytes = 0;
 };
 
-// The Debian architecture of an ELF program's machine, or empty for one this
-// knows nothing of.
-std::string debArchitectureFor(uint16_t elfMachine, bool is64);
-
 // usr/share/lintian/overrides/PACKAGE, without the leading "/".
 std::string debOverridesPath(const DebPlan& plan);
 

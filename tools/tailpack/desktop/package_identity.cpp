@@ -214,6 +214,29 @@ bool checkPackageLine(const std::string& field, const std::string& value, std::s
     return true;
 }
 
+PackageArchitecture packageArchitectureFor(uint16_t elfMachine, bool is64) {
+    static const struct {
+        uint16_t machine;
+        bool is64;
+        const char* debian;
+        const char* rpm;
+    } known[] = {
+        {3, false, "i386", "i686"},         // EM_386
+        {62, true, "amd64", "x86_64"},      // EM_X86_64
+        {183, true, "arm64", "aarch64"},    // EM_AARCH64
+        {40, false, "armhf", "armv7hl"},    // EM_ARM: the hard-float port the distributions build
+        {243, true, "riscv64", "riscv64"},  // EM_RISCV
+        {21, true, "ppc64el", "ppc64le"},   // EM_PPC64, little-endian where the distributions build it
+        {22, true, "s390x", "s390x"},       // EM_S390
+    };
+    for (const auto& architecture : known) {
+        if (architecture.machine == elfMachine && architecture.is64 == is64) {
+            return {architecture.debian, architecture.rpm};
+        }
+    }
+    return {};
+}
+
 std::string packageInstallFolder(const PackageIdentity& identity) { return "opt/" + identity.package; }
 std::string packageCommandPath(const PackageIdentity& identity) { return "usr/bin/" + identity.package; }
 std::string packageMimePath(const PackageIdentity& identity) {

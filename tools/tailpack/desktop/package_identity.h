@@ -51,6 +51,14 @@ std::string packageNameFor(const std::string& appName);
 // "com-example-Main"), by which a dock matches a window to its menu entry.
 std::string packageWindowClassFor(const std::string& mainClass);
 
+// The names Debian and rpm give an ELF program's processor; empty for one
+// this knows nothing of.
+struct PackageArchitecture {
+    std::string debian;  // "amd64"
+    std::string rpm;     // "x86_64"
+};
+PackageArchitecture packageArchitectureFor(uint16_t elfMachine, bool is64);
+
 // The package name: at least two characters of a-z, 0-9, "+", "-" and ".",
 // the first a letter or digit (what both dpkg and rpm take). False with the
 // reason.

@@ -59,27 +59,6 @@ bool checkRpmVersion(const std::string& version, std::string* error) {
     return splitRpmVersion(version, nullptr, error);
 }
 
-std::string rpmArchitectureFor(uint16_t elfMachine, bool is64) {
-    switch (elfMachine) {
-        case 3:  // EM_386
-            return is64 ? "" : "i686";
-        case 62:  // EM_X86_64
-            return is64 ? "x86_64" : "";
-        case 183:  // EM_AARCH64
-            return is64 ? "aarch64" : "";
-        case 40:  // EM_ARM: the hard-float port the distributions build
-            return is64 ? "" : "armv7hl";
-        case 243:  // EM_RISCV
-            return is64 ? "riscv64" : "";
-        case 21:  // EM_PPC64, little-endian where the distributions build it
-            return is64 ? "ppc64le" : "";
-        case 22:  // EM_S390
-            return is64 ? "s390x" : "";
-        default:
-            return "";
-    }
-}
-
 bool checkRpmArchitecture(const std::string& architecture, std::string* error) {
     bool valid = !architecture.empty();
     for (char c : architecture) valid = valid && (isAlnum(c) || c == '_');

@@ -33,10 +33,6 @@ bool splitRpmVersion(const std::string& version, RpmPlan* plan, std::string* err
 // Whether the version can be an RPM's (splitRpmVersion's refusal).
 bool checkRpmVersion(const std::string& version, std::string* error);
 
-// The RPM architecture of an ELF program's machine, or empty for one this
-// knows nothing of.
-std::string rpmArchitectureFor(uint16_t elfMachine, bool is64);
-
 // An architecture rpm names: letters, digits and "_". False with the reason.
 bool checkRpmArchitecture(const std::string& architecture, std::string* error);
 
