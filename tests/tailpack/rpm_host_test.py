@@ -10,7 +10,7 @@ import shutil
 import subprocess
 import unittest
 
-from harness import VM_SANITIZER_OPTIONS, Fixture, run_native
+from harness import VM_SANITIZER_OPTIONS, Fixture, host_build, run_native
 from icons import ico_file
 from linux_package_cases import BITMAP_ICO, MAINTAINER, Distribution, bitmap_pixels, check_interruption, \
     make_distribution, png_pixels, remove_distribution
@@ -139,8 +139,11 @@ class Package(Fixture, Distribution):
         self.assertEqual(code, 0, found)
         # The values that look like macros, on purpose, are shown as what they are.
         self.assertIn(("W", "unexpanded-macro", "Summary(C) %{name}"), found)
-        self.assertLessEqual({tag for level, tag, _ in found if level == "W"}, EXPECTED_WARNINGS | {"unexpanded-macro"},
-                             found)
+        expected = EXPECTED_WARNINGS | {"unexpanded-macro"}
+        # The sanitizers' runtime in a sanitizer build's launcher intercepts gethostbyname.
+        if "LAUNCHER_SANITIZE:BOOL=ON" in (host_build() / "CMakeCache.txt").read_text():
+            expected |= {"binary-or-shlib-calls-gethostbyname"}
+        self.assertLessEqual({tag for level, tag, _ in found if level == "W"}, expected, found)
         # Without the filters, the errors are those they name, and no other.
         _, unfiltered = rpmlint(first, self.write("none.rpmlintrc", b""))
         errors = {tag for level, tag, _ in unfiltered if level == "E"}
