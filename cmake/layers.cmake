@@ -66,8 +66,7 @@ launcher_layer(tools/tailpack/deb TOOL tailpack_deb
                USES formats platform text tools/tailpack/bundle tools/tailpack/desktop tools/tailpack/dist
                     tools/tailpack/files)
 launcher_layer(tools/tailpack/rpm TOOL tailpack_rpm
-               USES formats platform text tools/tailpack/bundle tools/tailpack/desktop tools/tailpack/dist
-                    tools/tailpack/files)
+               USES formats platform text tools/tailpack/desktop tools/tailpack/dist tools/tailpack/files)
 launcher_layer(tools/tailpack/commands TOOL tailpack_commands
                USES diag formats formats/elf formats/ico formats/pe platform runtime tail target text
                     tools/tailpack/bundle tools/tailpack/cli tools/tailpack/deb tools/tailpack/desktop tools/tailpack/dist
