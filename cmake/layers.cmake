@@ -59,12 +59,20 @@ launcher_layer(tools/tailpack/installer TOOL tailpack_installer
                USES formats formats/pe target text tools/tailpack/bundle tools/tailpack/files)
 launcher_layer(tools/tailpack/msi TOOL tailpack_msi
                USES formats text tools/tailpack/files tools/tailpack/installer)
+# What a Debian package and an RPM share: the identity options and checks,
+# the menu entry, MIME types and icon, the tree under /opt.
+launcher_layer(tools/tailpack/desktop TOOL tailpack_desktop
+               USES formats formats/elf formats/ico platform tail text tools/tailpack/bundle tools/tailpack/cli
+                    tools/tailpack/dist tools/tailpack/files tools/tailpack/wrapper)
 launcher_layer(tools/tailpack/deb TOOL tailpack_deb
-               USES formats platform text tools/tailpack/bundle tools/tailpack/dist tools/tailpack/files)
+               USES formats platform text tools/tailpack/bundle tools/tailpack/desktop tools/tailpack/dist
+                    tools/tailpack/files)
+launcher_layer(tools/tailpack/rpm TOOL tailpack_rpm
+               USES formats platform text tools/tailpack/desktop tools/tailpack/dist tools/tailpack/files)
 launcher_layer(tools/tailpack/commands TOOL tailpack_commands
                USES diag formats formats/elf formats/ico formats/pe platform runtime tail target text
-                    tools/tailpack/bundle tools/tailpack/cli tools/tailpack/deb tools/tailpack/dist
-                    tools/tailpack/files tools/tailpack/installer tools/tailpack/msi tools/tailpack/stamp
+                    tools/tailpack/bundle tools/tailpack/cli tools/tailpack/deb tools/tailpack/desktop tools/tailpack/dist
+                    tools/tailpack/files tools/tailpack/installer tools/tailpack/msi tools/tailpack/rpm tools/tailpack/stamp
                     tools/tailpack/wrapper)
 launcher_layer(tools/tailpack TOOL tailpack USES tools/tailpack/cli tools/tailpack/commands)
 

@@ -23,3 +23,12 @@ std::string trimmed(const std::string& text) {
     if (from == std::string::npos) return std::string();
     return text.substr(from, text.find_last_not_of(blanks) - from + 1);
 }
+
+std::string withDoubled(const std::string& text, char c) {
+    std::string out;
+    for (char each : text) {
+        out.push_back(each);
+        if (each == c) out.push_back(c);
+    }
+    return out;
+}

@@ -16,3 +16,8 @@ std::string withoutCarriageReturn(std::string line);
 
 // The text without the blanks, tabs and line ends around it.
 std::string trimmed(const std::string& text);
+
+// The text with each `c` doubled, as a format in which `c` escapes itself
+// reads it back as it was ("&&" for "&" in a Windows menu name, "%%" for "%"
+// in an rpm spec).
+std::string withDoubled(const std::string& text, char c);

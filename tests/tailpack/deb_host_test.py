@@ -6,22 +6,19 @@ and the refusals, which leave neither OUT nor a temporary behind."""
 import gzip
 import os
 import shutil
-import signal
 import struct
 import subprocess
 import tempfile
-import time
-import zlib
 import unittest
 from pathlib import Path
 
 from harness import VM_SANITIZER_OPTIONS, Fixture, find_jdk, host_build, launcher_log, run_native
 from icons import icon_images, ico_file
+from linux_package_cases import BITMAP_ICO, LAUNCHER, MAINTAINER, Distribution, bitmap_pixels, check_interruption, \
+    make_distribution, png_pixels, remove_distribution
 from start_anywhere_cases import ANT_VERSION_LINE, ant_bundle, tools_installed
 from tailpack_tool import tailpack, tailpack_path
 
-LAUNCHER = host_build() / "launcher"
-MAINTAINER = "Demo Works <packages@demo.example>"
 # The tags the package's own overrides carry, each with the reason it states:
 # the application lives under /opt by design, and neither the launcher (whose
 # tail strip would cut off) nor the runtime's libraries are stripped.
@@ -80,40 +77,12 @@ def bind_mount_works():
         run("unshare", "--mount", "--map-root-user", "true").returncode == 0
 
 
-class Distribution:
-    """The distribution every case packs: the host launcher, a runtime linked of java.base and
-    java.logging (small, quick for lintian, and with the legal/java.logging/ files that jlink
-    makes links) and a jar, bundled once."""
-    base = dist = runtime = ico = None
-
-
 def setUpModule():
-    base = Distribution.base = Path(tempfile.mkdtemp(prefix="launcher-deb-"))
-    jdk = find_jdk()
-    source = base / "src" / "demo" / "Hello.java"
-    source.parent.mkdir(parents=True)
-    source.write_text("""package demo;
-public class Hello {
-    public static void main(String[] args) {
-        System.out.println("args=" + String.join("|", args));
-        System.out.println("home=" + System.getProperty("java.home"));
-    }
-}
-""")
-    subprocess.run([jdk / "bin" / "javac", "-d", base / "classes", source], check=True)
-    subprocess.run([jdk / "bin" / "jar", "cf", base / "hello.jar", "-C", base / "classes", "demo"], check=True)
-    Distribution.dist = base / "dist"
-    proc = tailpack("bundle", LAUNCHER, Distribution.dist, "--runtime", jdk, "--jlink", "--add-modules",
-                    "java.base,java.logging", "--main-class", "demo.Hello", "--jar", base / "hello.jar", "--jvm-option", "-Xmx64m",
-                    "--app-name", "Hello Demo", "--app-version", "1.0", "--launcher-name", "hello")
-    assert proc.returncode == 0, proc.stderr
-    Distribution.runtime = next(p.name for p in Distribution.dist.iterdir() if p.name.startswith("rt-"))
-    Distribution.ico = base / "app.ico"
-    Distribution.ico.write_bytes(ico_file())
+    make_distribution("launcher-deb-")
 
 
 def tearDownModule():
-    shutil.rmtree(Distribution.base, True)
+    remove_distribution()
 
 
 class Package(Fixture, Distribution):
@@ -347,31 +316,10 @@ class AntTool(Fixture):
         self.assertTrue(lines[0].startswith(ANT_VERSION_LINE), result)
 
 
-def png_pixels(png):
-    """(width, height, RGBA bytes) of an 8-bit RGBA PNG without filters, its chunks' CRCs checked."""
-    assert png[:8] == b"\x89PNG\r\n\x1a\n", png[:8]
-    at, idat, header = 8, b"", None
-    while at < len(png):
-        length, = struct.unpack_from(">I", png, at)
-        kind, body = png[at + 4:at + 8], png[at + 8:at + 8 + length]
-        assert struct.unpack_from(">I", png, at + 8 + length)[0] == zlib.crc32(kind + body), kind
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + length
-    width, height, depth, colour, *_ = header
-    assert (depth, colour) == (8, 6), header
-    raw = zlib.decompress(idat)
-    rows = [raw[y * (4 * width + 1):(y + 1) * (4 * width + 1)] for y in range(height)]
-    assert all(row[0] == 0 for row in rows)
-    return width, height, b"".join(row[1:] for row in rows)
-
-
 class Icons(Fixture, Distribution):
     def test_an_ico_of_bitmaps_only_gives_its_largest_bitmap_as_png(self):
         """What ImageMagick and icotool write by default: the menu's icon is the largest bitmap made a PNG."""
-        ico = self.write("bitmaps.ico", ico_file([(16, 32), (32, 8)]))
+        ico = self.write("bitmaps.ico", ico_file(BITMAP_ICO))
         deb = self.dir / "bitmaps.deb"
         proc = tailpack("deb", self.dist, deb, "--maintainer", MAINTAINER, "--icon", ico, "--compressor", "gzip")
         self.assertEqual(proc.returncode, 0, proc.stderr)
@@ -380,13 +328,7 @@ class Icons(Fixture, Distribution):
         png = tree / "usr/share/icons/hicolor/32x32/apps/hello-demo.png"
         width, height, pixels = png_pixels(png.read_bytes())
         self.assertEqual((width, height), (32, 32))
-        # The 8-bit bitmap's palette colour of each pixel, opaque where its mask is clear.
-        expected = b""
-        for y in range(32):
-            for x in range(32):
-                i = (x + 3 * y + 32) % 256
-                expected += bytes(((i * 53) % 256, (i * 91) % 256, (i * 37) % 256, 255))
-        self.assertEqual(pixels, expected)
+        self.assertEqual(pixels, bitmap_pixels())
 
 
 class Associations(Fixture, Distribution):
@@ -463,9 +405,9 @@ class Refusals(Fixture, Distribution):
             # --vendor stands for --maintainer.
             (icon + ["--vendor", "Demo Works"], None, 2, 'the maintainer "Demo Works" is not of the form'),
             (icon + ["--maintainer", "Demo Works"], None, 2, 'the maintainer "Demo Works" is not of the form'),
-            (icon + who + ["--app-version", "v1.0"], None, 2, 'the version "v1.0" is not a Debian version'),
-            (icon + who + ["--app-version", "1.0-"], None, 2, 'the version "1.0-" is not a Debian version'),
-            (icon + who + ["--package", "Hello_Demo"], None, 2, 'the package name "Hello_Demo" is not a Debian'),
+            (icon + who + ["--app-version", "v1.0"], None, 2, 'the version "v1.0" is not a package version'),
+            (icon + who + ["--app-version", "1.0-"], None, 2, 'the version "1.0-" is not a package version'),
+            (icon + who + ["--package", "Hello_Demo"], None, 2, 'the package name "Hello_Demo" is not a package name'),
             (icon + who + ["--package", "bin"], None, 2, "the launcher's path /opt/bin/launch/hello would hold a bin"),
             (icon + who + ["--summary", "x" * 81], None, 2, "the summary is longer than 80 characters"),
             (icon + who + ["--summary", "a\tb"], None, 2, "the summary holds a control character"),
@@ -515,19 +457,7 @@ class Refusals(Fixture, Distribution):
         self.assertEqual(control_fields(out)["Package"], "hello-demo")
 
     def test_an_interruption_leaves_nothing(self):
-        out = self.dir / "hello.deb"
-        proc = subprocess.Popen([tailpack_path(), "deb", self.dist, out, "--maintainer", MAINTAINER, "--icon", self.ico],
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        # Once the package's tree is being filled, the package is half made.
-        deadline = time.monotonic() + 60
-        while not list(self.dir.glob("hello.deb.tailpack-*/root/opt")):
-            if proc.poll() is not None or time.monotonic() > deadline:
-                self.fail(f"the package was done before the signal: {proc.communicate()}")
-            time.sleep(0.005)
-        proc.send_signal(signal.SIGTERM)
-        proc.communicate(timeout=120)
-        self.assertEqual(proc.returncode, -signal.SIGTERM)
-        self.assertEqual(list(self.dir.iterdir()), [])
+        check_interruption(self, "deb", ".deb")
 
 
 if __name__ == "__main__":

@@ -4,20 +4,9 @@
 #include "runtime/runtime_name_override.h"
 #include "target/target_conventions.h"
 #include "text/utf16_text.h"
+#include "tools/tailpack/files/program_run.h"
 
 namespace {
-
-std::string shellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            out += "'\\''";
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out + "'";
-}
 
 // A path under the master folder with the system's separator.
 std::string nativePath(const std::string& relative, bool windows) {

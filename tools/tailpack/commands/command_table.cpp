@@ -15,6 +15,8 @@ CommandHelp msiCommandHelp();
 int runMsiCommand(const Command& command, const std::vector<std::string>& args);
 CommandHelp debCommandHelp();
 int runDebCommand(const Command& command, const std::vector<std::string>& args);
+CommandHelp rpmCommandHelp();
+int runRpmCommand(const Command& command, const std::vector<std::string>& args);
 
 const std::vector<Command>& toolCommands() {
     static const std::vector<Command> commands = {
@@ -34,6 +36,8 @@ const std::vector<Command>& toolCommands() {
          runMsiCommand},
         {"deb", "DIST OUT.deb --maintainer \"NAME <ADDRESS>\" [options]",
          "build a Debian package for a Linux distribution of bundle", debCommandHelp, runDebCommand},
+        {"rpm", "DIST OUT.rpm --maintainer \"NAME <ADDRESS>\" [options]",
+         "build an RPM for a Linux distribution of bundle", rpmCommandHelp, runRpmCommand},
     };
     return commands;
 }

@@ -38,3 +38,9 @@ bool runToSuccess(const ProgramRun& run, const std::vector<std::string>& args, P
     if (result->exited && result->code == 0) return true;
     return fail(error, programFailure(run.name, *result, run.said(*result)));
 }
+
+std::string shellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}

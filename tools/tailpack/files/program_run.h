@@ -20,6 +20,10 @@ std::string firstLineSaid(const ProgramResult& result);
 // nothing to standard error, without the line breaks at its end.
 std::string lastLineSaid(const ProgramResult& result);
 
+// The text as one word for a shell: in single quotes, each quote closed,
+// escaped and opened again.
+std::string shellQuoted(const std::string& text);
+
 // How a run is told and what it shows.
 struct ProgramRun {
     std::string name;     // the program in the failure's line

@@ -5,6 +5,7 @@
 
 #include "formats/failure.h"
 #include "target/target_conventions.h"
+#include "text/text_lines.h"
 #include "text/utf16_text.h"
 #include "tools/tailpack/files/entry_name.h"
 #include "tools/tailpack/files/windows_names.h"
@@ -37,15 +38,6 @@ std::string classPathSeparators() {
 bool isUtf8(const std::string& text) {
     std::u16string ignored;
     return utf16FromUtf8(text, &ignored);
-}
-
-std::string doubledAmpersands(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        out.push_back(c);
-        if (c == '&') out.push_back('&');
-    }
-    return out;
 }
 
 // The names that the script's sections share.
@@ -117,7 +109,7 @@ void writeHeader(const InstallerPlan& plan, std::string* s) {
     line(s, std::string("RequestExecutionLevel ") + (plan.allUsers ? "admin" : "user"));
     line(s, "SetCompressor /SOLID " + plan.compressor);
     line(s, "AllowSkipFiles off");
-    line(s, "Name " + nsisQuoted(plan.appName) + " " + nsisQuoted(doubledAmpersands(plan.appName)));
+    line(s, "Name " + nsisQuoted(plan.appName) + " " + nsisQuoted(withDoubled(plan.appName, '&')));
     line(s, "BrandingText " + nsisQuoted(plan.publisher));
     line(s, "OutFile " + nsisQuoted(plan.outFile));
     line(s, std::string("Var ") + kNothingVariable);
