@@ -2,16 +2,7 @@
 
 #include <cstring>
 
-namespace {
-
-// A shell's text in single quotes.
-std::string shellQuoted(const std::string& text) {
-    std::string out = "'";
-    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-}  // namespace
+#include "tools/tailpack/files/program_run.h"
 
 std::string signScript(const std::string& command, const std::filesystem::path& folder) {
     std::string body = command;
