@@ -22,6 +22,7 @@ from jvm_cases import END_LINES, MAIN_FORM_CASES, launcher_lines
 
 LAUNCHER = win32_build() / "launcher.exe"
 TEST_VM = win32_build() / "testvm" / "jvm.dll"
+SPAWN = win32_build() / "spawn.exe"
 
 CLASS_PATH = ["jars\\app.jar", "jars\\lib.jar"]
 
@@ -399,7 +400,13 @@ class HotSpotJavaLaunch(JavaLaunchCases, Fixture):
         # The bridge's VM is Linux's: the module path is its Unix path.
         args = [f"--module-path={jars[0].parent}", "--add-modules=javafx.graphics",
                 "-cp", to_windows_path(self.dir / "fx" / "fx.jar"), "fx.Window", "one", "two"]
-        result = run_wine_to_files(self.runtime(), args, cwd=self.dir, env={"DISPLAY": display.name})
+        # Started by a Windows program, whose exit code is the one Windows records: JavaFX's Linux
+        # threads, unknown to Wine, can hold the Unix process past its last Windows thread, and Wine
+        # then kills it (exit -9 to a Unix parent) after the launcher has ended with its code.
+        exe = self.runtime()
+        command_line = " ".join(['"' + to_windows_path(exe) + '"', *args])
+        result = run_wine_to_files(SPAWN, ["run", to_windows_path(exe), command_line], cwd=self.dir,
+                                   env={"DISPLAY": display.name})
         self.assertEqual(result.code, 0, result)
         self.assertEqual(self.app_lines(result), ["app: JavaFX started with [one, two]"], result)
         self.assertEqual(launcher_lines(result.stdout)[-3:], END_LINES)
