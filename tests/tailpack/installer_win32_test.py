@@ -419,11 +419,12 @@ class Installer(Fixture):
         self.assertEqual([p.name for p in store.iterdir()] if store.exists() else ["Uninstall.exe"],
                          ["Uninstall.exe"])
 
-    def uninstall_through_copy(self, entry):
-        """Uninstalls through the programs list's UninstallString, silenced: NSIS's uninstaller runs
-        a copy of itself (~nsuN.tmp\\Un.exe) in the temporary folder and ends at once; the copy does
-        the work and removes the uninstaller and its stored copy, then the install folder."""
-        program = entry["UninstallString"][1:-1]
+    def uninstall_through_copy(self, entry, program=None):
+        """Uninstalls through the programs list's UninstallString (or another of the uninstaller's
+        copies, `program`), silenced: NSIS's uninstaller runs a copy of itself (~nsuN.tmp\\Un.exe)
+        in the temporary folder and ends at once; the copy does the work and removes the
+        uninstaller and its stored copy, then the install folder."""
+        program = program or entry["UninstallString"][1:-1]
         folder_copy = "_?=" + program.rsplit("\\", 1)[0]
 
         def done():
@@ -482,6 +483,42 @@ class Installer(Fixture):
             proc.kill()
             raise
         return proc, prefix_processes(name)[0]
+
+    def hold_file(self, windows: str):
+        """Starts a Windows program (made with makensis) that holds the file open as a virus scanner,
+        an indexer or a process the application started may: for reading, without letting it be
+        deleted (FileOpen shares reading alone). It holds it until release() and ends then."""
+        ready = unix_path(f"C:\\held-{os.getpid()}.ready")
+        release = unix_path(f"C:\\held-{os.getpid()}.release")
+        for marker in (ready, release):
+            marker.unlink(missing_ok=True)
+        holder = self.dir / "holder.exe"
+        script = self.dir / "holder.nsi"
+        script.write_text(f'Unicode true\nRequestExecutionLevel user\nSilentInstall silent\nOutFile "{holder}"\n'
+                          f'Section\n  FileOpen $0 "{windows}" r\n  IfErrors 0 +3\n    SetErrorLevel 3\n    Quit\n'
+                          f'  FileOpen $1 "C:\\{ready.name}" w\n  FileClose $1\n  holding:\n'
+                          f'    IfFileExists "C:\\{release.name}" released\n    Sleep 50\n    Goto holding\n'
+                          '  released:\n  FileClose $0\nSectionEnd\n')
+        subprocess.run(["makensis", "-V1", "-NOCONFIG", str(script)], check=True, stdout=subprocess.DEVNULL,
+                       timeout=120)
+        proc = subprocess.Popen([str(WINE_RUN), str(holder)], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, env=dict(os.environ, **WINE_ENV))
+
+        def released():
+            release.write_text("")
+            self.assertEqual(proc.wait(timeout=120), 0)
+            ready.unlink(missing_ok=True)
+            release.unlink(missing_ok=True)
+
+        try:
+            wait_until(lambda: ready.exists() or proc.poll() is not None, f"a program holds {windows}")
+            self.assertTrue(ready.exists(), f"the holder could not open {windows} (exit code {proc.poll()})")
+        except AssertionError:
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait()
+            raise
+        return released
 
 
 
@@ -600,6 +637,54 @@ class Lifecycle(Installer):
         entry = registry_entry("HKCU", key)
         self.assertEqual((entry["InstallLocation"], entry["DisplayVersion"]), (folder, "1.1"))
         self.uninstall(entry)
+
+    def test_a_file_held_by_another_program_keeps_the_record_for_a_retry(self):
+        """A file that the uninstaller cannot delete leaves it with the entry and both of its copies,
+        and with exit code 2, not 0: a deployment tool, or an upgrade, learns that the uninstall is
+        not done, and the same command, run again once the file is free, finishes it."""
+        first = self.build_installer(self.bundle("held10", "Held", "1.0", ["app.jar"]), "held-1.0.exe",
+                                     "--publisher", "P")
+        key = self.printed_id
+        second = self.build_installer(self.bundle("held11", "Held", "1.1", ["app.jar"]), "held-1.1.exe",
+                                      "--publisher", "P")
+        folder = "C:\\HeldFiles"
+        self.install(first, f"/D={folder}")
+        entry = registry_entry("HKCU", key)
+        stored = find_in_prefix(self.stored_uninstaller("HKCU", key))
+        release = self.hold_file(folder + "\\app\\app.jar")
+        try:
+            for what, program, args, code in [
+                    ("the registered quiet uninstall, as a deployment tool runs it",
+                     self.deployment_tool(entry["QuietUninstallString"]), [], 2),
+                    ("an upgrade, whose run of the installed copy's uninstaller fails", second, ["/S"], 6)]:
+                with self.subTest(what):
+                    result = wine(program, args)
+                    self.assertEqual(result.code, code, result)
+                    self.assertEqual(registry_entry("HKCU", key), entry)
+                    self.assertTrue(stored.is_file())
+                    self.assertTrue(unix_path(folder + "\\Uninstall.exe").is_file())
+                    self.assertTrue(unix_path(folder + "\\app\\app.jar").is_file())
+        finally:
+            release()
+        self.uninstall(entry)
+        self.assertFalse(unix_path(folder).exists())
+        self.assertIsNone(registry_entry("HKCU", key))
+
+    def test_the_stored_copy_started_by_itself_uninstalls_the_recorded_folder(self):
+        """Started without _?= (a double click in its folder), NSIS's uninstaller runs a copy of itself
+        for its own folder, which for the stored copy holds no installation: it removes the one that
+        the entry records, never the entry alone."""
+        installer = self.build_installer(self.bundle("bare", "Bare Store", "1.0", ["app.jar"]), "bare.exe",
+                                         "--publisher", "P")
+        key = self.printed_id
+        folder = "C:\\BareStore"
+        self.install(installer, f"/D={folder}")
+        entry = registry_entry("HKCU", key)
+        self.uninstall_through_copy(entry, self.stored_uninstaller("HKCU", key))
+        self.assertFalse(unix_path(folder).exists(), self.installed_files(unix_path(folder)))
+        self.assertIsNone(registry_entry("HKCU", key))
+        self.assertFalse(find_in_prefix(self.stored_uninstaller("HKCU", key)).parent.exists())
+        self.assertFalse((self.start_menu() / "Bare Store.lnk").exists())
 
     def test_ownership_upgrades_relocation_and_downgrades(self):
         v10 = self.bundle("own10", "Owned", "1.0", ["app.jar"])

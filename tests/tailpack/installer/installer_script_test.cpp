@@ -166,6 +166,18 @@ TEST(InstallerScript, TheUninstallerRemovesExactlyWhatWasInstalled) {
     EXPECT_NE(uninstall.find("  Delete \"$INSTDIR\\Uninstall.exe\"\n"), std::string::npos);
     EXPECT_EQ(uninstall.find("/r"), std::string::npos);
     EXPECT_EQ(uninstall.find('*'), std::string::npos);
+    // A file that stays (another program holds it) ends the uninstall before anything that a retry
+    // needs goes: the folders, the entry and the uninstaller's copies.
+    const size_t cleared = uninstall.find("  ClearErrors\n");
+    const size_t held = uninstall.find("  IfErrors 0 filesDeleted\n");
+    ASSERT_NE(held, std::string::npos);
+    EXPECT_LT(cleared, uninstall.find("  Delete \"$INSTDIR\\"));
+    EXPECT_LT(uninstall.rfind("\\Demo.exe\"\n", firstFolder), held);
+    EXPECT_LT(held, uninstall.find("SetErrorLevel " + std::to_string(kExitAborted) + "\n", held));
+    EXPECT_LT(uninstall.find("SetErrorLevel " + std::to_string(kExitAborted) + "\n", held), firstFolder);
+    for (const std::string kept : {"  DeleteRegKey ", "  Delete \"$INSTDIR\\Uninstall.exe\"\n", "MoveFileExW"}) {
+        EXPECT_LT(held, uninstall.find(kept)) << kept;
+    }
 }
 
 // QuietUninstallString runs the copy of the uninstaller kept outside the
@@ -201,6 +213,12 @@ TEST(InstallerScript, TheQuietUninstallRunsTheStoredCopyInPlaceAndLeavesNoFolder
                   std::string::npos);
         EXPECT_NE(script.find(entry + "\"UninstallString\" \"$\\\"$INSTDIR\\Uninstall.exe$\\\"\"\n"),
                   std::string::npos);
+        // Started without _?=, the stored copy is given its own folder: it takes the recorded one.
+        const size_t onInit = script.find("Function un.onInit");
+        const size_t ownFolder = script.find("  StrCmp $INSTDIR \"" + store + "\" 0 folderKnown\n", onInit);
+        ASSERT_NE(ownFolder, std::string::npos);
+        EXPECT_LT(ownFolder, script.find(" \"InstallLocation\"\n", ownFolder));
+        EXPECT_LT(script.find(" \"InstallLocation\"\n", ownFolder), script.find("FunctionEnd", onInit));
         const size_t install = script.find("Section \"Install\"");
         const size_t written = script.find("  WriteUninstaller \"" + stored + "\"\n", install);
         ASSERT_NE(written, std::string::npos);

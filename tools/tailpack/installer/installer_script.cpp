@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // A path under the install folder, as NSIS text: $INSTDIR, a backslash, the rest.
 std::string underInstallFolder(const std::string& relative) {
     std::string windows = relative;
@@ -554,18 +553,46 @@ void writeOwnFileRemoval(std::string* s) {
     line(s, "  ownFileGone:");
 }
 
+// The installed files, each deleted. One that another program holds (a
+// virus scanner, an indexer, a process the application started) cannot be:
+// the uninstaller asks for it to be closed and, under /S or when the user
+// cancels, ends with kExitAborted before the folders, the entry and its own
+// copies go, so that the same command finishes the uninstall later (a file
+// already gone is no error then).
+void writeFileRemoval(const InstallerPlan& plan, std::string* s) {
+    line(s, "  deleteFiles:");
+    line(s, "  ClearErrors");
+    for (auto file = plan.files.rbegin(); file != plan.files.rend(); ++file) {
+        line(s, "  Delete " + quotedUnderInstallFolder(file->target));
+    }
+    line(s, "  IfErrors 0 filesDeleted");
+    line(s, "    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \"A file of " + nsisText(plan.appName) +
+                " in $INSTDIR is held by another program and could not be removed. Close that program, then "
+                "choose Retry.\" /SD IDCANCEL IDRETRY deleteFiles");
+    line(s, "    SetErrorLevel " + std::to_string(kExitAborted));
+    line(s, "    Quit");
+    line(s, "  filesDeleted:");
+}
+
 void writeUninstallSection(const InstallerPlan& plan, const ScriptNames& names, std::string* s) {
     line(s, "Function un.onInit");
     line(s, std::string("  StrCpy $") + kNothingVariable + " \"\"");
     line(s, "  SetShellVarContext " + names.context);
     if (plan.wide) line(s, "  SetRegView 64");
+    // Started without _?= (a double click), the stored copy runs NSIS's copy
+    // of itself for its own folder, which holds no installation: the
+    // recorded one is meant. Without a record there is nothing but the
+    // stored copy itself to remove.
+    line(s, "  StrCmp $INSTDIR \"" + names.store + "\" 0 folderKnown");
+    line(s, "  ReadRegStr $0 " + names.root + " " + names.key + " \"InstallLocation\"");
+    line(s, "  StrCmp $0 \"\" folderKnown");
+    line(s, "  StrCpy $INSTDIR $0");
+    line(s, "  folderKnown:");
     line(s, "FunctionEnd");
     line(s, "");
     line(s, "Section \"Uninstall\"");
     writeRunningCheck(plan, names.launcher, "un_", s);
-    for (auto file = plan.files.rbegin(); file != plan.files.rend(); ++file) {
-        line(s, "  Delete " + quotedUnderInstallFolder(file->target));
-    }
+    writeFileRemoval(plan, s);
     // Without /r: a folder that still holds the user's own files stays.
     for (auto folder = plan.folders.rbegin(); folder != plan.folders.rend(); ++folder) {
         line(s, "  RMDir " + quotedUnderInstallFolder(*folder));

@@ -42,7 +42,11 @@ struct InstallerFile {
     std::string target;  // path under the install folder, "/" between components
 };
 
-// The installer's exit codes besides NSIS's own (0 done, 1 cancelled, 2 aborted).
+// The installer's and the uninstaller's exit codes besides NSIS's own 0 (done)
+// and 1 (cancelled). 2 is NSIS's "aborted" too, which the uninstaller also
+// gives when another program holds an installed file; 3, 4, 6 and 7 are the
+// installer's alone.
+constexpr int kExitAborted = 2;         // aborted; for the uninstaller: a file was held, its record and copies stay
 constexpr int kExitFolderRefused = 3;   // the folder holds ";", is too long, or holds files of no install of this
 constexpr int kExitNewerInstalled = 4;  // a newer version is installed and the plan allows no downgrade
 constexpr int kExitAppRunning = 5;      // the installed launcher cannot be opened for writing
