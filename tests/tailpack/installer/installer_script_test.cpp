@@ -241,6 +241,12 @@ TEST(InstallerScript, TheQuietUninstallRunsTheStoredCopyInPlaceAndLeavesNoFolder
         // place would take the next install's.
         EXPECT_EQ(uninstall.find("MoveFileExW(w \"$EXEPATH\", p 0"), std::string::npos);
         EXPECT_NE(uninstall.find("MoveFileExW(w r1, p 0, i 4)"), std::string::npos);
+        // NSIS's copy in the temporary folder is left to NSIS, whose next uninstaller deletes it.
+        const size_t nsisCopy = uninstall.find("  StrCmp $1 \"$TEMP\\~nsu\" ownFileGone\n");
+        ASSERT_NE(nsisCopy, std::string::npos);
+        EXPECT_LT(uninstall.rfind("  StrCpy $1 \"$EXEDIR\" $1\n", nsisCopy), nsisCopy);
+        EXPECT_LT(storedDeleted, nsisCopy);
+        EXPECT_LT(nsisCopy, moved);
     }
 }
 

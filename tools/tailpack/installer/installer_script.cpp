@@ -14,6 +14,10 @@
 
 namespace {
 
+// How the folder of the copy of itself that NSIS's uninstaller runs, started
+// without _?=, begins: ~nsuN.tmp in the temporary folder.
+constexpr const char* kNsisCopyFolder = "$TEMP\\~nsu";
+
 // A path under the install folder, as NSIS text: $INSTDIR, a backslash, the rest.
 std::string underInstallFolder(const std::string& relative) {
     std::string windows = relative;
@@ -540,8 +544,14 @@ void writeInstallSection(const InstallerPlan& plan, const ScriptNames& names, st
 // administrator). Where it cannot be renamed (the temporary folder on another
 // volume) it stays, and so does its folder: no deletion is scheduled for its
 // place, where the next install writes an uninstaller that must outlive a
-// restart.
+// restart. NSIS's own copy in the temporary folder (~nsuN.tmp\Un.exe, which
+// the programs list's command runs) stays in its place, which NSIS's next
+// uninstaller takes again: renamed, it would be one more file left for good
+// at each uninstall.
 void writeOwnFileRemoval(std::string* s) {
+    line(s, "  StrLen $1 \"" + std::string(kNsisCopyFolder) + "\"");
+    line(s, "  StrCpy $1 \"$EXEDIR\" $1");
+    line(s, "  StrCmp $1 \"" + std::string(kNsisCopyFolder) + "\" ownFileGone");
     line(s, "  IfFileExists \"$EXEPATH\" 0 ownFileGone");
     line(s, "  GetTempFileName $1");
     line(s, "  System::Call 'kernel32::MoveFileExW(w \"$EXEPATH\", w r1, i 1) i .r2'");  // MOVEFILE_REPLACE_EXISTING
