@@ -731,6 +731,9 @@ class Lifecycle(Installer):
                 link = self.start_menu() / "Owned.lnk"
                 if location:
                     self.assertEqual(read_shell_link(link.read_bytes())["working_dir"], location)
+                    # The stored copy is the installed version's, a refused installer's left as it was.
+                    self.assertEqual(find_in_prefix(self.stored_uninstaller("HKCU", key)).read_bytes(),
+                                     unix_path(location + "\\Uninstall.exe").read_bytes())
                 self.assertFalse(unix_path("C:\\foreign-ran.txt").exists(), "the foreign uninstaller ran")
                 self.assertEqual(self.installed_files(unix_path(foreign)), foreign_files)
                 for name, text in own.items():
@@ -763,6 +766,7 @@ class Lifecycle(Installer):
             self.assertEqual(self.printed_id, upgrade_id("P", "Widths"))
         key = upgrade_id("P", "Widths")
         folders = {"/reg:32": "C:\\Program Files (x86)\\Widths", "/reg:64": "C:\\Program Files\\Widths"}
+        stores = {view: folder.rsplit("\\", 1)[0] + f"\\{UNINSTALL_STORE}\\{key}" for view, folder in folders.items()}
         link = find_in_prefix("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs") / "Widths.lnk"
 
         def entries():
@@ -785,6 +789,11 @@ class Lifecycle(Installer):
                 self.assertEqual([v for v, folder in folders.items() if find_in_prefix(folder).exists()], [view])
                 target = read_shell_link(link.read_bytes())["target"]
                 self.assertEqual(target.lower(), (folders[view] + "\\launch\\Demo.exe").lower())
+                # One stored copy, the installed width's, in its own Program Files: the other width's
+                # uninstaller, run by the upgrade, took its own.
+                self.assertEqual([v for v, store in stores.items() if find_in_prefix(store).exists()], [view])
+                self.assertEqual(find_in_prefix(stores[view] + "\\Uninstall.exe").read_bytes(),
+                                 find_in_prefix(folders[view] + "\\Uninstall.exe").read_bytes())
         self.uninstall(entries()["/reg:32"])
         self.assertEqual(entries(), {"/reg:32": None, "/reg:64": None})
         self.assertFalse(link.exists())
