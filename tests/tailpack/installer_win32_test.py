@@ -624,15 +624,17 @@ class Lifecycle(Installer):
             proc.wait(timeout=60)
         wait_until(lambda: not prefix_processes(link["target"]), "the running launcher ends")
 
-        # The recorded uninstaller's failure stops the upgrade before anything is written.
+        # The failure of the uninstaller the upgrade runs (the stored copy) stops it before anything is
+        # written.
         saved = self.dir / "Uninstall.exe"
-        shutil.copy(unix_path(uninstaller), saved)
-        self.tiny_program(unix_path(uninstaller), "C:\\old-uninstaller-ran.txt", 7)
+        shutil.copy(stored, saved)
+        self.tiny_program(stored, "C:\\old-uninstaller-ran.txt", 7)
         result = wine(second, ["/S"])
         self.assertEqual(result.code, 6, result)
         self.assertTrue(unix_path("C:\\old-uninstaller-ran.txt").exists())
         self.assertEqual(registry_entry("HKCU", key)["DisplayVersion"], "1.0")
-        shutil.copy(saved, unix_path(uninstaller))
+        self.assertEqual(self.installed_files(unix_path(folder)), installed)
+        shutil.copy(saved, stored)
         self.install(second)
         entry = registry_entry("HKCU", key)
         self.assertEqual((entry["InstallLocation"], entry["DisplayVersion"]), (folder, "1.1"))
@@ -748,6 +750,25 @@ class Lifecycle(Installer):
             self.assertIsNone(registry_entry("HKCU", entry_key))
         self.assertFalse(find_in_prefix(moved).exists())
         self.assertEqual(self.installed_files(unix_path(foreign)), foreign_files)
+
+    def test_for_all_users_an_upgrade_runs_the_stored_uninstaller_not_the_install_folders(self):
+        """An all-users installer runs elevated, and a folder chosen with /D= outside Program Files
+        (under C:\\ Windows lets every user write in it) may hold any user's program by the name
+        Uninstall.exe: the upgrade runs the copy stored in Program Files, which only administrators
+        write, for the recorded folder."""
+        key = upgrade_id("P", "Shared")
+        installers = [self.build_installer(self.bundle(f"shared{v}", "Shared", v, ["app.jar"]), f"shared-{v}.exe",
+                                           "--publisher", "P", "--all-users") for v in ("1.0", "1.1")]
+        folder = "C:\\SharedApps"
+        self.install(installers[0], f"/D={folder}")
+        marker = "C:\\planted-uninstaller-ran.txt"
+        self.tiny_program(unix_path(folder + "\\Uninstall.exe"), marker, 0)
+        self.install(installers[1])
+        self.assertFalse(unix_path(marker).exists(), "the upgrade ran the install folder's Uninstall.exe")
+        entry = self.check_entry("HKLM", key, folder, "Shared", "1.1", "P", self.installed_files(unix_path(folder)),
+                                 (1, 1, 0, 0))
+        self.uninstall(entry)
+        self.assertFalse(unix_path(folder).exists())
 
     def test_both_widths_for_all_users_under_one_id_leave_one_copy(self):
         """For all users each width has its own view of the programs list and its own Program Files; an

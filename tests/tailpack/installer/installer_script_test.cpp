@@ -192,11 +192,12 @@ TEST(InstallerScript, TheQuietUninstallRunsTheStoredCopyInPlaceAndLeavesNoFolder
         bool wide;
         std::string root;
         std::string store;
+        std::string otherWidthsStore;  // where a copy of the other width, replaced, stored its uninstaller
     };
     const Case cases[] = {
-        {false, false, "HKCU", "$LOCALAPPDATA\\Uninstall"},
-        {true, false, "HKLM", "$PROGRAMFILES\\Uninstall"},
-        {true, true, "HKLM", "$PROGRAMFILES64\\Uninstall"},
+        {false, false, "HKCU", "$LOCALAPPDATA\\Uninstall", ""},
+        {true, false, "HKLM", "$PROGRAMFILES\\Uninstall", "$PROGRAMFILES64\\Uninstall"},
+        {true, true, "HKLM", "$PROGRAMFILES64\\Uninstall", "$PROGRAMFILES\\Uninstall"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.store);
@@ -223,6 +224,21 @@ TEST(InstallerScript, TheQuietUninstallRunsTheStoredCopyInPlaceAndLeavesNoFolder
         const size_t written = script.find("  WriteUninstaller \"" + stored + "\"\n", install);
         ASSERT_NE(written, std::string::npos);
         EXPECT_LT(script.find("  CreateDirectory \"" + store + "\"\n", install), written);
+        // An upgrade runs the installed copy's stored uninstaller, in place for its folder, and the
+        // install folder's own only for a copy that stored none.
+        const size_t oldRun = script.find("  ExecWait '\"$2\" /S _?=$installedFolder' $0\n", install);
+        ASSERT_NE(oldRun, std::string::npos);
+        const size_t storeRoot = script.find("  StrCpy $3 \"" + c.store + "\"\n", install);
+        EXPECT_LT(storeRoot, oldRun);
+        const std::string otherWidth =
+            "  StrCmp $installedElsewhere \"\" +2\n  StrCpy $3 \"" + c.otherWidthsStore + "\"\n";
+        EXPECT_EQ(script.find(otherWidth, storeRoot) < oldRun, !c.otherWidthsStore.empty());
+        const size_t storedRun = script.find(
+            "  StrCpy $2 \"$1\\Uninstall.exe\"\n  IfFileExists $2 oldUninstallerFound\n"
+            "  StrCpy $2 \"$installedFolder\\Uninstall.exe\"\n",
+            storeRoot);
+        EXPECT_LT(script.find("  StrCpy $1 \"$3\\" + plan.upgradeId + "\"\n", storeRoot), storedRun);
+        EXPECT_LT(storedRun, oldRun);
 
         const std::string uninstall = script.substr(script.find("Section \"Uninstall\""));
         const size_t firstDelete = uninstall.find("  Delete ");

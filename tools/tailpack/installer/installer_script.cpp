@@ -57,6 +57,14 @@ struct ScriptNames {
     std::vector<std::string> shortcuts;
 };
 
+// The folder of the stored uninstallers, as NSIS text: for all users under
+// the Program Files of the width, which only administrators write, as the
+// programs it holds run elevated.
+std::string storeRootFor(bool allUsers, bool wide) {
+    return std::string(allUsers ? (wide ? "$PROGRAMFILES64" : "$PROGRAMFILES") : "$LOCALAPPDATA") + "\\" +
+           kUninstallStoreName;
+}
+
 ScriptNames scriptNames(const InstallerPlan& plan) {
     ScriptNames names;
     names.root = plan.allUsers ? "HKLM" : "HKCU";
@@ -64,9 +72,7 @@ ScriptNames scriptNames(const InstallerPlan& plan) {
     names.context = plan.allUsers ? "all" : "current";
     names.launcher = underInstallFolder(plan.command.launcher);
     names.uninstaller = underInstallFolder(kUninstallerName);
-    // For all users under Program Files, which only administrators write, as the program it holds runs elevated.
-    names.storeRoot = std::string(plan.allUsers ? (plan.wide ? "$PROGRAMFILES64" : "$PROGRAMFILES") : "$LOCALAPPDATA") +
-                      "\\" + kUninstallStoreName;
+    names.storeRoot = storeRootFor(plan.allUsers, plan.wide);
     names.store = names.storeRoot + "\\" + plan.upgradeId;
     names.storedUninstaller = names.store + "\\" + kUninstallerName;
     names.menuFolder = plan.menuGroup.empty() ? "$SMPROGRAMS" : "$SMPROGRAMS\\" + nsisText(plan.menuGroup);
@@ -338,17 +344,34 @@ void writeFolderCheck(const InstallerPlan& plan, const ScriptNames& names, std::
     line(s, "");
 }
 
-// The recorded copy goes through its own uninstaller, in its own folder, before this one's files go in.
-void writeOldCopyRemoval(const InstallerPlan& plan, std::string* s) {
+// The recorded copy goes through its own uninstaller, run in place for its
+// folder, before this one's files go in: the copy stored under the upgrade id
+// (for all users in the Program Files of the copy's width), which only
+// administrators can have written there, while the install folder may be one
+// that users can write (/D=C:\Apps); the install folder's own for a copy that
+// stored none.
+void writeOldCopyRemoval(const InstallerPlan& plan, const ScriptNames& names, std::string* s) {
     line(s, "  StrCmp $installedFolder \"\" oldCopyRemoved");
     writeRunningCheck(plan, "$installedLauncher", "", s);
-    line(s, "  IfFileExists \"$installedFolder\\" + std::string(kUninstallerName) + "\" 0 oldCopyRemoved");
+    line(s, "  StrCpy $3 \"" + names.storeRoot + "\"");
+    if (plan.allUsers) {
+        line(s, "  StrCmp $installedElsewhere \"\" +2");
+        line(s, "  StrCpy $3 \"" + storeRootFor(true, !plan.wide) + "\"");
+    }
+    line(s, "  StrCpy $1 \"$3\\" + plan.upgradeId + "\"");
+    line(s, "  StrCpy $2 \"$1\\" + std::string(kUninstallerName) + "\"");
+    line(s, "  IfFileExists $2 oldUninstallerFound");
+    line(s, "  StrCpy $2 \"$installedFolder\\" + std::string(kUninstallerName) + "\"");
+    line(s, "  IfFileExists $2 0 oldCopyRemoved");
+    line(s, "  oldUninstallerFound:");
     line(s, "  ClearErrors");
-    line(s, "  ExecWait '\"$installedFolder\\" + std::string(kUninstallerName) + "\" /S _?=$installedFolder' $0");
+    line(s, "  ExecWait '\"$2\" /S _?=$installedFolder' $0");
     line(s, "  IfErrors oldUninstallFailed");
     line(s, "  IntCmp $0 0 0 oldUninstallFailed oldUninstallFailed");
-    // Run in place (_?=), the old uninstaller leaves itself behind.
-    line(s, "  Delete \"$installedFolder\\" + std::string(kUninstallerName) + "\"");
+    // Run in place (_?=), the old uninstaller leaves itself behind where it cannot move its file.
+    line(s, "  Delete $2");
+    line(s, "  RMDir $1");
+    line(s, "  RMDir $3");
     line(s, "  RMDir \"$installedFolder\"");
     line(s, "  Goto oldCopyRemoved");
     line(s, "  oldUninstallFailed:");
@@ -514,7 +537,7 @@ void writeInstallSection(const InstallerPlan& plan, const ScriptNames& names, st
     line(s, "    MessageBox MB_ICONSTOP $R9 /SD IDOK");
     line(s, "    SetErrorLevel " + std::to_string(kExitFolderRefused));
     line(s, "    Quit");
-    writeOldCopyRemoval(plan, s);
+    writeOldCopyRemoval(plan, names, s);
     line(s, "  SetOutPath \"$INSTDIR\"");
     for (const std::string& folder : plan.folders) line(s, "  CreateDirectory " + quotedUnderInstallFolder(folder));
     for (const InstallerFile& file : plan.files) {

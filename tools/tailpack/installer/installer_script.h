@@ -7,7 +7,8 @@
 //
 // An installed copy is known only by its record: the programs-list entry
 // under the upgrade id, which holds its folder and version. The installer
-// runs no uninstaller but the one in the recorded folder, installs into no
+// runs no uninstaller but the one it stored under the upgrade id (or, for a
+// copy that stored none, the one in the recorded folder), installs into no
 // folder that holds files but that one, and refuses a downgrade unless the
 // plan allows it. Its exit codes under /S are the kExit* below.
 #pragma once
