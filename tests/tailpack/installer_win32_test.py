@@ -368,7 +368,7 @@ class Installer(Fixture):
         self.assertEqual(entry, {
             "DisplayName": name, "DisplayVersion": version, "Publisher": publisher,
             "DisplayIcon": install + "\\launch\\Demo.exe,0", "InstallLocation": install,
-            "UninstallString": f'"{uninstaller}"', "QuietUninstallString": f'"{stored}" /S _?={install}',
+            "UninstallString": f'"{stored}"', "QuietUninstallString": f'"{stored}" /S _?={install}',
             "EstimatedSize": (size + 1023) // 1024, "NoModify": 1, "NoRepair": 1,
             **dict(zip(["VersionMajor", "VersionMinor", "VersionBuild", "VersionRevision"], numbers))})
         return entry
@@ -751,11 +751,11 @@ class Lifecycle(Installer):
         self.assertFalse(find_in_prefix(moved).exists())
         self.assertEqual(self.installed_files(unix_path(foreign)), foreign_files)
 
-    def test_for_all_users_an_upgrade_runs_the_stored_uninstaller_not_the_install_folders(self):
-        """An all-users installer runs elevated, and a folder chosen with /D= outside Program Files
-        (under C:\\ Windows lets every user write in it) may hold any user's program by the name
-        Uninstall.exe: the upgrade runs the copy stored in Program Files, which only administrators
-        write, for the recorded folder."""
+    def test_for_all_users_no_uninstaller_runs_from_the_install_folder(self):
+        """An all-users installer and the programs list's uninstall run elevated, and a folder chosen
+        with /D= outside Program Files (under C:\\ Windows lets every user write in it) may hold any
+        user's program by the name Uninstall.exe: the upgrade and the programs list run the copy
+        stored in Program Files, which only administrators write, for the recorded folder."""
         key = upgrade_id("P", "Shared")
         installers = [self.build_installer(self.bundle(f"shared{v}", "Shared", v, ["app.jar"]), f"shared-{v}.exe",
                                            "--publisher", "P", "--all-users") for v in ("1.0", "1.1")]
@@ -767,8 +767,12 @@ class Lifecycle(Installer):
         self.assertFalse(unix_path(marker).exists(), "the upgrade ran the install folder's Uninstall.exe")
         entry = self.check_entry("HKLM", key, folder, "Shared", "1.1", "P", self.installed_files(unix_path(folder)),
                                  (1, 1, 0, 0))
-        self.uninstall(entry)
-        self.assertFalse(unix_path(folder).exists())
+        # The programs list's command, which it starts elevated, neither.
+        self.tiny_program(unix_path(folder + "\\Uninstall.exe"), marker, 0)
+        self.uninstall_through_copy(entry)
+        self.assertFalse(unix_path(marker).exists(), "the programs list's command ran the install folder's Uninstall.exe")
+        self.assertFalse(unix_path(folder).exists(), self.installed_files(unix_path(folder)))
+        self.assertIsNone(registry_entry("HKLM", key))
 
     def test_both_widths_for_all_users_under_one_id_leave_one_copy(self):
         """For all users each width has its own view of the programs list and its own Program Files; an

@@ -212,8 +212,7 @@ TEST(InstallerScript, TheQuietUninstallRunsTheStoredCopyInPlaceAndLeavesNoFolder
                                   "\" ";
         EXPECT_NE(script.find(entry + "\"QuietUninstallString\" \"$\\\"" + stored + "$\\\" /S _?=$INSTDIR\"\n"),
                   std::string::npos);
-        EXPECT_NE(script.find(entry + "\"UninstallString\" \"$\\\"$INSTDIR\\Uninstall.exe$\\\"\"\n"),
-                  std::string::npos);
+        EXPECT_NE(script.find(entry + "\"UninstallString\" \"$\\\"" + stored + "$\\\"\"\n"), std::string::npos);
         // Started without _?=, the stored copy is given its own folder: it takes the recorded one.
         const size_t onInit = script.find("Function un.onInit");
         const size_t ownFolder = script.find("  StrCmp $INSTDIR \"" + store + "\" 0 folderKnown\n", onInit);

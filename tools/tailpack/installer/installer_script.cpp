@@ -52,7 +52,7 @@ struct ScriptNames {
     std::string uninstaller;
     std::string storeRoot;          // the folder of the registered uninstallers' folders
     std::string store;              // this application's, outside the install folder
-    std::string storedUninstaller;  // the copy that QuietUninstallString runs
+    std::string storedUninstaller;  // the copy that the programs list's commands run
     std::string menuFolder;         // the Start-menu folder the shortcut goes in, as NSIS text
     std::vector<std::string> shortcuts;
 };
@@ -390,7 +390,11 @@ void writeProgramsEntry(const InstallerPlan& plan, const ScriptNames& names, std
     line(s, write + "\"Publisher\" " + nsisQuoted(plan.publisher));
     line(s, write + "\"DisplayIcon\" \"" + names.launcher + ",0\"");
     line(s, write + "\"InstallLocation\" \"$INSTDIR\"");
-    line(s, write + "\"UninstallString\" \"$\\\"" + names.uninstaller + "$\\\"\"");
+    // The stored copy too, which NSIS runs through a copy of itself in the
+    // temporary folder, for the recorded folder (un.onInit): for all users
+    // the programs list starts it elevated, and only administrators write
+    // where it is.
+    line(s, write + "\"UninstallString\" \"$\\\"" + names.storedUninstaller + "$\\\"\"");
     // _?= runs it in place, so that it waits; the folder is the rest of the line, as it stands.
     line(s, write + "\"QuietUninstallString\" \"$\\\"" + names.storedUninstaller + "$\\\" /S _?=$INSTDIR\"");
     const std::string writeNumber = "  WriteRegDWORD " + names.root + " " + names.key + " ";
