@@ -616,10 +616,10 @@ void writeUninstallSection(const InstallerPlan& plan, const ScriptNames& names, 
     line(s, std::string("  StrCpy $") + kNothingVariable + " \"\"");
     line(s, "  SetShellVarContext " + names.context);
     if (plan.wide) line(s, "  SetRegView 64");
-    // Started without _?= (a double click), the stored copy runs NSIS's copy
-    // of itself for its own folder, which holds no installation: the
-    // recorded one is meant. Without a record there is nothing but the
-    // stored copy itself to remove.
+    // Started without _?= (as UninstallString starts it, or by a double
+    // click), the stored copy runs NSIS's copy of itself for its own folder,
+    // which holds no installation: the recorded one is meant. Without a
+    // record there is nothing but the stored copy itself to remove.
     line(s, "  StrCmp $INSTDIR \"" + names.store + "\" 0 folderKnown");
     line(s, "  ReadRegStr $0 " + names.root + " " + names.key + " \"InstallLocation\"");
     line(s, "  StrCmp $0 \"\" folderKnown");

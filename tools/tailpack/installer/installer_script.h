@@ -30,7 +30,9 @@ constexpr const char* kUninstallerName = "Uninstall.exe";
 
 // The folder, in the user's local data (for all users in Program Files), that
 // holds under each upgrade id the copy of the uninstaller that the programs
-// list's QuietUninstallString runs. Run in place (_?=) the uninstaller waits
+// list's commands and an upgrade run: for all users a place that only
+// administrators write, as the copy runs elevated. Run in place (_?=, as
+// QuietUninstallString and an upgrade run it) the uninstaller waits
 // and ends with its real exit code, and a program cannot delete its own file
 // while it runs: from outside the install folder it removes that folder whole
 // before it ends, and last it moves its own file to the temporary folder
