@@ -419,12 +419,12 @@ class Installer(Fixture):
         self.assertEqual([p.name for p in store.iterdir()] if store.exists() else ["Uninstall.exe"],
                          ["Uninstall.exe"])
 
-    def uninstall_through_copy(self, entry, program=None):
-        """Uninstalls through the programs list's UninstallString (or another of the uninstaller's
-        copies, `program`), silenced: NSIS's uninstaller runs a copy of itself (~nsuN.tmp\\Un.exe)
-        in the temporary folder and ends at once; the copy does the work and removes the
-        uninstaller and its stored copy, then the install folder."""
-        program = program or entry["UninstallString"][1:-1]
+    def uninstall_through_copy(self, entry):
+        """Uninstalls through the programs list's UninstallString, silenced: the stored copy of the
+        uninstaller runs a copy of itself (~nsuN.tmp\\Un.exe) in the temporary folder for its own
+        folder and ends at once; the copy takes the recorded folder for it, does the work and
+        removes both uninstallers, then the install folder."""
+        program = entry["UninstallString"][1:-1]
         folder_copy = "_?=" + program.rsplit("\\", 1)[0]
 
         def done():
@@ -444,17 +444,17 @@ class Installer(Fixture):
                 # case with what was left.
                 if attempt == 2 or prefix_processes(folder_copy) or not unix_path(program).exists():
                     raise
-        # Its last step removes the install folder once it is empty; a process
-        # list read a moment late can miss the copy at that step.
-        folder = unix_path(program).parent
+        # Its last steps remove the stored copy's folder and the install folder once they are
+        # empty; a process list read a moment late can miss the copy at those steps.
+        for folder in (unix_path(program).parent, find_in_prefix(entry["InstallLocation"])):
 
-        def empty_folder_gone():
-            try:
-                return not folder.exists() or any(folder.iterdir())
-            except FileNotFoundError:
-                return True
+            def empty_folder_gone():
+                try:
+                    return not folder.exists() or any(folder.iterdir())
+                except FileNotFoundError:
+                    return True
 
-        wait_until(empty_folder_gone, f"the uninstaller removes the empty {folder}")
+            wait_until(empty_folder_gone, f"the uninstaller removes the empty {folder}")
 
     def sign(self, unsigned, signed):
         key, cert = self.make_certificate()
@@ -671,22 +671,6 @@ class Lifecycle(Installer):
         self.uninstall(entry)
         self.assertFalse(unix_path(folder).exists())
         self.assertIsNone(registry_entry("HKCU", key))
-
-    def test_the_stored_copy_started_by_itself_uninstalls_the_recorded_folder(self):
-        """Started without _?= (a double click in its folder), NSIS's uninstaller runs a copy of itself
-        for its own folder, which for the stored copy holds no installation: it removes the one that
-        the entry records, never the entry alone."""
-        installer = self.build_installer(self.bundle("bare", "Bare Store", "1.0", ["app.jar"]), "bare.exe",
-                                         "--publisher", "P")
-        key = self.printed_id
-        folder = "C:\\BareStore"
-        self.install(installer, f"/D={folder}")
-        entry = registry_entry("HKCU", key)
-        self.uninstall_through_copy(entry, self.stored_uninstaller("HKCU", key))
-        self.assertFalse(unix_path(folder).exists(), self.installed_files(unix_path(folder)))
-        self.assertIsNone(registry_entry("HKCU", key))
-        self.assertFalse(find_in_prefix(self.stored_uninstaller("HKCU", key)).parent.exists())
-        self.assertFalse((self.start_menu() / "Bare Store.lnk").exists())
 
     def test_ownership_upgrades_relocation_and_downgrades(self):
         v10 = self.bundle("own10", "Owned", "1.0", ["app.jar"])
