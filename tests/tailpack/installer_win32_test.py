@@ -995,6 +995,46 @@ class Windows(Installer):
         self.uninstall(entry)
         self.assertFalse((self.start_menu() / "Wizard Group").exists())
 
+    def test_the_programs_lists_uninstall_in_its_wizard_cancelled_then_done(self):
+        """The programs list's command shows the wizard of NSIS's copy of the stored uninstaller, for the
+        recorded folder (the probe cannot read the folder's field, another program's edit control):
+        cancelled, it leaves everything, the stored copy too, for the next try; confirmed, nothing."""
+        if self.desktop is None:
+            self.skipTest(wine_desktop.unavailable())
+        display = self.desktop.display
+        installer = self.build_installer(self.bundle("unwizard", "Unwizard Demo", "1.0", ["app.jar"]),
+                                         "unwizard.exe", "--publisher", "P")
+        key = self.printed_id
+        folder = "C:\\Unwizard"
+        self.install(installer, f"/D={folder}")
+        entry = registry_entry("HKCU", key)
+        stored = find_in_prefix(self.stored_uninstaller("HKCU", key))
+        installed = self.installed_files(unix_path(folder))
+        title = "Unwizard Demo Uninstall "
+        # The confirmation page's button, then the last page's.
+        for flow, buttons in [("cancelled", ["&Uninstall"]), ("done", ["&Uninstall", "&Close"])]:
+            with self.subTest(flow):
+                program = entry["UninstallString"][1:-1]
+                self.assertEqual(find_in_prefix(program), stored)
+                started = wine(program)
+                self.assertEqual(started.code, 0, started)
+                display.wait_for_window(title)
+                self.wait_for_page(title, buttons[0])
+                for button in buttons[1:]:
+                    display.press("Return")
+                    self.wait_for_page(title, button)
+                display.press("Escape" if flow == "cancelled" else "Return")
+                wait_until(lambda: not prefix_processes(UNINSTALLER_COPY), "the uninstaller's copy ends",
+                           state=lambda: process_states(UNINSTALLER_COPY))
+                if flow == "cancelled":
+                    self.assertEqual(registry_entry("HKCU", key), entry)
+                    self.assertTrue(stored.is_file())
+                    self.assertEqual(self.installed_files(unix_path(folder)), installed)
+        self.assertIsNone(registry_entry("HKCU", key))
+        self.assertFalse(unix_path(folder).exists())
+        self.assertFalse(stored.parent.exists())
+        self.assertFalse((self.start_menu() / "Unwizard Demo.lnk").exists())
+
     def test_file_associations_for_one_user_and_for_all_in_the_launchers_width(self):
         dist = self.bundle("assoc", "Assoc Demo", "1.0", ["app.jar"])
         document = "C:\\Docs\\my file.tpdemo"
