@@ -754,7 +754,8 @@ class Lifecycle(Installer):
         # The programs list's command, which it starts elevated, neither.
         self.tiny_program(unix_path(folder + "\\Uninstall.exe"), marker, 0)
         self.uninstall_through_copy(entry)
-        self.assertFalse(unix_path(marker).exists(), "the programs list's command ran the install folder's Uninstall.exe")
+        self.assertFalse(unix_path(marker).exists(),
+                         "the programs list's command ran the install folder's Uninstall.exe")
         self.assertFalse(unix_path(folder).exists(), self.installed_files(unix_path(folder)))
         self.assertIsNone(registry_entry("HKLM", key))
 
