@@ -168,10 +168,13 @@ TEST(InstallerScript, TheUninstallerRemovesExactlyWhatWasInstalled) {
     EXPECT_EQ(uninstall.find('*'), std::string::npos);
     // A file that stays (another program holds it) ends the uninstall before anything that a retry
     // needs goes: the folders, the entry and the uninstaller's copies.
-    const size_t cleared = uninstall.find("  ClearErrors\n");
+    const size_t cleared = uninstall.find("\n  deleteFiles:\n  ClearErrors\n");
     const size_t held = uninstall.find("  IfErrors 0 filesDeleted\n");
+    ASSERT_NE(cleared, std::string::npos);
     ASSERT_NE(held, std::string::npos);
     EXPECT_LT(cleared, uninstall.find("  Delete \"$INSTDIR\\"));
+    // In the wizard the user may close that program and try the files again.
+    EXPECT_LT(uninstall.find(" /SD IDCANCEL IDRETRY deleteFiles\n", held), firstFolder);
     EXPECT_LT(uninstall.rfind("\\Demo.exe\"\n", firstFolder), held);
     EXPECT_LT(held, uninstall.find("SetErrorLevel " + std::to_string(kExitAborted) + "\n", held));
     EXPECT_LT(uninstall.find("SetErrorLevel " + std::to_string(kExitAborted) + "\n", held), firstFolder);
