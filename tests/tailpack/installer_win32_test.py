@@ -799,8 +799,8 @@ class Lifecycle(Installer):
                 self.assertEqual([v for v, folder in folders.items() if find_in_prefix(folder).exists()], [view])
                 target = read_shell_link(link.read_bytes())["target"]
                 self.assertEqual(target.lower(), (folders[view] + "\\launch\\Demo.exe").lower())
-                # One stored copy, the installed width's, in its own Program Files: the other width's
-                # uninstaller, run by the upgrade, took its own.
+                # One stored copy, the installed width's, in its own Program Files: the other width's,
+                # which the upgrade ran, is gone with its folder.
                 self.assertEqual([v for v, store in stores.items() if find_in_prefix(store).exists()], [view])
                 self.assertEqual(find_in_prefix(stores[view] + "\\Uninstall.exe").read_bytes(),
                                  find_in_prefix(folders[view] + "\\Uninstall.exe").read_bytes())
