@@ -368,7 +368,7 @@ class Installer(Fixture):
         self.assertEqual(entry, {
             "DisplayName": name, "DisplayVersion": version, "Publisher": publisher,
             "DisplayIcon": install + "\\launch\\Demo.exe,0", "InstallLocation": install,
-            "UninstallString": f'"{uninstaller}"', "QuietUninstallString": f'"{stored}" /S _?={install}',
+            "UninstallString": f'"{stored}"', "QuietUninstallString": f'"{stored}" /S _?={install}',
             "EstimatedSize": (size + 1023) // 1024, "NoModify": 1, "NoRepair": 1,
             **dict(zip(["VersionMajor", "VersionMinor", "VersionBuild", "VersionRevision"], numbers))})
         return entry
@@ -420,9 +420,10 @@ class Installer(Fixture):
                          ["Uninstall.exe"])
 
     def uninstall_through_copy(self, entry):
-        """Uninstalls through the programs list's UninstallString, silenced: NSIS's uninstaller runs
-        a copy of itself (~nsuN.tmp\\Un.exe) in the temporary folder and ends at once; the copy does
-        the work and removes the uninstaller and its stored copy, then the install folder."""
+        """Uninstalls through the programs list's UninstallString, silenced: the stored copy of the
+        uninstaller runs a copy of itself (~nsuN.tmp\\Un.exe) in the temporary folder for its own
+        folder and ends at once; the copy takes the recorded folder for it, does the work and
+        removes both uninstallers, then the install folder."""
         program = entry["UninstallString"][1:-1]
         folder_copy = "_?=" + program.rsplit("\\", 1)[0]
 
@@ -443,17 +444,17 @@ class Installer(Fixture):
                 # case with what was left.
                 if attempt == 2 or prefix_processes(folder_copy) or not unix_path(program).exists():
                     raise
-        # Its last step removes the install folder once it is empty; a process
-        # list read a moment late can miss the copy at that step.
-        folder = unix_path(program).parent
+        # Its last steps remove the stored copy's folder and the install folder once they are
+        # empty; a process list read a moment late can miss the copy at those steps.
+        for folder in (unix_path(program).parent, find_in_prefix(entry["InstallLocation"])):
 
-        def empty_folder_gone():
-            try:
-                return not folder.exists() or any(folder.iterdir())
-            except FileNotFoundError:
-                return True
+            def empty_folder_gone():
+                try:
+                    return not folder.exists() or any(folder.iterdir())
+                except FileNotFoundError:
+                    return True
 
-        wait_until(empty_folder_gone, f"the uninstaller removes the empty {folder}")
+            wait_until(empty_folder_gone, f"the uninstaller removes the empty {folder}")
 
     def sign(self, unsigned, signed):
         key, cert = self.make_certificate()
@@ -482,6 +483,42 @@ class Installer(Fixture):
             proc.kill()
             raise
         return proc, prefix_processes(name)[0]
+
+    def hold_file(self, windows: str):
+        """Starts a Windows program (made with makensis) that holds the file open as a virus scanner,
+        an indexer or a process the application started may: for reading, without letting it be
+        deleted (FileOpen shares reading alone). It holds it until release() and ends then."""
+        ready = unix_path(f"C:\\held-{os.getpid()}.ready")
+        release = unix_path(f"C:\\held-{os.getpid()}.release")
+        for marker in (ready, release):
+            marker.unlink(missing_ok=True)
+        holder = self.dir / "holder.exe"
+        script = self.dir / "holder.nsi"
+        script.write_text(f'Unicode true\nRequestExecutionLevel user\nSilentInstall silent\nOutFile "{holder}"\n'
+                          f'Section\n  FileOpen $0 "{windows}" r\n  IfErrors 0 +3\n    SetErrorLevel 3\n    Quit\n'
+                          f'  FileOpen $1 "C:\\{ready.name}" w\n  FileClose $1\n  holding:\n'
+                          f'    IfFileExists "C:\\{release.name}" released\n    Sleep 50\n    Goto holding\n'
+                          '  released:\n  FileClose $0\nSectionEnd\n')
+        subprocess.run(["makensis", "-V1", "-NOCONFIG", str(script)], check=True, stdout=subprocess.DEVNULL,
+                       timeout=120)
+        proc = subprocess.Popen([str(WINE_RUN), str(holder)], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, env=dict(os.environ, **WINE_ENV))
+
+        def released():
+            release.write_text("")
+            self.assertEqual(proc.wait(timeout=120), 0)
+            ready.unlink(missing_ok=True)
+            release.unlink(missing_ok=True)
+
+        try:
+            wait_until(lambda: ready.exists() or proc.poll() is not None, f"a program holds {windows}")
+            self.assertTrue(ready.exists(), f"the holder could not open {windows} (exit code {proc.poll()})")
+        except AssertionError:
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait()
+            raise
+        return released
 
 
 
@@ -587,19 +624,53 @@ class Lifecycle(Installer):
             proc.wait(timeout=60)
         wait_until(lambda: not prefix_processes(link["target"]), "the running launcher ends")
 
-        # The recorded uninstaller's failure stops the upgrade before anything is written.
+        # The failure of the uninstaller the upgrade runs (the stored copy) stops it before anything is
+        # written.
         saved = self.dir / "Uninstall.exe"
-        shutil.copy(unix_path(uninstaller), saved)
-        self.tiny_program(unix_path(uninstaller), "C:\\old-uninstaller-ran.txt", 7)
+        shutil.copy(stored, saved)
+        self.tiny_program(stored, "C:\\old-uninstaller-ran.txt", 7)
         result = wine(second, ["/S"])
         self.assertEqual(result.code, 6, result)
         self.assertTrue(unix_path("C:\\old-uninstaller-ran.txt").exists())
         self.assertEqual(registry_entry("HKCU", key)["DisplayVersion"], "1.0")
-        shutil.copy(saved, unix_path(uninstaller))
+        self.assertEqual(self.installed_files(unix_path(folder)), installed)
+        shutil.copy(saved, stored)
         self.install(second)
         entry = registry_entry("HKCU", key)
         self.assertEqual((entry["InstallLocation"], entry["DisplayVersion"]), (folder, "1.1"))
         self.uninstall(entry)
+
+    def test_a_file_held_by_another_program_keeps_the_record_for_a_retry(self):
+        """A file that the uninstaller cannot delete leaves it with the entry and both of its copies,
+        and with exit code 2, not 0: a deployment tool, or an upgrade, learns that the uninstall is
+        not done, and the same command, run again once the file is free, finishes it."""
+        first = self.build_installer(self.bundle("held10", "Held", "1.0", ["app.jar"]), "held-1.0.exe",
+                                     "--publisher", "P")
+        key = self.printed_id
+        second = self.build_installer(self.bundle("held11", "Held", "1.1", ["app.jar"]), "held-1.1.exe",
+                                      "--publisher", "P")
+        folder = "C:\\HeldFiles"
+        self.install(first, f"/D={folder}")
+        entry = registry_entry("HKCU", key)
+        stored = find_in_prefix(self.stored_uninstaller("HKCU", key))
+        release = self.hold_file(folder + "\\app\\app.jar")
+        try:
+            for what, program, args, code in [
+                    ("the registered quiet uninstall, as a deployment tool runs it",
+                     self.deployment_tool(entry["QuietUninstallString"]), [], 2),
+                    ("an upgrade, whose run of the installed copy's uninstaller fails", second, ["/S"], 6)]:
+                with self.subTest(what):
+                    result = wine(program, args)
+                    self.assertEqual(result.code, code, result)
+                    self.assertEqual(registry_entry("HKCU", key), entry)
+                    self.assertTrue(stored.is_file())
+                    self.assertTrue(unix_path(folder + "\\Uninstall.exe").is_file())
+                    self.assertTrue(unix_path(folder + "\\app\\app.jar").is_file())
+        finally:
+            release()
+        self.uninstall(entry)
+        self.assertFalse(unix_path(folder).exists())
+        self.assertIsNone(registry_entry("HKCU", key))
 
     def test_ownership_upgrades_relocation_and_downgrades(self):
         v10 = self.bundle("own10", "Owned", "1.0", ["app.jar"])
@@ -646,6 +717,9 @@ class Lifecycle(Installer):
                 link = self.start_menu() / "Owned.lnk"
                 if location:
                     self.assertEqual(read_shell_link(link.read_bytes())["working_dir"], location)
+                    # The stored copy is the installed version's, a refused installer's left as it was.
+                    self.assertEqual(find_in_prefix(self.stored_uninstaller("HKCU", key)).read_bytes(),
+                                     unix_path(location + "\\Uninstall.exe").read_bytes())
                 self.assertFalse(unix_path("C:\\foreign-ran.txt").exists(), "the foreign uninstaller ran")
                 self.assertEqual(self.installed_files(unix_path(foreign)), foreign_files)
                 for name, text in own.items():
@@ -660,6 +734,30 @@ class Lifecycle(Installer):
             self.assertIsNone(registry_entry("HKCU", entry_key))
         self.assertFalse(find_in_prefix(moved).exists())
         self.assertEqual(self.installed_files(unix_path(foreign)), foreign_files)
+
+    def test_for_all_users_no_uninstaller_runs_from_the_install_folder(self):
+        """An all-users installer and the programs list's uninstall run elevated, and a folder chosen
+        with /D= outside Program Files (under C:\\ Windows lets every user write in it) may hold any
+        user's program by the name Uninstall.exe: the upgrade and the programs list run the copy
+        stored in Program Files, which only administrators write, for the recorded folder."""
+        key = upgrade_id("P", "Shared")
+        installers = [self.build_installer(self.bundle(f"shared{v}", "Shared", v, ["app.jar"]), f"shared-{v}.exe",
+                                           "--publisher", "P", "--all-users") for v in ("1.0", "1.1")]
+        folder = "C:\\SharedApps"
+        self.install(installers[0], f"/D={folder}")
+        marker = "C:\\planted-uninstaller-ran.txt"
+        self.tiny_program(unix_path(folder + "\\Uninstall.exe"), marker, 0)
+        self.install(installers[1])
+        self.assertFalse(unix_path(marker).exists(), "the upgrade ran the install folder's Uninstall.exe")
+        entry = self.check_entry("HKLM", key, folder, "Shared", "1.1", "P", self.installed_files(unix_path(folder)),
+                                 (1, 1, 0, 0))
+        # The programs list's command, which it starts elevated, neither.
+        self.tiny_program(unix_path(folder + "\\Uninstall.exe"), marker, 0)
+        self.uninstall_through_copy(entry)
+        self.assertFalse(unix_path(marker).exists(),
+                         "the programs list's command ran the install folder's Uninstall.exe")
+        self.assertFalse(unix_path(folder).exists(), self.installed_files(unix_path(folder)))
+        self.assertIsNone(registry_entry("HKLM", key))
 
     def test_both_widths_for_all_users_under_one_id_leave_one_copy(self):
         """For all users each width has its own view of the programs list and its own Program Files; an
@@ -678,6 +776,7 @@ class Lifecycle(Installer):
             self.assertEqual(self.printed_id, upgrade_id("P", "Widths"))
         key = upgrade_id("P", "Widths")
         folders = {"/reg:32": "C:\\Program Files (x86)\\Widths", "/reg:64": "C:\\Program Files\\Widths"}
+        stores = {view: folder.rsplit("\\", 1)[0] + f"\\{UNINSTALL_STORE}\\{key}" for view, folder in folders.items()}
         link = find_in_prefix("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs") / "Widths.lnk"
 
         def entries():
@@ -700,6 +799,11 @@ class Lifecycle(Installer):
                 self.assertEqual([v for v, folder in folders.items() if find_in_prefix(folder).exists()], [view])
                 target = read_shell_link(link.read_bytes())["target"]
                 self.assertEqual(target.lower(), (folders[view] + "\\launch\\Demo.exe").lower())
+                # One stored copy, the installed width's, in its own Program Files: the other width's,
+                # which the upgrade ran, is gone with its folder.
+                self.assertEqual([v for v, store in stores.items() if find_in_prefix(store).exists()], [view])
+                self.assertEqual(find_in_prefix(stores[view] + "\\Uninstall.exe").read_bytes(),
+                                 find_in_prefix(folders[view] + "\\Uninstall.exe").read_bytes())
         self.uninstall(entries()["/reg:32"])
         self.assertEqual(entries(), {"/reg:32": None, "/reg:64": None})
         self.assertFalse(link.exists())
@@ -891,6 +995,46 @@ class Windows(Installer):
         entry = registry_entry("HKCU", upgrade_id("Wizard Works", "Wizard Demo"))
         self.uninstall(entry)
         self.assertFalse((self.start_menu() / "Wizard Group").exists())
+
+    def test_the_programs_lists_uninstall_in_its_wizard_cancelled_then_done(self):
+        """The programs list's command shows the wizard of NSIS's copy of the stored uninstaller, for the
+        recorded folder (the probe cannot read the folder's field, another program's edit control):
+        cancelled, it leaves everything, the stored copy too, for the next try; confirmed, nothing."""
+        if self.desktop is None:
+            self.skipTest(wine_desktop.unavailable())
+        display = self.desktop.display
+        installer = self.build_installer(self.bundle("unwizard", "Unwizard Demo", "1.0", ["app.jar"]),
+                                         "unwizard.exe", "--publisher", "P")
+        key = self.printed_id
+        folder = "C:\\Unwizard"
+        self.install(installer, f"/D={folder}")
+        entry = registry_entry("HKCU", key)
+        stored = find_in_prefix(self.stored_uninstaller("HKCU", key))
+        installed = self.installed_files(unix_path(folder))
+        title = "Unwizard Demo Uninstall "
+        # The confirmation page's button, then the last page's.
+        for flow, buttons in [("cancelled", ["&Uninstall"]), ("done", ["&Uninstall", "&Close"])]:
+            with self.subTest(flow):
+                program = entry["UninstallString"][1:-1]
+                self.assertEqual(find_in_prefix(program), stored)
+                started = wine(program)
+                self.assertEqual(started.code, 0, started)
+                display.wait_for_window(title)
+                self.wait_for_page(title, buttons[0])
+                for button in buttons[1:]:
+                    display.press("Return")
+                    self.wait_for_page(title, button)
+                display.press("Escape" if flow == "cancelled" else "Return")
+                wait_until(lambda: not prefix_processes(UNINSTALLER_COPY), "the uninstaller's copy ends",
+                           state=lambda: process_states(UNINSTALLER_COPY))
+                if flow == "cancelled":
+                    self.assertEqual(registry_entry("HKCU", key), entry)
+                    self.assertTrue(stored.is_file())
+                    self.assertEqual(self.installed_files(unix_path(folder)), installed)
+        self.assertIsNone(registry_entry("HKCU", key))
+        self.assertFalse(unix_path(folder).exists())
+        self.assertFalse(stored.parent.exists())
+        self.assertFalse((self.start_menu() / "Unwizard Demo.lnk").exists())
 
     def test_file_associations_for_one_user_and_for_all_in_the_launchers_width(self):
         dist = self.bundle("assoc", "Assoc Demo", "1.0", ["app.jar"])

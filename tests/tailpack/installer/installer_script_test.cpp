@@ -166,6 +166,21 @@ TEST(InstallerScript, TheUninstallerRemovesExactlyWhatWasInstalled) {
     EXPECT_NE(uninstall.find("  Delete \"$INSTDIR\\Uninstall.exe\"\n"), std::string::npos);
     EXPECT_EQ(uninstall.find("/r"), std::string::npos);
     EXPECT_EQ(uninstall.find('*'), std::string::npos);
+    // A file that stays (another program holds it) ends the uninstall before anything that a retry
+    // needs goes: the folders, the entry and the uninstaller's copies.
+    const size_t cleared = uninstall.find("\n  deleteFiles:\n  ClearErrors\n");
+    const size_t held = uninstall.find("  IfErrors 0 filesDeleted\n");
+    ASSERT_NE(cleared, std::string::npos);
+    ASSERT_NE(held, std::string::npos);
+    EXPECT_LT(cleared, uninstall.find("  Delete \"$INSTDIR\\"));
+    // In the wizard the user may close that program and try the files again.
+    EXPECT_LT(uninstall.find(" /SD IDCANCEL IDRETRY deleteFiles\n", held), firstFolder);
+    EXPECT_LT(uninstall.rfind("\\Demo.exe\"\n", firstFolder), held);
+    EXPECT_LT(held, uninstall.find("SetErrorLevel " + std::to_string(kExitAborted) + "\n", held));
+    EXPECT_LT(uninstall.find("SetErrorLevel " + std::to_string(kExitAborted) + "\n", held), firstFolder);
+    for (const std::string kept : {"  DeleteRegKey ", "  Delete \"$INSTDIR\\Uninstall.exe\"\n", "MoveFileExW"}) {
+        EXPECT_LT(held, uninstall.find(kept)) << kept;
+    }
 }
 
 // QuietUninstallString runs the copy of the uninstaller kept outside the
@@ -180,11 +195,12 @@ TEST(InstallerScript, TheQuietUninstallRunsTheStoredCopyInPlaceAndLeavesNoFolder
         bool wide;
         std::string root;
         std::string store;
+        std::string otherWidthsStore;  // where a copy of the other width, replaced, stored its uninstaller
     };
     const Case cases[] = {
-        {false, false, "HKCU", "$LOCALAPPDATA\\Uninstall"},
-        {true, false, "HKLM", "$PROGRAMFILES\\Uninstall"},
-        {true, true, "HKLM", "$PROGRAMFILES64\\Uninstall"},
+        {false, false, "HKCU", "$LOCALAPPDATA\\Uninstall", ""},
+        {true, false, "HKLM", "$PROGRAMFILES\\Uninstall", "$PROGRAMFILES64\\Uninstall"},
+        {true, true, "HKLM", "$PROGRAMFILES64\\Uninstall", "$PROGRAMFILES\\Uninstall"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.store);
@@ -199,12 +215,32 @@ TEST(InstallerScript, TheQuietUninstallRunsTheStoredCopyInPlaceAndLeavesNoFolder
                                   "\" ";
         EXPECT_NE(script.find(entry + "\"QuietUninstallString\" \"$\\\"" + stored + "$\\\" /S _?=$INSTDIR\"\n"),
                   std::string::npos);
-        EXPECT_NE(script.find(entry + "\"UninstallString\" \"$\\\"$INSTDIR\\Uninstall.exe$\\\"\"\n"),
-                  std::string::npos);
+        EXPECT_NE(script.find(entry + "\"UninstallString\" \"$\\\"" + stored + "$\\\"\"\n"), std::string::npos);
+        // Started without _?=, the stored copy is given its own folder: it takes the recorded one.
+        const size_t onInit = script.find("Function un.onInit");
+        const size_t ownFolder = script.find("  StrCmp $INSTDIR \"" + store + "\" 0 folderKnown\n", onInit);
+        ASSERT_NE(ownFolder, std::string::npos);
+        EXPECT_LT(ownFolder, script.find(" \"InstallLocation\"\n", ownFolder));
+        EXPECT_LT(script.find(" \"InstallLocation\"\n", ownFolder), script.find("FunctionEnd", onInit));
         const size_t install = script.find("Section \"Install\"");
         const size_t written = script.find("  WriteUninstaller \"" + stored + "\"\n", install);
         ASSERT_NE(written, std::string::npos);
         EXPECT_LT(script.find("  CreateDirectory \"" + store + "\"\n", install), written);
+        // An upgrade runs the installed copy's stored uninstaller, in place for its folder, and the
+        // install folder's own only for a copy that stored none.
+        const size_t oldRun = script.find("  ExecWait '\"$2\" /S _?=$installedFolder' $0\n", install);
+        ASSERT_NE(oldRun, std::string::npos);
+        const size_t storeRoot = script.find("  StrCpy $3 \"" + c.store + "\"\n", install);
+        EXPECT_LT(storeRoot, oldRun);
+        const std::string otherWidth =
+            "  StrCmp $installedElsewhere \"\" +2\n  StrCpy $3 \"" + c.otherWidthsStore + "\"\n";
+        EXPECT_EQ(script.find(otherWidth, storeRoot) < oldRun, !c.otherWidthsStore.empty());
+        const size_t storedRun = script.find(
+            "  StrCpy $2 \"$1\\Uninstall.exe\"\n  IfFileExists $2 oldUninstallerFound\n"
+            "  StrCpy $2 \"$installedFolder\\Uninstall.exe\"\n",
+            storeRoot);
+        EXPECT_LT(script.find("  StrCpy $1 \"$3\\" + plan.upgradeId + "\"\n", storeRoot), storedRun);
+        EXPECT_LT(storedRun, oldRun);
 
         const std::string uninstall = script.substr(script.find("Section \"Uninstall\""));
         const size_t firstDelete = uninstall.find("  Delete ");
@@ -223,6 +259,12 @@ TEST(InstallerScript, TheQuietUninstallRunsTheStoredCopyInPlaceAndLeavesNoFolder
         // place would take the next install's.
         EXPECT_EQ(uninstall.find("MoveFileExW(w \"$EXEPATH\", p 0"), std::string::npos);
         EXPECT_NE(uninstall.find("MoveFileExW(w r1, p 0, i 4)"), std::string::npos);
+        // NSIS's copy in the temporary folder is left to NSIS, whose next uninstaller deletes it.
+        const size_t nsisCopy = uninstall.find("  StrCmp $1 \"$TEMP\\~nsu\" ownFileGone\n");
+        ASSERT_NE(nsisCopy, std::string::npos);
+        EXPECT_LT(uninstall.rfind("  StrCpy $1 \"$EXEDIR\" $1\n", nsisCopy), nsisCopy);
+        EXPECT_LT(storedDeleted, nsisCopy);
+        EXPECT_LT(nsisCopy, moved);
     }
 }
 

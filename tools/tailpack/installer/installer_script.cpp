@@ -14,6 +14,9 @@
 
 namespace {
 
+// How the folder of the copy of itself that NSIS's uninstaller runs, started
+// without _?=, begins: ~nsuN.tmp in the temporary folder.
+constexpr const char* kNsisCopyFolder = "$TEMP\\~nsu";
 
 // A path under the install folder, as NSIS text: $INSTDIR, a backslash, the rest.
 std::string underInstallFolder(const std::string& relative) {
@@ -49,10 +52,18 @@ struct ScriptNames {
     std::string uninstaller;
     std::string storeRoot;          // the folder of the registered uninstallers' folders
     std::string store;              // this application's, outside the install folder
-    std::string storedUninstaller;  // the copy that QuietUninstallString runs
+    std::string storedUninstaller;  // the copy that the programs list's commands run
     std::string menuFolder;         // the Start-menu folder the shortcut goes in, as NSIS text
     std::vector<std::string> shortcuts;
 };
+
+// The folder of the stored uninstallers, as NSIS text: for all users under
+// the Program Files of the width, which only administrators write, as the
+// programs it holds run elevated.
+std::string storeRootFor(bool allUsers, bool wide) {
+    return std::string(allUsers ? (wide ? "$PROGRAMFILES64" : "$PROGRAMFILES") : "$LOCALAPPDATA") + "\\" +
+           kUninstallStoreName;
+}
 
 ScriptNames scriptNames(const InstallerPlan& plan) {
     ScriptNames names;
@@ -61,9 +72,7 @@ ScriptNames scriptNames(const InstallerPlan& plan) {
     names.context = plan.allUsers ? "all" : "current";
     names.launcher = underInstallFolder(plan.command.launcher);
     names.uninstaller = underInstallFolder(kUninstallerName);
-    // For all users under Program Files, which only administrators write, as the program it holds runs elevated.
-    names.storeRoot = std::string(plan.allUsers ? (plan.wide ? "$PROGRAMFILES64" : "$PROGRAMFILES") : "$LOCALAPPDATA") +
-                      "\\" + kUninstallStoreName;
+    names.storeRoot = storeRootFor(plan.allUsers, plan.wide);
     names.store = names.storeRoot + "\\" + plan.upgradeId;
     names.storedUninstaller = names.store + "\\" + kUninstallerName;
     names.menuFolder = plan.menuGroup.empty() ? "$SMPROGRAMS" : "$SMPROGRAMS\\" + nsisText(plan.menuGroup);
@@ -335,17 +344,34 @@ void writeFolderCheck(const InstallerPlan& plan, const ScriptNames& names, std::
     line(s, "");
 }
 
-// The recorded copy goes through its own uninstaller, in its own folder, before this one's files go in.
-void writeOldCopyRemoval(const InstallerPlan& plan, std::string* s) {
+// The recorded copy goes through its own uninstaller, run in place for its
+// folder, before this one's files go in: the copy stored under the upgrade id
+// (for all users in the Program Files of the copy's width), which only
+// administrators can have written there, while the install folder may be one
+// that users can write (/D=C:\Apps); the install folder's own for a copy that
+// stored none.
+void writeOldCopyRemoval(const InstallerPlan& plan, const ScriptNames& names, std::string* s) {
     line(s, "  StrCmp $installedFolder \"\" oldCopyRemoved");
     writeRunningCheck(plan, "$installedLauncher", "", s);
-    line(s, "  IfFileExists \"$installedFolder\\" + std::string(kUninstallerName) + "\" 0 oldCopyRemoved");
+    line(s, "  StrCpy $3 \"" + names.storeRoot + "\"");
+    if (plan.allUsers) {
+        line(s, "  StrCmp $installedElsewhere \"\" +2");
+        line(s, "  StrCpy $3 \"" + storeRootFor(true, !plan.wide) + "\"");
+    }
+    line(s, "  StrCpy $1 \"$3\\" + plan.upgradeId + "\"");
+    line(s, "  StrCpy $2 \"$1\\" + std::string(kUninstallerName) + "\"");
+    line(s, "  IfFileExists $2 oldUninstallerFound");
+    line(s, "  StrCpy $2 \"$installedFolder\\" + std::string(kUninstallerName) + "\"");
+    line(s, "  IfFileExists $2 0 oldCopyRemoved");
+    line(s, "  oldUninstallerFound:");
     line(s, "  ClearErrors");
-    line(s, "  ExecWait '\"$installedFolder\\" + std::string(kUninstallerName) + "\" /S _?=$installedFolder' $0");
+    line(s, "  ExecWait '\"$2\" /S _?=$installedFolder' $0");
     line(s, "  IfErrors oldUninstallFailed");
     line(s, "  IntCmp $0 0 0 oldUninstallFailed oldUninstallFailed");
-    // Run in place (_?=), the old uninstaller leaves itself behind.
-    line(s, "  Delete \"$installedFolder\\" + std::string(kUninstallerName) + "\"");
+    // Run in place (_?=), the old uninstaller leaves itself behind where it cannot move its file.
+    line(s, "  Delete $2");
+    line(s, "  RMDir $1");
+    line(s, "  RMDir $3");
     line(s, "  RMDir \"$installedFolder\"");
     line(s, "  Goto oldCopyRemoved");
     line(s, "  oldUninstallFailed:");
@@ -364,7 +390,11 @@ void writeProgramsEntry(const InstallerPlan& plan, const ScriptNames& names, std
     line(s, write + "\"Publisher\" " + nsisQuoted(plan.publisher));
     line(s, write + "\"DisplayIcon\" \"" + names.launcher + ",0\"");
     line(s, write + "\"InstallLocation\" \"$INSTDIR\"");
-    line(s, write + "\"UninstallString\" \"$\\\"" + names.uninstaller + "$\\\"\"");
+    // The stored copy too, which NSIS runs through a copy of itself in the
+    // temporary folder, for the recorded folder (un.onInit): for all users
+    // the programs list starts it elevated, and only administrators write
+    // where it is.
+    line(s, write + "\"UninstallString\" \"$\\\"" + names.storedUninstaller + "$\\\"\"");
     // _?= runs it in place, so that it waits; the folder is the rest of the line, as it stands.
     line(s, write + "\"QuietUninstallString\" \"$\\\"" + names.storedUninstaller + "$\\\" /S _?=$INSTDIR\"");
     const std::string writeNumber = "  WriteRegDWORD " + names.root + " " + names.key + " ";
@@ -511,7 +541,7 @@ void writeInstallSection(const InstallerPlan& plan, const ScriptNames& names, st
     line(s, "    MessageBox MB_ICONSTOP $R9 /SD IDOK");
     line(s, "    SetErrorLevel " + std::to_string(kExitFolderRefused));
     line(s, "    Quit");
-    writeOldCopyRemoval(plan, s);
+    writeOldCopyRemoval(plan, names, s);
     line(s, "  SetOutPath \"$INSTDIR\"");
     for (const std::string& folder : plan.folders) line(s, "  CreateDirectory " + quotedUnderInstallFolder(folder));
     for (const InstallerFile& file : plan.files) {
@@ -541,8 +571,14 @@ void writeInstallSection(const InstallerPlan& plan, const ScriptNames& names, st
 // administrator). Where it cannot be renamed (the temporary folder on another
 // volume) it stays, and so does its folder: no deletion is scheduled for its
 // place, where the next install writes an uninstaller that must outlive a
-// restart.
+// restart. NSIS's own copy in the temporary folder (~nsuN.tmp\Un.exe, which
+// the programs list's command runs) stays in its place, which NSIS's next
+// uninstaller takes again: renamed, it would be one more file left for good
+// at each uninstall.
 void writeOwnFileRemoval(std::string* s) {
+    line(s, "  StrLen $1 \"" + std::string(kNsisCopyFolder) + "\"");
+    line(s, "  StrCpy $1 \"$EXEDIR\" $1");
+    line(s, "  StrCmp $1 \"" + std::string(kNsisCopyFolder) + "\" ownFileGone");
     line(s, "  IfFileExists \"$EXEPATH\" 0 ownFileGone");
     line(s, "  GetTempFileName $1");
     line(s, "  System::Call 'kernel32::MoveFileExW(w \"$EXEPATH\", w r1, i 1) i .r2'");  // MOVEFILE_REPLACE_EXISTING
@@ -554,18 +590,46 @@ void writeOwnFileRemoval(std::string* s) {
     line(s, "  ownFileGone:");
 }
 
+// The installed files, each deleted. One that another program holds (a
+// virus scanner, an indexer, a process the application started) cannot be:
+// the uninstaller asks for it to be closed and, under /S or when the user
+// cancels, ends with kExitAborted before the folders, the entry and its own
+// copies go, so that the same command finishes the uninstall later (a file
+// already gone is no error then).
+void writeFileRemoval(const InstallerPlan& plan, std::string* s) {
+    line(s, "  deleteFiles:");
+    line(s, "  ClearErrors");
+    for (auto file = plan.files.rbegin(); file != plan.files.rend(); ++file) {
+        line(s, "  Delete " + quotedUnderInstallFolder(file->target));
+    }
+    line(s, "  IfErrors 0 filesDeleted");
+    line(s, "    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \"A file of " + nsisText(plan.appName) +
+                " in $INSTDIR is held by another program and could not be removed. Close that program, then "
+                "choose Retry.\" /SD IDCANCEL IDRETRY deleteFiles");
+    line(s, "    SetErrorLevel " + std::to_string(kExitAborted));
+    line(s, "    Quit");
+    line(s, "  filesDeleted:");
+}
+
 void writeUninstallSection(const InstallerPlan& plan, const ScriptNames& names, std::string* s) {
     line(s, "Function un.onInit");
     line(s, std::string("  StrCpy $") + kNothingVariable + " \"\"");
     line(s, "  SetShellVarContext " + names.context);
     if (plan.wide) line(s, "  SetRegView 64");
+    // Started without _?= (as UninstallString starts it, or by a double
+    // click), the stored copy runs NSIS's copy of itself for its own folder,
+    // which holds no installation: the recorded one is meant. Without a
+    // record there is nothing but the stored copy itself to remove.
+    line(s, "  StrCmp $INSTDIR \"" + names.store + "\" 0 folderKnown");
+    line(s, "  ReadRegStr $0 " + names.root + " " + names.key + " \"InstallLocation\"");
+    line(s, "  StrCmp $0 \"\" folderKnown");
+    line(s, "  StrCpy $INSTDIR $0");
+    line(s, "  folderKnown:");
     line(s, "FunctionEnd");
     line(s, "");
     line(s, "Section \"Uninstall\"");
     writeRunningCheck(plan, names.launcher, "un_", s);
-    for (auto file = plan.files.rbegin(); file != plan.files.rend(); ++file) {
-        line(s, "  Delete " + quotedUnderInstallFolder(file->target));
-    }
+    writeFileRemoval(plan, s);
     // Without /r: a folder that still holds the user's own files stays.
     for (auto folder = plan.folders.rbegin(); folder != plan.folders.rend(); ++folder) {
         line(s, "  RMDir " + quotedUnderInstallFolder(*folder));

@@ -7,7 +7,8 @@
 //
 // An installed copy is known only by its record: the programs-list entry
 // under the upgrade id, which holds its folder and version. The installer
-// runs no uninstaller but the one in the recorded folder, installs into no
+// runs no uninstaller but the one it stored under the upgrade id (or, for a
+// copy that stored none, the one in the recorded folder), installs into no
 // folder that holds files but that one, and refuses a downgrade unless the
 // plan allows it. Its exit codes under /S are the kExit* below.
 #pragma once
@@ -29,7 +30,9 @@ constexpr const char* kUninstallerName = "Uninstall.exe";
 
 // The folder, in the user's local data (for all users in Program Files), that
 // holds under each upgrade id the copy of the uninstaller that the programs
-// list's QuietUninstallString runs. Run in place (_?=) the uninstaller waits
+// list's commands and an upgrade run: for all users a place that only
+// administrators write, as the copy runs elevated. Run in place (_?=, as
+// QuietUninstallString and an upgrade run it) the uninstaller waits
 // and ends with its real exit code, and a program cannot delete its own file
 // while it runs: from outside the install folder it removes that folder whole
 // before it ends, and last it moves its own file to the temporary folder
@@ -42,7 +45,11 @@ struct InstallerFile {
     std::string target;  // path under the install folder, "/" between components
 };
 
-// The installer's exit codes besides NSIS's own (0 done, 1 cancelled, 2 aborted).
+// The installer's and the uninstaller's exit codes besides NSIS's own 0 (done)
+// and 1 (cancelled). 2 is NSIS's "aborted" too, which the uninstaller also
+// gives when another program holds an installed file; 3, 4, 6 and 7 are the
+// installer's alone.
+constexpr int kExitAborted = 2;         // aborted; for the uninstaller: a file was held, its record and copies stay
 constexpr int kExitFolderRefused = 3;   // the folder holds ";", is too long, or holds files of no install of this
 constexpr int kExitNewerInstalled = 4;  // a newer version is installed and the plan allows no downgrade
 constexpr int kExitAppRunning = 5;      // the installed launcher cannot be opened for writing
