@@ -223,11 +223,30 @@ class Tables(Package):
                 images = ico_images((dump / "_Streams" / "Icon.launcher.ico").read_bytes())
                 self.assertEqual(sorted(image for *_, image in images), nsis.icon_images(nsis.LAUNCHER))
 
+    def test_dollar_signs_reach_the_tables_as_written(self):
+        # wixl reads "$" in any attribute as its own syntax: an inner class's file, a name with "$$".
+        dist = self.bundle("dollars", "Ca$h $$ Demo", "1.0", ["app.jar", "Outer$Inner.jar"])
+        (dist / "app" / "Ledger $$$ 2$").mkdir()
+        (dist / "app" / "Ledger $$$ 2$" / "$x$.txt").write_text("dollars")
+        msi = self.build_msi(dist, "dollars.msi", "--publisher", "Money$ & Co", "--file-association",
+                             "tpd=$ Sheet", "--about-url", "https://example.com/$d")
+        properties = {row["Property"]: row["Value"] for row in msi_table(msi, "Property")}
+        self.assertEqual((properties["ProductName"], properties["Manufacturer"], properties["ARPURLINFOABOUT"]),
+                         ("Ca$h $$ Demo", "Money$ & Co", "https://example.com/$d"))
+        names = {row["FileName"].split("|")[-1] for row in msi_table(msi, "File")}
+        self.assertTrue({"Outer$Inner.jar", "$x$.txt"} <= names, names)
+        folders = {row["DefaultDir"].split("|")[-1] for row in msi_table(msi, "Directory")}
+        self.assertTrue({"Ca$h $$ Demo", "Ledger $$$ 2$"} <= folders, folders)
+        registry = {row["Value"] for row in msi_table(msi, "Registry")}
+        self.assertIn("$ Sheet", registry)
+
     def test_refusals_write_nothing(self):
         dist = self.bundle("dist", "Refused", "1.0", ["app.jar"])
         deep = self.bundle("deep", "Deep", "1.0", ["app.jar"])
         (deep / "app" / ("d" * 120) / ("e" * 100)).mkdir(parents=True)
         (deep / "app" / ("d" * 120) / ("e" * 100) / "f.txt").write_text("deep")
+        variable = self.bundle("variable", "Variable", "1.0", ["app.jar"])
+        (variable / "app" / "$(var.x).txt").write_text("no text gives it back through wixl")
         cases = [
             ([dist, "a.exe", "--publisher", "P"], 2, b".msi"),
             ([dist, "a.msi"], 2, b"give --vendor"),
@@ -244,6 +263,8 @@ class Tables(Package):
             ([deep, "a.msi", "--publisher", "P"], 1, b"would pass the 247 characters"),
             # wixl crashes on a file name outside Windows-1252; the texts may hold any.
             ([dist, "a.msi", "--publisher", "P", "--app-name", "Демо"], 1, b"Windows-1252"),
+            ([dist, "a.msi", "--publisher", "Price $(USD)"], 1, b"variable"),
+            ([variable, "a.msi", "--publisher", "P"], 1, b"$(var.x).txt"),
         ]
         self.assert_refusals("msi", cases)
 

@@ -62,9 +62,9 @@ void line(std::string* source, int indent, const std::string& text) {
     *source += std::string(static_cast<size_t>(indent) * 2, ' ') + text + "\n";
 }
 
-// An attribute: name="text", the text escaped.
+// An attribute: name="text", the text escaped for wixl's preprocessor and the XML.
 std::string attribute(const std::string& name, const std::string& text) {
-    return " " + name + "=\"" + xmlText(text) + "\"";
+    return " " + name + "=\"" + xmlText(wixlText(text)) + "\"";
 }
 
 std::string win64(const InstallerPlan& plan) { return plan.wide ? " Win64=\"yes\"" : ""; }
@@ -246,6 +246,8 @@ void writeFeature(const MsiPlan& plan, const Tree& tree, int indent, std::string
 
 // Why a character outside Windows-1252 is refused.
 const char kCodePageReason[] = "the package's code page, the only one wixl writes";
+// Why "$(" is refused.
+const char kVariableReason[] = "\"$(\", which wixl reads as a variable of its own whatever the escape";
 
 bool checkText(const char* what, const std::string& text, std::string* error) {
     if (!inPackageCodePage(text)) {
@@ -254,6 +256,7 @@ bool checkText(const char* what, const std::string& text, std::string* error) {
     }
     if (hasControlByte(text))
         return fail(error, std::string(what) + " holds a control character, which Windows Installer cannot hold");
+    if (hasWixlVariable(text)) return fail(error, std::string(what) + " \"" + text + "\" holds " + kVariableReason);
     if (utf16Length(text) > kMsiTextLimit) {
         return fail(error, std::string(what) + " is longer than " + std::to_string(kMsiTextLimit) +
                                " characters, the most the package's tables hold");
@@ -296,6 +299,8 @@ bool checkMsiPlan(const MsiPlan& plan, std::string* error) {
             return fail(error, "the distribution's entry \"" + name + "\" holds a character outside Windows-1252, " +
                                    kCodePageReason);
         }
+        if (hasWixlVariable(name))
+            return fail(error, "the distribution's entry \"" + name + "\" holds " + kVariableReason);
     }
     std::string canonical;
     if (!parseBracedUuid(plan.productCode, &canonical)) return fail(error, "the product code is not a GUID in braces");
