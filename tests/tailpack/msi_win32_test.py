@@ -370,6 +370,32 @@ class Lifecycle(Package):
             self.assertIsNone(nsis.registry_values(gone), gone)
         self.assertEqual(neighbour.read_text(), "the user's own")
 
+    def test_a_build_of_the_same_version_replaces_the_installed_one(self):
+        # Both are ProductVersion 3.0.0, each with a product code of its own: a candidate after the
+        # first, or one version made again with a fix. The second's files replace the first's, the
+        # file it lacks gone and the one it moved only where it moved to.
+        first = self.bundle("rc1", "Same Demo", "3.0-rc1", ["app.jar", "old.jar"])
+        (first / "app" / "notes").mkdir()
+        (first / "app" / "notes" / "moved.txt").write_text("where 3.0-rc1 had it")
+        second = self.bundle("rc2", "Same Demo", "3.0-rc2", ["app.jar"])
+        (second / "moved.txt").write_text("where 3.0-rc2 has it")
+        rc1 = self.build_msi(first, "same-rc1.msi", "--publisher", "P")
+        rc2 = self.build_msi(second, "same-rc2.msi", "--publisher", "P")
+        rc2_code = self.product_code
+        install = self.user_programs() + "\\Same Demo"
+        folder = nsis.find_in_prefix(install)
+        self.install(rc1)
+        self.install(rc2)
+        self.assertEqual(self.only_entry("Same Demo", rc2_code)["DisplayVersion"], "3.0.0")
+        self.assertEqual(self.installed_files(folder), self.distribution_files(second))
+        self.assertEqual((folder / "moved.txt").read_text(), "where 3.0-rc2 has it")
+        result = self.start_as_the_shortcut_would(self.check_link(self.user_start_menu() / "Same Demo.lnk", install))
+        self.assertIn(f"[TestVM] option 0 = -Djava.class.path={install}\\app\\app.jar (extraInfo null)", result.lines)
+        result = self.msiexec("/x", rc2_code, "/qn")
+        self.assertEqual(result.code, 0, result)
+        self.assertFalse(folder.exists())
+        self.assertEqual(self.entries("Same Demo"), {})
+
     def test_names_with_markup_brackets_and_letters_beyond_ascii(self):
         name = 'Zoë "Q" & <b> [INSTALLDIR] {x}'
         publisher = "Cœur & Zoë € [P]"

@@ -45,6 +45,14 @@ TEST(MsiNames, IdentifiersAndShortNamesByTheInstallersRules) {
     }
 }
 
+TEST(MsiNames, TheVersionAfterAProductVersion) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1.0.0", "1.0.1"},       {"2.5.65534", "2.5.65535"},         {"2.5.65535", "2.6.0"},
+        {"2.255.65535", "3.0.0"}, {"255.255.65534", "255.255.65535"}, {"255.255.65535", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nextProductVersion(c.first), c.second) << c.first;
+}
+
 TEST(MsiNames, EveryLongNameGetsAShortNameOfItsOwnInItsFolder) {
     // "LONGNA~1.TXT" is taken by a file of that very name; the others number on past it, across ten.
     std::vector<std::string> names = {"LONGNA~1.TXT", "rt-std-17-full", "JreNameOverride", "Zo\xC3\xAB file.txt"};

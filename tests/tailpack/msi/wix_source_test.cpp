@@ -54,7 +54,7 @@ TEST(WixSource, AHostileNameStaysInsideItsAttributesAndFormatsNothing) {
     const std::string formatted =
         "Zo\xC3\xAB &quot;Q&quot; &amp; &lt;b&gt; &apos;c&apos; [\\[]INSTALLDIR[\\]] [\\{]x[\\}] %1";
     EXPECT_EQ(count(source, "Value=\"" + formatted + "\""), 1u) << source;
-    EXPECT_NE(source.find("DowngradeErrorMessage=\"A newer version of " + formatted), std::string::npos);
+    EXPECT_NE(source.find("<Condition Message=\"A newer version of " + formatted), std::string::npos);
     EXPECT_EQ(count(source, "<"), count(source, ">"));
 }
 
@@ -140,8 +140,7 @@ TEST(WixSource, EveryVersionInstallsEachFileUnderTheSameComponent) {
     EXPECT_NE(source.find("UpgradeCode=\"{886313E1-3B8A-5372-9B90-0C9AEE199E5D}\""), std::string::npos);
     EXPECT_NE(source.find("Version=\"1.1.0\""), std::string::npos);
     // A downgrade is refused unless the plan allows it: then every version under the id is replaced.
-    EXPECT_EQ(count(source, "<MajorUpgrade DowngradeErrorMessage="), 1u);
-    EXPECT_EQ(count(source, "<Upgrade "), 0u);
+    EXPECT_EQ(count(source, ">NOT WIX_DOWNGRADE_DETECTED</Condition>"), 1u);
     second.identity.allowDowngrade = true;
     const std::string downgrading = wixSource(second);
     EXPECT_EQ(count(downgrading, "MajorUpgrade"), 0u);

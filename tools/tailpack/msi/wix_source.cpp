@@ -193,26 +193,39 @@ void writeProperties(const MsiPlan& plan, int indent, std::string* s) {
     line(s, indent, "<CustomAction Id=\"SetInstallLocation\" Property=\"ARPINSTALLLOCATION\" Value=\"[INSTALLDIR]\"/>");
     line(s, indent, "<InstallExecuteSequence>");
     line(s, indent + 1, "<Custom Action=\"SetInstallLocation\" Sequence=\"1001\"/>");
-    if (identity.allowDowngrade) line(s, indent + 1, "<RemoveExistingProducts After=\"InstallValidate\"/>");
+    line(s, indent + 1, "<RemoveExistingProducts After=\"InstallValidate\"/>");
     line(s, indent, "</InstallExecuteSequence>");
 }
 
-// Older versions under the upgrade id are removed once this one is
-// validated. wixl's MajorUpgrade refuses a newer one whatever AllowDowngrades
-// says, so a plan that allows a downgrade has an upgrade row of its own that
-// finds every version.
+// Older versions under the upgrade id, and a build of this same version
+// (each build has a product code of its own: "1.0" made again, or "2.0-rc2"
+// after "2.0-rc1", which ProductVersion cannot tell apart), are removed once
+// this one is validated; a newer one is refused. wixl's MajorUpgrade knows
+// neither AllowSameVersionUpgrades (the same version stayed beside the
+// installed one, a second entry in the programs list) nor AllowDowngrades,
+// and its UpgradeVersion ignores IncludeMaximum, so these are rows of the
+// tool's own whose maximum, never included, is the version after this one.
+// A plan that allows a downgrade finds every version, as does the last
+// version there is.
 void writeUpgrade(const MsiPlan& plan, int indent, std::string* s) {
     const InstallerPlan& identity = plan.identity;
-    if (!identity.allowDowngrade) {
-        const std::string downgrade = "A newer version of " + identity.appName +
-                                      " is installed. Uninstall it first to go back to version " + identity.appVersion +
-                                      ".";
-        line(s, indent, "<MajorUpgrade" + attribute("DowngradeErrorMessage", formattedText(downgrade)) + "/>");
-        return;
-    }
+    const std::string next = identity.allowDowngrade ? "" : nextProductVersion(plan.productVersion);
     line(s, indent, "<Upgrade" + attribute("Id", identity.upgradeId) + ">");
-    line(s, indent + 1, "<UpgradeVersion Minimum=\"0.0.0\" IncludeMinimum=\"yes\" Property=\"WIX_UPGRADE_DETECTED\"/>");
+    line(s, indent + 1,
+         "<UpgradeVersion Minimum=\"0.0.0\" IncludeMinimum=\"yes\"" + (next.empty() ? "" : attribute("Maximum", next)) +
+             " Property=\"WIX_UPGRADE_DETECTED\"/>");
+    if (!next.empty()) {
+        line(s, indent + 1,
+             "<UpgradeVersion" + attribute("Minimum", plan.productVersion) +
+                 " IncludeMinimum=\"no\" OnlyDetect=\"yes\" Property=\"WIX_DOWNGRADE_DETECTED\"/>");
+    }
     line(s, indent, "</Upgrade>");
+    if (next.empty()) return;
+    const std::string downgrade = "A newer version of " + identity.appName +
+                                  " is installed. Uninstall it first to go back to version " + identity.appVersion +
+                                  ".";
+    line(s, indent,
+         "<Condition" + attribute("Message", formattedText(downgrade)) + ">NOT WIX_DOWNGRADE_DETECTED</Condition>");
 }
 
 // The NSIS installer's copy of the same application, found by its record (its
