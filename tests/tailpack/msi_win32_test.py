@@ -261,6 +261,9 @@ class Tables(Package):
             ([dist, "a.msi", "--publisher", "P", "--sign-command", "false %1"], 1, b"signing command"),
             ([dist, "a.msi", "--publisher", "P", "--sign-command", "true"], 2, b"%1"),
             ([deep, "a.msi", "--publisher", "P"], 1, b"would pass the 247 characters"),
+            ([dist, "a.msi", "--publisher", "P", "--menu-group", "G" * 164], 1, b"Programs\\" + b"G" * 164 + b" would"),
+            ([dist, "a.msi", "--publisher", "P", "--all-users", "--menu-group", "G" * 195], 1,
+             b"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\" + b"G" * 195 + b" would"),
             # wixl crashes on a file name outside Windows-1252; the texts may hold any.
             ([dist, "a.msi", "--publisher", "P", "--app-name", "Демо"], 1, b"Windows-1252"),
             ([dist, "a.msi", "--publisher", "Price $(USD)"], 1, b"variable"),

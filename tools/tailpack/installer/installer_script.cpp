@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // A path under the install folder, as NSIS text: $INSTDIR, a backslash, the rest.
 std::string underInstallFolder(const std::string& relative) {
     std::string windows = relative;
@@ -720,6 +719,25 @@ bool checkPlanFiles(const InstallerPlan& plan, std::string* error) {
     return true;
 }
 
+// The Start-menu shortcut's path, for a user name of 20 characters: a link
+// that Windows cannot write fails the MSI's install and is missing after
+// NSIS's. The desktop's is shorter than the install folder's paths.
+bool checkShortcutPaths(const InstallerPlan& plan, std::string* error) {
+    if (!plan.menuShortcut) return true;
+    const auto fits = [&](const std::string& path, size_t limit) {
+        return utf16Length(path) <= limit ||
+               fail(error, "the shortcut's path " + path + " would pass the " + std::to_string(limit) +
+                               " characters Windows allows (for a user name of 20 characters); shorten the folder "
+                               "name or the Start-menu folder's");
+    };
+    std::string menu = longestMenuFolder(plan.allUsers);
+    if (!plan.menuGroup.empty()) {
+        menu += "\\" + plan.menuGroup;
+        if (!fits(menu, kWindowsFolderPathLimit)) return false;
+    }
+    return fits(menu + "\\" + plan.folderName + ".lnk", kWindowsFilePathLimit);
+}
+
 // The longest installed path in the default folder, for a user name of 20
 // characters.
 bool checkPlanPaths(const InstallerPlan& plan, std::string* error) {
@@ -731,7 +749,7 @@ bool checkPlanPaths(const InstallerPlan& plan, std::string* error) {
                                " characters Windows allows (in the default folder, for a user name of 20 "
                                "characters); shorten the distribution's paths or the folder name");
     }
-    return true;
+    return checkShortcutPaths(plan, error);
 }
 
 }  // namespace
