@@ -160,7 +160,7 @@ class Tables(Package):
                                  ["WIX_DOWNGRADE_DETECTED", "WIX_UPGRADE_DETECTED"])
                 # And a copy of the NSIS installer's, found by its record, is refused.
                 self.assertEqual(sorted(row["Condition"] for row in msi_table(msi, "LaunchCondition")),
-                                 ["NOT INSTALLERCOPY", "NOT WIX_DOWNGRADE_DETECTED"])
+                                 ["Installed OR NOT INSTALLERCOPY", "NOT WIX_DOWNGRADE_DETECTED"])
                 self.assertEqual(msi_table(msi, "RegLocator")[0]["Key"], f"{UNINSTALL_KEY}\\{self.printed_id}")
 
                 # Every file of the distribution once, each in a component of its own with a file key,
@@ -364,7 +364,11 @@ class Lifecycle(Package):
         neighbour = nsis.find_in_prefix(self.user_programs()) / "MSI Demo Data" / "keep.txt"
         neighbour.parent.mkdir(parents=True)
         neighbour.write_text("the user's own")
+        # A copy that the NSIS installer put in another folder since is no reason to keep this one.
+        added = nsis.wine("reg", ["add", record, "/v", "InstallLocation", "/d", install + " Copy", "/f"])
+        self.assertEqual(added.code, 0, added)
         result = self.msiexec("/x", v11_code, "/qn")
+        nsis.wine("reg", ["delete", record, "/f"])
         self.assertEqual(result.code, 0, result)
         self.assertFalse(folder.exists())
         self.assertFalse(link_path.exists())

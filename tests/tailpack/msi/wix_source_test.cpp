@@ -184,7 +184,7 @@ TEST(WixSource, TheNsisInstallersCopyIsFoundByItsRecordAndRefused) {
         EXPECT_EQ(count(source, search), 1u) << source;
         EXPECT_EQ(count(source,
                         "<Condition Message=\"Demo [\\[]1[\\]] is installed by its setup program in "
-                        "[INSTALLERCOPY]; uninstall it first.\">NOT INSTALLERCOPY</Condition>"),
+                        "[INSTALLERCOPY]; uninstall it first.\">Installed OR NOT INSTALLERCOPY</Condition>"),
                   1u)
             << source;
     }

@@ -231,6 +231,9 @@ void writeUpgrade(const MsiPlan& plan, int indent, std::string* s) {
 // The NSIS installer's copy of the same application, found by its record (its
 // programs-list entry under the upgrade id) as that installer finds it,
 // is refused: both would own one folder's files and remove them with it.
+// Only an install is: the search runs on an uninstall too, and a copy that
+// the NSIS installer put in another folder after this one must not keep
+// this one from going.
 void writeInstallerCopyCheck(const MsiPlan& plan, int indent, std::string* s) {
     const InstallerPlan& identity = plan.identity;
     line(s, indent, "<Property Id=\"INSTALLERCOPY\">");
@@ -241,7 +244,7 @@ void writeInstallerCopyCheck(const MsiPlan& plan, int indent, std::string* s) {
     line(s, indent, "</Property>");
     const std::string message = formattedText(identity.appName + " is installed by its setup program in ") +
                                 "[INSTALLERCOPY]" + formattedText("; uninstall it first.");
-    line(s, indent, "<Condition" + attribute("Message", message) + ">NOT INSTALLERCOPY</Condition>");
+    line(s, indent, "<Condition" + attribute("Message", message) + ">Installed OR NOT INSTALLERCOPY</Condition>");
 }
 
 void writeFeature(const MsiPlan& plan, const Tree& tree, int indent, std::string* s) {
