@@ -158,9 +158,11 @@ class Tables(Package):
                 self.assertEqual({row["UpgradeCode"] for row in upgrades}, {self.printed_id})
                 self.assertEqual(sorted(row["ActionProperty"] for row in upgrades),
                                  ["WIX_DOWNGRADE_DETECTED", "WIX_UPGRADE_DETECTED"])
-                # And a copy of the NSIS installer's, found by its record, is refused.
+                # And a copy of the NSIS installer's, found by its record, is refused, as is a folder that
+                # would split the class path.
                 self.assertEqual(sorted(row["Condition"] for row in msi_table(msi, "LaunchCondition")),
-                                 ["Installed OR NOT INSTALLERCOPY", "NOT WIX_DOWNGRADE_DETECTED"])
+                                 ['Installed OR NOT (INSTALLDIR >< ";")', "Installed OR NOT INSTALLERCOPY",
+                                  "NOT WIX_DOWNGRADE_DETECTED"])
                 self.assertEqual(msi_table(msi, "RegLocator")[0]["Key"], f"{UNINSTALL_KEY}\\{self.printed_id}")
 
                 # Every file of the distribution once, each in a component of its own with a file key,
@@ -316,6 +318,13 @@ class Lifecycle(Package):
         self.assertFalse(folder.exists())
         self.assertEqual(self.entries("MSI Demo"), {})
         nsis.wine("reg", ["delete", record, "/f"])
+        # So is a folder given on the command line that holds the class path's separator, as the NSIS
+        # installer refuses it: the launcher could not find its files there.
+        split = self.user_programs() + "\\MSI;Demo"
+        refused = self.msiexec("/i", to_windows_path(v10), "/qn", f"INSTALLDIR={split}")
+        self.assertNotEqual(refused.code, 0, refused)
+        self.assertFalse(nsis.find_in_prefix(split).exists())
+        self.assertEqual(self.entries("MSI Demo"), {})
 
         self.install(v10)
         self.assertEqual(self.installed_files(folder), self.distribution_files(first))

@@ -24,16 +24,6 @@ std::string underInstallFolder(const std::string& relative) {
 // A path under the install folder, as an NSIS string.
 std::string quotedUnderInstallFolder(const std::string& relative) { return "\"" + underInstallFolder(relative) + "\""; }
 
-// The characters that split a class path on Windows: the launcher's own and the VM's.
-std::string classPathSeparators() {
-    const TargetConventions& windows = windowsConventions();
-    std::string separators(1, windows.commandLineClassPathSeparator);
-    for (const char* c = windows.vmClassPathSeparator; *c != '\0'; ++c) {
-        if (separators.find(*c) == std::string::npos) separators.push_back(*c);
-    }
-    return separators;
-}
-
 bool isUtf8(const std::string& text) {
     std::u16string ignored;
     return utf16FromUtf8(text, &ignored);
@@ -757,6 +747,15 @@ bool checkPlanPaths(const InstallerPlan& plan, std::string* error) {
 bool checkInstallerPlan(const InstallerPlan& plan, std::string* error) {
     return checkPlanNames(plan, error) && checkPlanChoices(plan, error) && checkPlanAssociations(plan, error) &&
            checkPlanFiles(plan, error) && checkPlanPaths(plan, error);
+}
+
+std::string classPathSeparators() {
+    const TargetConventions& windows = windowsConventions();
+    std::string separators(1, windows.commandLineClassPathSeparator);
+    for (const char* c = windows.vmClassPathSeparator; *c != '\0'; ++c) {
+        if (separators.find(*c) == std::string::npos) separators.push_back(*c);
+    }
+    return separators;
 }
 
 std::vector<PlanText> planTexts(const InstallerPlan& plan) {

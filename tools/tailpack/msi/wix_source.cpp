@@ -247,6 +247,24 @@ void writeInstallerCopyCheck(const MsiPlan& plan, int indent, std::string* s) {
     line(s, indent, "<Condition" + attribute("Message", message) + ">Installed OR NOT INSTALLERCOPY</Condition>");
 }
 
+// A folder given on msiexec's command line (INSTALLDIR=...) that holds a
+// character which splits the class path is refused, as the NSIS installer
+// refuses it: the launcher could not find its files there. No default
+// folder holds one.
+void writeFolderCheck(const MsiPlan& plan, int indent, std::string* s) {
+    const std::string separators = classPathSeparators();
+    std::string holds;
+    for (char c : separators) holds += std::string(holds.empty() ? "" : " OR ") + "INSTALLDIR >< \"" + c + "\"";
+    const std::string quoted = "\"" + separators + "\"";
+    const std::string message =
+        formattedText("The folder ") + "[INSTALLDIR]" +
+        formattedText(" holds " + quoted + ", which separates the entries of the class path: " + plan.identity.appName +
+                      " could not find its files there. Choose a " + "folder without " + quoted + ".");
+    line(s, indent,
+         "<Condition" + attribute("Message", message) + ">" + xmlText("Installed OR NOT (" + holds + ")") +
+             "</Condition>");
+}
+
 void writeFeature(const MsiPlan& plan, const Tree& tree, int indent, std::string* s) {
     const InstallerPlan& identity = plan.identity;
     line(s, indent, "<Feature Id=\"Application\" Level=\"1\">");
@@ -347,6 +365,7 @@ std::string wixSource(const MsiPlan& plan) {
     line(&s, 2, "<Media Id=\"1\" Cabinet=\"files.cab\" EmbedCab=\"yes\"/>");
     writeUpgrade(plan, 2, &s);
     writeInstallerCopyCheck(plan, 2, &s);
+    writeFolderCheck(plan, 2, &s);
     line(&s, 2, "<Icon" + attribute("Id", kMsiIconName) + attribute("SourceFile", plan.iconFile) + "/>");
     writeProperties(plan, 2, &s);
     line(&s, 2, "<Directory Id=\"TARGETDIR\" Name=\"SourceDir\">");
