@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/tailpack/files/windows_names.h"
-#include "tools/tailpack/msi/xml_text.h"
+#include "tools/tailpack/files/xml_text.h"
 
 namespace {
 

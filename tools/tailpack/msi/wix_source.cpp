@@ -5,10 +5,11 @@
 
 #include "formats/failure.h"
 #include "tools/tailpack/files/entry_name.h"
+#include "tools/tailpack/files/xml_text.h"
 #include "tools/tailpack/installer/installer_limits.h"
 #include "tools/tailpack/installer/upgrade_id.h"
 #include "tools/tailpack/msi/msi_names.h"
-#include "tools/tailpack/msi/xml_text.h"
+#include "tools/tailpack/msi/wixl_text.h"
 
 namespace {
 

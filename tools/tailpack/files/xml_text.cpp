@@ -1,4 +1,4 @@
-#include "tools/tailpack/msi/xml_text.h"
+#include "tools/tailpack/files/xml_text.h"
 
 std::string xmlText(const std::string& text) {
     std::string out;
@@ -25,14 +25,3 @@ std::string xmlText(const std::string& text) {
     }
     return out;
 }
-
-std::string wixlText(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        out.push_back(text[i]);
-        if (text[i] == '$' && (i + 1 == text.size() || text[i + 1] != '$')) out.push_back('$');
-    }
-    return out;
-}
-
-bool hasWixlVariable(const std::string& text) { return text.find("$(") != std::string::npos; }
