@@ -4,8 +4,9 @@ write), and installed under Wine with msiexec in a prefix that the suite's
 parts share: `msiexec /i x.msi /qn` installs, the Start-menu shortcut's
 target starts the launcher bare in the install folder (on the test VM, and on
 real HotSpot through the bridge), a 1.1 replaces it in place under one
-programs-list entry, a 1.0 is refused, and `msiexec /x {ProductCode} /qn`
-leaves no file, key or link behind.
+programs-list entry, as another build of the same version does, a 1.0 is
+refused, and `msiexec /x {ProductCode} /qn` leaves no file, key or link
+behind.
 
 Where Wine 8 is kinder than Windows the checks are Windows': Wine's msiexec
 ignores MSIINSTALLPERUSER and, its user being an administrator, turns
