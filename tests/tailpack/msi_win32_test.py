@@ -4,8 +4,9 @@ write), and installed under Wine with msiexec in a prefix that the suite's
 parts share: `msiexec /i x.msi /qn` installs, the Start-menu shortcut's
 target starts the launcher bare in the install folder (on the test VM, and on
 real HotSpot through the bridge), a 1.1 replaces it in place under one
-programs-list entry, a 1.0 is refused, and `msiexec /x {ProductCode} /qn`
-leaves no file, key or link behind.
+programs-list entry, as another build of the same version does, a 1.0 is
+refused, and `msiexec /x {ProductCode} /qn` leaves no file, key or link
+behind.
 
 Where Wine 8 is kinder than Windows the checks are Windows': Wine's msiexec
 ignores MSIINSTALLPERUSER and, its user being an administrator, turns
@@ -158,9 +159,11 @@ class Tables(Package):
                 self.assertEqual({row["UpgradeCode"] for row in upgrades}, {self.printed_id})
                 self.assertEqual(sorted(row["ActionProperty"] for row in upgrades),
                                  ["WIX_DOWNGRADE_DETECTED", "WIX_UPGRADE_DETECTED"])
-                # And a copy of the NSIS installer's, found by its record, is refused.
+                # And a copy of the NSIS installer's, found by its record, is refused, as is a folder that
+                # would split the class path.
                 self.assertEqual(sorted(row["Condition"] for row in msi_table(msi, "LaunchCondition")),
-                                 ["NOT INSTALLERCOPY", "NOT WIX_DOWNGRADE_DETECTED"])
+                                 ['Installed OR NOT (INSTALLDIR >< ";")', "Installed OR NOT INSTALLERCOPY",
+                                  "NOT WIX_DOWNGRADE_DETECTED"])
                 self.assertEqual(msi_table(msi, "RegLocator")[0]["Key"], f"{UNINSTALL_KEY}\\{self.printed_id}")
 
                 # Every file of the distribution once, each in a component of its own with a file key,
@@ -223,11 +226,30 @@ class Tables(Package):
                 images = ico_images((dump / "_Streams" / "Icon.launcher.ico").read_bytes())
                 self.assertEqual(sorted(image for *_, image in images), nsis.icon_images(nsis.LAUNCHER))
 
+    def test_dollar_signs_reach_the_tables_as_written(self):
+        # wixl reads "$" in any attribute as its own syntax: an inner class's file, a name with "$$".
+        dist = self.bundle("dollars", "Ca$h $$ Demo", "1.0", ["app.jar", "Outer$Inner.jar"])
+        (dist / "app" / "Ledger $$$ 2$").mkdir()
+        (dist / "app" / "Ledger $$$ 2$" / "$x$.txt").write_text("dollars")
+        msi = self.build_msi(dist, "dollars.msi", "--publisher", "Money$ & Co", "--file-association",
+                             "tpd=$ Sheet", "--about-url", "https://example.com/$d")
+        properties = {row["Property"]: row["Value"] for row in msi_table(msi, "Property")}
+        self.assertEqual((properties["ProductName"], properties["Manufacturer"], properties["ARPURLINFOABOUT"]),
+                         ("Ca$h $$ Demo", "Money$ & Co", "https://example.com/$d"))
+        names = {row["FileName"].split("|")[-1] for row in msi_table(msi, "File")}
+        self.assertTrue({"Outer$Inner.jar", "$x$.txt"} <= names, names)
+        folders = {row["DefaultDir"].split("|")[-1] for row in msi_table(msi, "Directory")}
+        self.assertTrue({"Ca$h $$ Demo", "Ledger $$$ 2$"} <= folders, folders)
+        registry = {row["Value"] for row in msi_table(msi, "Registry")}
+        self.assertIn("$ Sheet", registry)
+
     def test_refusals_write_nothing(self):
         dist = self.bundle("dist", "Refused", "1.0", ["app.jar"])
         deep = self.bundle("deep", "Deep", "1.0", ["app.jar"])
         (deep / "app" / ("d" * 120) / ("e" * 100)).mkdir(parents=True)
         (deep / "app" / ("d" * 120) / ("e" * 100) / "f.txt").write_text("deep")
+        variable = self.bundle("variable", "Variable", "1.0", ["app.jar"])
+        (variable / "app" / "$(var.x).txt").write_text("no text gives it back through wixl")
         cases = [
             ([dist, "a.exe", "--publisher", "P"], 2, b".msi"),
             ([dist, "a.msi"], 2, b"give --vendor"),
@@ -242,8 +264,13 @@ class Tables(Package):
             ([dist, "a.msi", "--publisher", "P", "--sign-command", "false %1"], 1, b"signing command"),
             ([dist, "a.msi", "--publisher", "P", "--sign-command", "true"], 2, b"%1"),
             ([deep, "a.msi", "--publisher", "P"], 1, b"would pass the 247 characters"),
+            ([dist, "a.msi", "--publisher", "P", "--menu-group", "G" * 164], 1, b"Programs\\" + b"G" * 164 + b" would"),
+            ([dist, "a.msi", "--publisher", "P", "--all-users", "--menu-group", "G" * 195], 1,
+             b"C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\" + b"G" * 195 + b" would"),
             # wixl crashes on a file name outside Windows-1252; the texts may hold any.
             ([dist, "a.msi", "--publisher", "P", "--app-name", "Демо"], 1, b"Windows-1252"),
+            ([dist, "a.msi", "--publisher", "Price $(USD)"], 1, b"variable"),
+            ([variable, "a.msi", "--publisher", "P"], 1, b"$(var.x).txt"),
         ]
         self.assert_refusals("msi", cases)
 
@@ -292,6 +319,13 @@ class Lifecycle(Package):
         self.assertFalse(folder.exists())
         self.assertEqual(self.entries("MSI Demo"), {})
         nsis.wine("reg", ["delete", record, "/f"])
+        # So is a folder given on the command line that holds the class path's separator, as the NSIS
+        # installer refuses it: the launcher could not find its files there.
+        split = self.user_programs() + "\\MSI;Demo"
+        refused = self.msiexec("/i", to_windows_path(v10), "/qn", f"INSTALLDIR={split}")
+        self.assertNotEqual(refused.code, 0, refused)
+        self.assertFalse(nsis.find_in_prefix(split).exists())
+        self.assertEqual(self.entries("MSI Demo"), {})
 
         self.install(v10)
         self.assertEqual(self.installed_files(folder), self.distribution_files(first))
@@ -340,7 +374,11 @@ class Lifecycle(Package):
         neighbour = nsis.find_in_prefix(self.user_programs()) / "MSI Demo Data" / "keep.txt"
         neighbour.parent.mkdir(parents=True)
         neighbour.write_text("the user's own")
+        # A copy that the NSIS installer put in another folder since is no reason to keep this one.
+        added = nsis.wine("reg", ["add", record, "/v", "InstallLocation", "/d", install + " Copy", "/f"])
+        self.assertEqual(added.code, 0, added)
         result = self.msiexec("/x", v11_code, "/qn")
+        nsis.wine("reg", ["delete", record, "/f"])
         self.assertEqual(result.code, 0, result)
         self.assertFalse(folder.exists())
         self.assertFalse(link_path.exists())
@@ -348,6 +386,32 @@ class Lifecycle(Package):
         for gone in [f"HKCU\\{classes}\\{prog_id}", f"HKCU\\{classes}\\.tpmsi", f"HKCU\\Software\\tailpack\\{key}"]:
             self.assertIsNone(nsis.registry_values(gone), gone)
         self.assertEqual(neighbour.read_text(), "the user's own")
+
+    def test_a_build_of_the_same_version_replaces_the_installed_one(self):
+        # Both are ProductVersion 3.0.0, each with a product code of its own: a candidate after the
+        # first, or one version made again with a fix. The second's files replace the first's, the
+        # file it lacks gone and the one it moved only where it moved to.
+        first = self.bundle("rc1", "Same Demo", "3.0-rc1", ["app.jar", "old.jar"])
+        (first / "app" / "notes").mkdir()
+        (first / "app" / "notes" / "moved.txt").write_text("where 3.0-rc1 had it")
+        second = self.bundle("rc2", "Same Demo", "3.0-rc2", ["app.jar"])
+        (second / "moved.txt").write_text("where 3.0-rc2 has it")
+        rc1 = self.build_msi(first, "same-rc1.msi", "--publisher", "P")
+        rc2 = self.build_msi(second, "same-rc2.msi", "--publisher", "P")
+        rc2_code = self.product_code
+        install = self.user_programs() + "\\Same Demo"
+        folder = nsis.find_in_prefix(install)
+        self.install(rc1)
+        self.install(rc2)
+        self.assertEqual(self.only_entry("Same Demo", rc2_code)["DisplayVersion"], "3.0.0")
+        self.assertEqual(self.installed_files(folder), self.distribution_files(second))
+        self.assertEqual((folder / "moved.txt").read_text(), "where 3.0-rc2 has it")
+        result = self.start_as_the_shortcut_would(self.check_link(self.user_start_menu() / "Same Demo.lnk", install))
+        self.assertIn(f"[TestVM] option 0 = -Djava.class.path={install}\\app\\app.jar (extraInfo null)", result.lines)
+        result = self.msiexec("/x", rc2_code, "/qn")
+        self.assertEqual(result.code, 0, result)
+        self.assertFalse(folder.exists())
+        self.assertEqual(self.entries("Same Demo"), {})
 
     def test_names_with_markup_brackets_and_letters_beyond_ascii(self):
         name = 'Zoë "Q" & <b> [INSTALLDIR] {x}'

@@ -409,6 +409,11 @@ TEST(InstallerScript, PlansThatMakeNoInstallerAreRefused) {
              p->associations = {{"Demo", "x"}, {"demo", "y"}};
          }},
         {"a menu group with a slash", [](InstallerPlan* p) { p->menuGroup = "a/b"; }},
+        // C:\\Users\\ + 20 + \\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\ is 84.
+        {"a Start-menu folder past Windows' limit",
+         [](InstallerPlan* p) { p->menuGroup = std::string(247 - 84 + 1, 'g'); }},
+        {"a Start-menu shortcut past Windows' limit",
+         [](InstallerPlan* p) { p->folderName = std::string(259 - 84 - 4 + 1, 'f'); }},
         {"a path past Windows' limit under the default folder",
          [](InstallerPlan* p) {
              p->files.push_back({"files/9", "app/" + std::string(200, 'x') + ".jar"});
@@ -420,6 +425,7 @@ TEST(InstallerScript, PlansThatMakeNoInstallerAreRefused) {
     // C:\\Users\\ + 20 + \\AppData\\Local\\Programs\\Demo\\ leaves 259 - 58 for the path under it.
     longest.files.push_back({"files/9", "app/" + std::string(259 - 58 - 4, 'x')});
     longest.associations = {{"demo", "Demo file"}, {"x_1-y", ""}};
+    longest.menuGroup = std::string(247 - 84, 'g');
     // A publisher as long as NSIS's strings, counted in UTF-16 units, not bytes.
     longest.publisher.clear();
     for (int i = 0; i < 1023; ++i) longest.publisher += "\xC3\xA9";

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/tailpack/files/windows_names.h"
-#include "tools/tailpack/msi/xml_text.h"
+#include "tools/tailpack/files/xml_text.h"
 
 namespace {
 
@@ -43,6 +43,14 @@ TEST(MsiNames, IdentifiersAndShortNamesByTheInstallersRules) {
         EXPECT_EQ(isMsiIdentifier(c.text), c.identifier) << c.text;
         EXPECT_EQ(isShortName(c.text), c.shortName) << c.text;
     }
+}
+
+TEST(MsiNames, TheVersionAfterAProductVersion) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"1.0.0", "1.0.1"},       {"2.5.65534", "2.5.65535"},         {"2.5.65535", "2.6.0"},
+        {"2.255.65535", "3.0.0"}, {"255.255.65534", "255.255.65535"}, {"255.255.65535", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nextProductVersion(c.first), c.second) << c.first;
 }
 
 TEST(MsiNames, EveryLongNameGetsAShortNameOfItsOwnInItsFolder) {

@@ -54,7 +54,7 @@ TEST(WixSource, AHostileNameStaysInsideItsAttributesAndFormatsNothing) {
     const std::string formatted =
         "Zo\xC3\xAB &quot;Q&quot; &amp; &lt;b&gt; &apos;c&apos; [\\[]INSTALLDIR[\\]] [\\{]x[\\}] %1";
     EXPECT_EQ(count(source, "Value=\"" + formatted + "\""), 1u) << source;
-    EXPECT_NE(source.find("DowngradeErrorMessage=\"A newer version of " + formatted), std::string::npos);
+    EXPECT_NE(source.find("<Condition Message=\"A newer version of " + formatted), std::string::npos);
     EXPECT_EQ(count(source, "<"), count(source, ">"));
 }
 
@@ -139,9 +139,20 @@ TEST(WixSource, EveryVersionInstallsEachFileUnderTheSameComponent) {
     EXPECT_NE(source.find("Id=\"{11111111-2222-4333-8444-555555555556}\""), std::string::npos);
     EXPECT_NE(source.find("UpgradeCode=\"{886313E1-3B8A-5372-9B90-0C9AEE199E5D}\""), std::string::npos);
     EXPECT_NE(source.find("Version=\"1.1.0\""), std::string::npos);
+    // This version's other builds and older ones are replaced, a newer one refused; after the last version
+    // there is, nothing is newer.
+    EXPECT_NE(source.find("<UpgradeVersion Minimum=\"0.0.0\" IncludeMinimum=\"yes\" Maximum=\"1.1.1\" "
+                          "Property=\"WIX_UPGRADE_DETECTED\"/>\n"
+                          "      <UpgradeVersion Minimum=\"1.1.0\" IncludeMinimum=\"no\" OnlyDetect=\"yes\" "
+                          "Property=\"WIX_DOWNGRADE_DETECTED\"/>"),
+              std::string::npos)
+        << source;
+    EXPECT_EQ(count(source, ">NOT WIX_DOWNGRADE_DETECTED</Condition>"), 1u);
+    MsiPlan last = second;
+    last.productVersion = "255.255.65535";
+    EXPECT_EQ(count(wixSource(last), "WIX_DOWNGRADE_DETECTED"), 0u);
+    EXPECT_EQ(count(wixSource(last), "Maximum"), 0u);
     // A downgrade is refused unless the plan allows it: then every version under the id is replaced.
-    EXPECT_EQ(count(source, "<MajorUpgrade DowngradeErrorMessage="), 1u);
-    EXPECT_EQ(count(source, "<Upgrade "), 0u);
     second.identity.allowDowngrade = true;
     const std::string downgrading = wixSource(second);
     EXPECT_EQ(count(downgrading, "MajorUpgrade"), 0u);
@@ -185,7 +196,7 @@ TEST(WixSource, TheNsisInstallersCopyIsFoundByItsRecordAndRefused) {
         EXPECT_EQ(count(source, search), 1u) << source;
         EXPECT_EQ(count(source,
                         "<Condition Message=\"Demo [\\[]1[\\]] is installed by its setup program in "
-                        "[INSTALLERCOPY]; uninstall it first.\">NOT INSTALLERCOPY</Condition>"),
+                        "[INSTALLERCOPY]; uninstall it first.\">Installed OR NOT INSTALLERCOPY</Condition>"),
                   1u)
             << source;
     }

@@ -7,6 +7,7 @@
 #include "text/text_lines.h"
 #include "tools/tailpack/files/entry_name.h"
 #include "tools/tailpack/files/windows_names.h"
+#include "tools/tailpack/files/xml_text.h"
 
 namespace {
 
@@ -64,25 +65,6 @@ std::string roffText(const std::string& text) {
             out += "\\e";
         } else if (c == '-') {
             out += "\\-";
-        } else {
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
-// Text for an XML element's content or an attribute in double quotes.
-std::string xmlText(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '&') {
-            out += "&amp;";
-        } else if (c == '<') {
-            out += "&lt;";
-        } else if (c == '>') {
-            out += "&gt;";
-        } else if (c == '"') {
-            out += "&quot;";
         } else {
             out.push_back(c);
         }

@@ -18,6 +18,9 @@ void tighten(const std::vector<std::string>& paths, size_t limit, InstallFolderL
     }
 }
 
+// The profile folder of a user with the longest name Windows allows (20).
+std::string longestProfile() { return "C:\\Users\\" + std::string(20, 'x'); }
+
 }  // namespace
 
 size_t utf16Length(const std::string& text) {
@@ -35,5 +38,10 @@ InstallFolderLimit installFolderLimit(const std::vector<std::string>& files, con
 
 std::string longestDefaultFolder(bool allUsers, bool wide, const std::string& folderName) {
     if (allUsers) return std::string(wide ? "C:\\Program Files\\" : "C:\\Program Files (x86)\\") + folderName;
-    return "C:\\Users\\" + std::string(20, 'x') + "\\AppData\\Local\\Programs\\" + folderName;
+    return longestProfile() + "\\AppData\\Local\\Programs\\" + folderName;
+}
+
+std::string longestMenuFolder(bool allUsers) {
+    const std::string programs = "\\Microsoft\\Windows\\Start Menu\\Programs";
+    return allUsers ? "C:\\ProgramData" + programs : longestProfile() + "\\AppData\\Roaming" + programs;
 }

@@ -29,3 +29,8 @@ InstallFolderLimit installFolderLimit(const std::vector<std::string>& files, con
 // Program Files (x86 or, with `wide`, the 64-bit one) or under the
 // programs folder of a user with the longest name Windows allows (20).
 std::string longestDefaultFolder(bool allUsers, bool wide, const std::string& folderName);
+
+// The Start menu's programs folder as long as it can be on any machine: the
+// common one for all users or that of a user with the longest name Windows
+// allows.
+std::string longestMenuFolder(bool allUsers);

@@ -28,16 +28,6 @@ std::string underInstallFolder(const std::string& relative) {
 // A path under the install folder, as an NSIS string.
 std::string quotedUnderInstallFolder(const std::string& relative) { return "\"" + underInstallFolder(relative) + "\""; }
 
-// The characters that split a class path on Windows: the launcher's own and the VM's.
-std::string classPathSeparators() {
-    const TargetConventions& windows = windowsConventions();
-    std::string separators(1, windows.commandLineClassPathSeparator);
-    for (const char* c = windows.vmClassPathSeparator; *c != '\0'; ++c) {
-        if (separators.find(*c) == std::string::npos) separators.push_back(*c);
-    }
-    return separators;
-}
-
 bool isUtf8(const std::string& text) {
     std::u16string ignored;
     return utf16FromUtf8(text, &ignored);
@@ -784,6 +774,25 @@ bool checkPlanFiles(const InstallerPlan& plan, std::string* error) {
     return true;
 }
 
+// The Start-menu shortcut's path, for a user name of 20 characters: a link
+// that Windows cannot write fails the MSI's install and is missing after
+// NSIS's. The desktop's is shorter than the install folder's paths.
+bool checkShortcutPaths(const InstallerPlan& plan, std::string* error) {
+    if (!plan.menuShortcut) return true;
+    const auto fits = [&](const std::string& path, size_t limit) {
+        return utf16Length(path) <= limit ||
+               fail(error, "the shortcut's path " + path + " would pass the " + std::to_string(limit) +
+                               " characters Windows allows (for a user name of 20 characters); shorten the folder "
+                               "name or the Start-menu folder's");
+    };
+    std::string menu = longestMenuFolder(plan.allUsers);
+    if (!plan.menuGroup.empty()) {
+        menu += "\\" + plan.menuGroup;
+        if (!fits(menu, kWindowsFolderPathLimit)) return false;
+    }
+    return fits(menu + "\\" + plan.folderName + ".lnk", kWindowsFilePathLimit);
+}
+
 // The longest installed path in the default folder, for a user name of 20
 // characters.
 bool checkPlanPaths(const InstallerPlan& plan, std::string* error) {
@@ -795,7 +804,7 @@ bool checkPlanPaths(const InstallerPlan& plan, std::string* error) {
                                " characters Windows allows (in the default folder, for a user name of 20 "
                                "characters); shorten the distribution's paths or the folder name");
     }
-    return true;
+    return checkShortcutPaths(plan, error);
 }
 
 }  // namespace
@@ -803,6 +812,15 @@ bool checkPlanPaths(const InstallerPlan& plan, std::string* error) {
 bool checkInstallerPlan(const InstallerPlan& plan, std::string* error) {
     return checkPlanNames(plan, error) && checkPlanChoices(plan, error) && checkPlanAssociations(plan, error) &&
            checkPlanFiles(plan, error) && checkPlanPaths(plan, error);
+}
+
+std::string classPathSeparators() {
+    const TargetConventions& windows = windowsConventions();
+    std::string separators(1, windows.commandLineClassPathSeparator);
+    for (const char* c = windows.vmClassPathSeparator; *c != '\0'; ++c) {
+        if (separators.find(*c) == std::string::npos) separators.push_back(*c);
+    }
+    return separators;
 }
 
 std::vector<PlanText> planTexts(const InstallerPlan& plan) {

@@ -122,6 +122,10 @@ std::vector<PlanText> planTexts(const InstallerPlan& plan);
 // The file type's name in the registry for an extension: unique to the upgrade id.
 std::string progIdFor(const std::string& upgradeId, const std::string& extension);
 
+// The characters that split a class path on Windows (the launcher's own and
+// the VM's), which the install folder cannot hold.
+std::string classPathSeparators();
+
 // The installer's version block's strings, in order.
 std::vector<std::pair<std::string, std::string>> installerVersionStrings(const InstallerPlan& plan);
 

@@ -126,6 +126,18 @@ bool msiProductVersion(const std::string& fourNumbers, std::string* version, std
     return true;
 }
 
+std::string nextProductVersion(const std::string& version) {
+    const unsigned long major = versionField(version, 0);
+    const unsigned long minor = versionField(version, 1);
+    const unsigned long build = versionField(version, 2);
+    const auto text = [](unsigned long a, unsigned long b, unsigned long c) {
+        return std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c);
+    };
+    if (build < 65535) return text(major, minor, build + 1);
+    if (minor < 255) return text(major, minor + 1, 0);
+    return major < 255 ? text(major + 1, 0, 0) : "";
+}
+
 std::string componentGuid(const std::string& upgradeId, const std::string& key) {
     // The upgrade id's own sixteen bytes are the namespace of its components.
     return nameUuid(uuidBytes(upgradeId), "component\n" + lowerCase(key));

@@ -38,6 +38,10 @@ bool inPackageCodePage(const std::string& text);
 // build above 65535; false with the reason.
 bool msiProductVersion(const std::string& fourNumbers, std::string* version, std::string* error);
 
+// The ProductVersion right after `version` (MAJOR.MINOR.BUILD): the build
+// one more, else the minor, else the major; empty after 255.255.65535.
+std::string nextProductVersion(const std::string& version);
+
 // A component's GUID, the same for the same upgrade id and path (any case)
 // in every version, so that an upgrade replaces the file rather than
 // installing a second copy of it.

@@ -5,10 +5,11 @@
 
 #include "formats/failure.h"
 #include "tools/tailpack/files/entry_name.h"
+#include "tools/tailpack/files/xml_text.h"
 #include "tools/tailpack/installer/installer_limits.h"
 #include "tools/tailpack/installer/upgrade_id.h"
 #include "tools/tailpack/msi/msi_names.h"
-#include "tools/tailpack/msi/xml_text.h"
+#include "tools/tailpack/msi/wixl_text.h"
 
 namespace {
 
@@ -62,9 +63,9 @@ void line(std::string* source, int indent, const std::string& text) {
     *source += std::string(static_cast<size_t>(indent) * 2, ' ') + text + "\n";
 }
 
-// An attribute: name="text", the text escaped.
+// An attribute: name="text", the text escaped for wixl's preprocessor and the XML.
 std::string attribute(const std::string& name, const std::string& text) {
-    return " " + name + "=\"" + xmlText(text) + "\"";
+    return " " + name + "=\"" + xmlText(wixlText(text)) + "\"";
 }
 
 std::string win64(const InstallerPlan& plan) { return plan.wide ? " Win64=\"yes\"" : ""; }
@@ -193,31 +194,47 @@ void writeProperties(const MsiPlan& plan, int indent, std::string* s) {
     line(s, indent, "<CustomAction Id=\"SetInstallLocation\" Property=\"ARPINSTALLLOCATION\" Value=\"[INSTALLDIR]\"/>");
     line(s, indent, "<InstallExecuteSequence>");
     line(s, indent + 1, "<Custom Action=\"SetInstallLocation\" Sequence=\"1001\"/>");
-    if (identity.allowDowngrade) line(s, indent + 1, "<RemoveExistingProducts After=\"InstallValidate\"/>");
+    line(s, indent + 1, "<RemoveExistingProducts After=\"InstallValidate\"/>");
     line(s, indent, "</InstallExecuteSequence>");
 }
 
-// Older versions under the upgrade id are removed once this one is
-// validated. wixl's MajorUpgrade refuses a newer one whatever AllowDowngrades
-// says, so a plan that allows a downgrade has an upgrade row of its own that
-// finds every version.
+// Older versions under the upgrade id, and a build of this same version
+// (each build has a product code of its own: "1.0" made again, or "2.0-rc2"
+// after "2.0-rc1", which ProductVersion cannot tell apart), are removed once
+// this one is validated; a newer one is refused. wixl's MajorUpgrade knows
+// neither AllowSameVersionUpgrades (the same version stayed beside the
+// installed one, a second entry in the programs list) nor AllowDowngrades,
+// and its UpgradeVersion ignores IncludeMaximum, so these are rows of the
+// tool's own whose maximum, never included, is the version after this one.
+// A plan that allows a downgrade finds every version, as does the last
+// version there is.
 void writeUpgrade(const MsiPlan& plan, int indent, std::string* s) {
     const InstallerPlan& identity = plan.identity;
-    if (!identity.allowDowngrade) {
-        const std::string downgrade = "A newer version of " + identity.appName +
-                                      " is installed. Uninstall it first to go back to version " + identity.appVersion +
-                                      ".";
-        line(s, indent, "<MajorUpgrade" + attribute("DowngradeErrorMessage", formattedText(downgrade)) + "/>");
-        return;
-    }
+    const std::string next = identity.allowDowngrade ? "" : nextProductVersion(plan.productVersion);
     line(s, indent, "<Upgrade" + attribute("Id", identity.upgradeId) + ">");
-    line(s, indent + 1, "<UpgradeVersion Minimum=\"0.0.0\" IncludeMinimum=\"yes\" Property=\"WIX_UPGRADE_DETECTED\"/>");
+    line(s, indent + 1,
+         "<UpgradeVersion Minimum=\"0.0.0\" IncludeMinimum=\"yes\"" + (next.empty() ? "" : attribute("Maximum", next)) +
+             " Property=\"WIX_UPGRADE_DETECTED\"/>");
+    if (!next.empty()) {
+        line(s, indent + 1,
+             "<UpgradeVersion" + attribute("Minimum", plan.productVersion) +
+                 " IncludeMinimum=\"no\" OnlyDetect=\"yes\" Property=\"WIX_DOWNGRADE_DETECTED\"/>");
+    }
     line(s, indent, "</Upgrade>");
+    if (next.empty()) return;
+    const std::string downgrade = "A newer version of " + identity.appName +
+                                  " is installed. Uninstall it first to go back to version " + identity.appVersion +
+                                  ".";
+    line(s, indent,
+         "<Condition" + attribute("Message", formattedText(downgrade)) + ">NOT WIX_DOWNGRADE_DETECTED</Condition>");
 }
 
 // The NSIS installer's copy of the same application, found by its record (its
 // programs-list entry under the upgrade id) as that installer finds it,
 // is refused: both would own one folder's files and remove them with it.
+// Only an install is: the search runs on an uninstall too, and a copy that
+// the NSIS installer put in another folder after this one must not keep
+// this one from going.
 void writeInstallerCopyCheck(const MsiPlan& plan, int indent, std::string* s) {
     const InstallerPlan& identity = plan.identity;
     line(s, indent, "<Property Id=\"INSTALLERCOPY\">");
@@ -228,7 +245,25 @@ void writeInstallerCopyCheck(const MsiPlan& plan, int indent, std::string* s) {
     line(s, indent, "</Property>");
     const std::string message = formattedText(identity.appName + " is installed by its setup program in ") +
                                 "[INSTALLERCOPY]" + formattedText("; uninstall it first.");
-    line(s, indent, "<Condition" + attribute("Message", message) + ">NOT INSTALLERCOPY</Condition>");
+    line(s, indent, "<Condition" + attribute("Message", message) + ">Installed OR NOT INSTALLERCOPY</Condition>");
+}
+
+// A folder given on msiexec's command line (INSTALLDIR=...) that holds a
+// character which splits the class path is refused, as the NSIS installer
+// refuses it: the launcher could not find its files there. No default
+// folder holds one.
+void writeFolderCheck(const MsiPlan& plan, int indent, std::string* s) {
+    const std::string separators = classPathSeparators();
+    std::string holds;
+    for (char c : separators) holds += std::string(holds.empty() ? "" : " OR ") + "INSTALLDIR >< \"" + c + "\"";
+    const std::string quoted = "\"" + separators + "\"";
+    const std::string message =
+        formattedText("The folder ") + "[INSTALLDIR]" +
+        formattedText(" holds " + quoted + ", which separates the entries of the class path: " + plan.identity.appName +
+                      " could not find its files there. Choose a " + "folder without " + quoted + ".");
+    line(s, indent,
+         "<Condition" + attribute("Message", message) + ">" + xmlText("Installed OR NOT (" + holds + ")") +
+             "</Condition>");
 }
 
 void writeFeature(const MsiPlan& plan, const Tree& tree, int indent, std::string* s) {
@@ -246,6 +281,8 @@ void writeFeature(const MsiPlan& plan, const Tree& tree, int indent, std::string
 
 // Why a character outside Windows-1252 is refused.
 const char kCodePageReason[] = "the package's code page, the only one wixl writes";
+// Why "$(" is refused.
+const char kVariableReason[] = "\"$(\", which wixl reads as a variable of its own whatever the escape";
 
 bool checkText(const char* what, const std::string& text, std::string* error) {
     if (!inPackageCodePage(text)) {
@@ -254,6 +291,7 @@ bool checkText(const char* what, const std::string& text, std::string* error) {
     }
     if (hasControlByte(text))
         return fail(error, std::string(what) + " holds a control character, which Windows Installer cannot hold");
+    if (hasWixlVariable(text)) return fail(error, std::string(what) + " \"" + text + "\" holds " + kVariableReason);
     if (utf16Length(text) > kMsiTextLimit) {
         return fail(error, std::string(what) + " is longer than " + std::to_string(kMsiTextLimit) +
                                " characters, the most the package's tables hold");
@@ -296,6 +334,8 @@ bool checkMsiPlan(const MsiPlan& plan, std::string* error) {
             return fail(error, "the distribution's entry \"" + name + "\" holds a character outside Windows-1252, " +
                                    kCodePageReason);
         }
+        if (hasWixlVariable(name))
+            return fail(error, "the distribution's entry \"" + name + "\" holds " + kVariableReason);
     }
     std::string canonical;
     if (!parseBracedUuid(plan.productCode, &canonical)) return fail(error, "the product code is not a GUID in braces");
@@ -326,6 +366,7 @@ std::string wixSource(const MsiPlan& plan) {
     line(&s, 2, "<Media Id=\"1\" Cabinet=\"files.cab\" EmbedCab=\"yes\"/>");
     writeUpgrade(plan, 2, &s);
     writeInstallerCopyCheck(plan, 2, &s);
+    writeFolderCheck(plan, 2, &s);
     line(&s, 2, "<Icon" + attribute("Id", kMsiIconName) + attribute("SourceFile", plan.iconFile) + "/>");
     writeProperties(plan, 2, &s);
     line(&s, 2, "<Directory Id=\"TARGETDIR\" Name=\"SourceDir\">");

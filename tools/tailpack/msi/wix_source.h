@@ -1,7 +1,7 @@
 // The `msi` command's WiX source, which wixl compiles into the package,
 // made from the identity plan that the NSIS installer is made from too. Every
 // value from the user or the distribution reaches the source through
-// xmlText, and those in the columns that Windows Installer formats (the
+// wixlText and xmlText, and those in the columns that Windows Installer formats (the
 // registry's values, the downgrade message) through formattedText first, so
 // that none can name a property or a file.
 //
@@ -36,7 +36,7 @@ std::string formattedText(const std::string& text);
 
 // Whether the plan makes a package: the identity plan's checks, and besides
 // them no control character, no character outside Windows-1252 (the
-// package's code page) and at most kMsiTextLimit characters in any text or
+// package's code page), no "$(" (hasWixlVariable) and at most kMsiTextLimit characters in any text or
 // name the package records, a product code, an about link of http: or https:,
 // and the version as ProductVersion; false with the reason.
 bool checkMsiPlan(const MsiPlan& plan, std::string* error);

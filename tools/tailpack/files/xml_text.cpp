@@ -1,4 +1,4 @@
-#include "tools/tailpack/msi/xml_text.h"
+#include "tools/tailpack/files/xml_text.h"
 
 std::string xmlText(const std::string& text) {
     std::string out;
