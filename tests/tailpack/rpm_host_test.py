@@ -240,9 +240,60 @@ class CommandLineTool(Fixture, Distribution):
         self.assertEqual(png_pixels(png.read_bytes()), (32, 32, bitmap_pixels()))
 
 
+class Surroundings(Fixture, Distribution):
+    """What lies around the build: the user's home, with rpm's own files in it, and OUT's folder."""
+
+    def test_the_users_rpm_macros_and_home_are_left_alone(self):
+        home = self.mkdir("home")
+        # Macros a user's own builds may want, and which would make this package another or broken:
+        # no library dependencies, a vendor of theirs, a build root outside the build's folder.
+        macros = (f"%_use_internal_dependency_generator 0\n%__find_requires /bin/true\n%vendor Their Own\n"
+                  f"%_buildrootdir {self.dir}/elsewhere\n")
+        (home / ".rpmmacros").write_text(macros)
+        out = self.dir / "hello.rpm"
+        proc = tailpack("rpm", self.dist, out, "--maintainer", MAINTAINER, "--icon", self.ico,
+                        env={**os.environ, "HOME": str(home)})
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertIn("libc.so.6()(64bit)", query(out, "--requires").split("\n"))
+        self.assertEqual(tags(out, "vendor"), ("(none)",))
+        # Nothing written in the home (Debian's rpm keeps its database in ~/.rpmdb), nor beside OUT.
+        self.assertEqual([str(p.relative_to(home)) for p in home.rglob("*")], [".rpmmacros"])
+        self.assertEqual((home / ".rpmmacros").read_text(), macros)
+        self.assertEqual(sorted(p.name for p in self.dir.iterdir()), ["hello.rpm", "home"])
+
+    def test_outs_path_is_one_rpmbuild_can_build_in_or_refused(self):
+        """The package is built beside OUT, in a folder whose path rpmbuild writes into its scripts."""
+        for name in ["ünï-1.0_x+y,z@w=v:u~"]:
+            with self.subTest(folder=name):
+                out = self.mkdir(name) / "hello.rpm"
+                proc = tailpack("rpm", self.dist, out, "--maintainer", MAINTAINER, "--no-menu-entry")
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                self.assertEqual(tags(out, "name"), ("hello-demo",))
+                self.assertEqual([p.name for p in out.parent.iterdir()], ["hello.rpm"])
+        # rpm writes the build root into shell commands unquoted (its %clean would remove "/.../My" for
+        # "/.../My Packages/...") and expands macros in the spec's path.
+        for name in ["My Packages", 'a "quote"', "it's", "a$dollar", "a`tick`", "a\\backslash", "100%(echo x)",
+                     "(1)&#2;*?"]:
+            with self.subTest(folder=name):
+                out = self.mkdir(name) / "hello.rpm"
+                proc = tailpack("rpm", self.dist, out, "--maintainer", MAINTAINER, "--no-menu-entry")
+                self.assertEqual(proc.returncode, 2, proc.stderr)
+                self.assertTrue(proc.stderr.startswith(b"tailpack rpm: OUT's path "), proc.stderr)
+                self.assertEqual(proc.stderr.count(b"\n"), 1, proc.stderr)
+                self.assertEqual(list(out.parent.iterdir()), [])
+
+
 class Refusals(Fixture, Distribution):
     def rpm(self, out, *extra):
         return tailpack("rpm", self.dist, out, *extra)
+
+    def failing_rpmbuild(self):
+        """An rpmbuild that runs, and fails once the package's tree is laid out, leaving a file in the
+        home it is given."""
+        script = self.write("failing-rpmbuild", b'#!/bin/sh\n[ "$1" = --version ] && exit 0\ntouch "$HOME/made"\n'
+                                                b'echo "error: no room" >&2\nexit 1\n')
+        script.chmod(0o755)
+        return script
 
     def test_refusals_leave_nothing(self):
         icon = ["--icon", self.ico]
@@ -264,7 +315,9 @@ class Refusals(Fixture, Distribution):
             (icon + who + ["--architecture", "x86-64"], 2, 'the architecture "x86-64" is not an RPM architecture\n'),
             (icon + who + ["--package", "Hello"], 2, 'the package name "Hello" is not a package name'),
             (who, 2, "give the menu entry's icon with either --icon"),
-            (icon + who + ["--rpmbuild", "false"], 1, "false failed with exit code 1\n"),
+            (icon + who + ["--rpmbuild", "false"], 1, "false failed with exit code 1"),
+            (icon + who + ["--rpmbuild", self.failing_rpmbuild()], 1,
+             f"{self.dir}/failing-rpmbuild failed with exit code 1: error: no room\n"),
             (icon + who + ["--rpmbuild", self.dir / "no-rpmbuild"], 1, ""),
         ]
         for extra, code, message in cases:
@@ -283,7 +336,7 @@ class Refusals(Fixture, Distribution):
 
     def test_a_failed_build_leaves_the_old_package(self):
         out = self.write("hello.rpm", b"the package of yesterday")
-        proc = self.rpm(out, "--maintainer", MAINTAINER, "--icon", self.ico, "--rpmbuild", "false")
+        proc = self.rpm(out, "--maintainer", MAINTAINER, "--icon", self.ico, "--rpmbuild", self.failing_rpmbuild())
         self.assertEqual(proc.returncode, 1, proc.stderr)
         self.assertEqual(out.read_bytes(), b"the package of yesterday")
 

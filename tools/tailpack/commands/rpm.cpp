@@ -2,6 +2,7 @@
 // distribution of `tailpack bundle` under /opt with a command, a menu entry
 // and an icon, as `tailpack deb` does for Debian.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ bool planRpmPackage(const RpmArguments& args, const PackageSource& source, RpmIn
         return usageFailure(failure, "the launcher is built for a processor this does not know; give --architecture");
     }
     if (!checkRpmArchitecture(plan.architecture, &error) || !checkPackageLine("license", args.license, &error)) {
+        return usageFailure(failure, error);
+    }
+    if (!checkRpmBuildPath(std::filesystem::absolute(args.package.out).string(), &error)) {
         return usageFailure(failure, error);
     }
     plan.licenseTag = args.license;

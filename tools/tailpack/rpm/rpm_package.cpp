@@ -59,6 +59,23 @@ bool checkRpmVersion(const std::string& version, std::string* error) {
     return splitRpmVersion(version, nullptr, error);
 }
 
+bool checkRpmBuildPath(const std::string& path, std::string* error) {
+    const std::string safe = "/._-+,@:=~";
+    for (char c : path) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || isAlnum(c) || safe.find(c) != std::string::npos) continue;
+        const bool control = byte < 0x20 || byte == 0x7F;
+        // A control character is not shown: it would break the line.
+        return fail(error, "OUT's path " + (control ? std::string() : path + " ") + "holds " +
+                               (control ? std::string("a control character") : "\"" + std::string(1, c) + "\"") +
+                               ", which rpmbuild cannot build beside (it writes the build folder's path into shell "
+                               "commands unquoted and expands macros in it); write OUT in a folder whose path holds "
+                               "only letters, digits and " +
+                               safe);
+    }
+    return true;
+}
+
 bool checkRpmArchitecture(const std::string& architecture, std::string* error) {
     bool valid = !architecture.empty();
     for (char c : architecture) valid = valid && (isAlnum(c) || c == '_');
