@@ -199,6 +199,17 @@ class Package(Fixture, Distribution):
         self.assertIn("args=" + "|".join(args), result.lines)
         self.assertIn(f"home={root}/opt/hello-demo/{self.runtime}", result.lines)
 
+    def test_rpmlint_finds_no_error_in_a_name_that_ends_like_a_language(self):
+        """rpmlint takes a name ending in one of the thousands of language codes it knows (-app, -gui,
+        -pro, -de) for a language pack's, which must require locales-CODE."""
+        out = self.dir / "hello-app-1.0-1.x86_64.rpm"
+        filters = self.dir / "hello-app.rpmlintrc"
+        self.build(out, "--package", "hello-app", "--no-menu-entry", "--rpmlintrc", filters, "--homepage",
+                   "https://demo.example/hello")
+        code, found = rpmlint(out, filters)
+        self.assertEqual([f for f in found if f[0] == "E"], [], found)
+        self.assertEqual(code, 0, found)
+
     def test_epoch_and_release_and_the_order_rpm_gives_versions(self):
         """The version as rpm's Epoch, Version and Release; a pre-release with ~ upgrades to the release."""
         cases = [("1.0~rc1", ("(none)", "1.0~rc1", "1")), ("1.0", ("(none)", "1.0", "1")),

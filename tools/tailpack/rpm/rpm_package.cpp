@@ -210,6 +210,11 @@ std::string rpmLintFiltersText(const RpmPlan& plan) {
            "addFilter(r\"" +
            regexLiteral(plan.package) +
            "\\.[^:]*: E: files-duplicated-waste \")\n"
+           "# rpmlint takes a package whose name ends in a language's code (its list holds thousands:\n"
+           "# -de, -app, -gui, -pro) for a language pack, which requires locales-CODE; it is an application.\n"
+           "addFilter(r\"" +
+           regexLiteral(plan.package) +
+           "\\.[^:]*: E: no-dependency-on locales-\")\n"
            "# The package is signed, if at all, by its publisher with their own key (rpmsign\n"
            "# --addsign) once tailpack has made it.\n"
            "addFilter(r\"no-signature\")\n";
