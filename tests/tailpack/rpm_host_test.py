@@ -210,6 +210,21 @@ class Package(Fixture, Distribution):
         self.assertEqual([f for f in found if f[0] == "E"], [], found)
         self.assertEqual(code, 0, found)
 
+    def test_a_build_at_source_date_epoch_is_reproducible(self):
+        """As the Debian package is: the same bytes from the same distribution, whenever and wherever."""
+        epoch = "1700000000"
+        env = {**os.environ, "SOURCE_DATE_EPOCH": epoch}
+        packages = []
+        for name in ["one", "two"]:
+            out = self.mkdir(name) / "hello.rpm"
+            proc = tailpack("rpm", self.dist, out, "--maintainer", MAINTAINER, "--icon", self.ico, env=env)
+            self.assertEqual(proc.returncode, 0, proc.stderr)
+            packages.append(out)
+        self.assertEqual(tags(packages[0], "buildtime", "buildhost"), (epoch, "reproducible"))
+        times = {line.split(" ")[2] for line in query(packages[0], "--dump").splitlines()}
+        self.assertEqual(times, {epoch})
+        self.assertEqual(packages[0].read_bytes(), packages[1].read_bytes())
+
     def test_epoch_and_release_and_the_order_rpm_gives_versions(self):
         """The version as rpm's Epoch, Version and Release; a pre-release with ~ upgrades to the release."""
         cases = [("1.0~rc1", ("(none)", "1.0~rc1", "1")), ("1.0", ("(none)", "1.0", "1")),

@@ -139,6 +139,13 @@ std::string rpmSpecText(const RpmPlan& plan, const std::string& description) {
                        "%global __brp_strip %{nil}\n"
                        "%global debug_package %{nil}\n"
                        "%global _build_id_links none\n"
+                       "# With SOURCE_DATE_EPOCH (the changelog's date then) the package is reproducible, as the\n"
+                       "# Debian package is: the build's time and the files' are at most that date, no host named.\n"
+                       "%global use_source_date_epoch_as_buildtime 1\n"
+                       "%global clamp_mtime_to_source_date_epoch 1\n"
+                       "%if \"%{getenv:SOURCE_DATE_EPOCH}\" != \"\"\n"
+                       "%global _buildhost reproducible\n"
+                       "%endif\n"
                        "# The bundled runtime's libraries are the application's own: not offered to the system, and\n"
                        "# not asked of it.\n"
                        "%global __provides_exclude_from ^" +
