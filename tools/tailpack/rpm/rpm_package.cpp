@@ -190,7 +190,8 @@ std::string rpmLintFiltersText(const RpmPlan& plan) {
     return "# rpmlint filters for " + plan.package +
            ", a bundled Java application, for\n"
            "# rpmlint --ignore-unused-rpmlintrc -r THIS OUT.rpm: which of them a package needs depends\n"
-           "# on its runtime's build (a linked runtime's few repeated files waste too little to count).\n"
+           "# on its runtime's build and its name (a linked runtime's few repeated files waste too little\n"
+           "# to count; most names end in no language's code).\n"
            "# The application is add-on software with its own Java runtime: it lives in its own\n"
            "# folder under /opt, as the file system hierarchy has it, and not in /usr.\n"
            "addFilter(r\"dir-or-file-in-opt " +
