@@ -35,7 +35,9 @@ const char kDescription[] =
     "runtime's own libraries are neither required nor provided), with --requires. Nothing is\n"
     "stripped: strip would cut off the launcher's tail. Files are owned by root, folders, programs\n"
     "and libraries rwxr-xr-x, other files rw-r--r--. OUT is written whole or not at all: the package\n"
-    "is assembled in a folder beside OUT, which goes on a failure or an interruption.\n";
+    "is assembled in a folder beside OUT, which goes on a failure or an interruption. rpmbuild writes\n"
+    "that folder's path into shell commands, so OUT's path may hold only letters, digits and\n"
+    "/._-+,@:=~; it runs with that folder as its home, and reads no ~/.rpmmacros.\n";
 
 const char kClosing[] =
     "Check the package with: rpmlint --ignore-unused-rpmlintrc -r FILTERS OUT.rpm (FILTERS written by\n"
