@@ -53,16 +53,17 @@ bool writeRpmPackage(RpmInputs* inputs, const DistributionListing& listing, cons
             !assemble(inputs, listing, staging, root, reason)) {
             return false;
         }
-        std::printf("tailpack rpm: packing %s (rpmbuild)\n", megabytes(treeSize(root)).c_str());
-        std::fflush(stdout);
         const fs::path spec = top / (inputs->plan.package + ".spec");
         if (!writePackageText(spec, rpmSpecText(inputs->plan, inputs->description), kReadablePermissions, reason)) {
             return false;
         }
-        // rpmbuild reads the user's own macros (~/.rpmmacros, a newer one $XDG_CONFIG_HOME/rpm/macros
-        // too, where one of theirs may turn off the dependency generator or move the build root) and,
-        // as Debian builds it, keeps a database in ~/.rpmdb: the top folder is its home. Everything it makes stays in
-        // the top folder, the package under the one name; the folder goes as a whole, so rpm's own %clean is not run.
+        std::printf("tailpack rpm: packing %s (rpmbuild)\n", megabytes(treeSize(root)).c_str());
+        std::fflush(stdout);
+        // rpmbuild reads the user's own macros (~/.rpmmacros, a newer one also
+        // $XDG_CONFIG_HOME/rpm/macros, where one of theirs may turn off the dependency generator or
+        // move the build root) and, as Debian builds it, keeps a database in ~/.rpmdb: the top folder
+        // is its home. Everything it makes stays in the top folder, the package under the one name;
+        // the folder goes as a whole, so rpm's own %clean is not run.
         ProgramResult result;
         if (!runToSuccess(
                 {rpmbuild, "rpm", lastLineSaid, {}},
