@@ -1,8 +1,10 @@
 """tailpack rpm against a Linux distribution of the host launcher: the
 package's tags, dependencies and files as rpm reads them, rpmlint, the
 package installed into a scratch root and its command run from there,
-upgraded and removed; and the refusals, which leave neither OUT nor a
-temporary behind. Skipped only where rpmbuild is not installed."""
+upgraded and removed; a build at SOURCE_DATE_EPOCH made twice alike; the
+user's home and rpm macros left alone, and OUT's path one rpmbuild can
+build in; and the refusals, which leave neither OUT nor a temporary behind.
+Skipped only where rpmbuild is not installed."""
 
 import os
 import re
