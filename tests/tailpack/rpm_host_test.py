@@ -1,8 +1,10 @@
 """tailpack rpm against a Linux distribution of the host launcher: the
 package's tags, dependencies and files as rpm reads them, rpmlint, the
 package installed into a scratch root and its command run from there,
-upgraded and removed; and the refusals, which leave neither OUT nor a
-temporary behind. Skipped only where rpmbuild is not installed."""
+upgraded and removed; a build at SOURCE_DATE_EPOCH made twice alike; the
+user's home and rpm macros left alone, and OUT's path one rpmbuild can
+build in; and the refusals, which leave neither OUT nor a temporary behind.
+Skipped only where rpmbuild is not installed."""
 
 import os
 import re
@@ -199,6 +201,32 @@ class Package(Fixture, Distribution):
         self.assertIn("args=" + "|".join(args), result.lines)
         self.assertIn(f"home={root}/opt/hello-demo/{self.runtime}", result.lines)
 
+    def test_rpmlint_finds_no_error_in_a_name_that_ends_like_a_language(self):
+        """rpmlint takes a name ending in one of the thousands of language codes it knows (-app, -gui,
+        -pro, -de) for a language pack's, which must require locales-CODE."""
+        out = self.dir / "hello-app-1.0-1.x86_64.rpm"
+        filters = self.dir / "hello-app.rpmlintrc"
+        self.build(out, "--package", "hello-app", "--no-menu-entry", "--rpmlintrc", filters, "--homepage",
+                   "https://demo.example/hello")
+        code, found = rpmlint(out, filters)
+        self.assertEqual([f for f in found if f[0] == "E"], [], found)
+        self.assertEqual(code, 0, found)
+
+    def test_a_build_at_source_date_epoch_is_reproducible(self):
+        """As the Debian package is: the same bytes from the same distribution, whenever and wherever."""
+        epoch = "1700000000"
+        env = {**os.environ, "SOURCE_DATE_EPOCH": epoch}
+        packages = []
+        for name in ["one", "two"]:
+            out = self.mkdir(name) / "hello.rpm"
+            proc = tailpack("rpm", self.dist, out, "--maintainer", MAINTAINER, "--icon", self.ico, env=env)
+            self.assertEqual(proc.returncode, 0, proc.stderr)
+            packages.append(out)
+        self.assertEqual(tags(packages[0], "buildtime", "buildhost"), (epoch, "reproducible"))
+        times = {line.split(" ")[2] for line in query(packages[0], "--dump").splitlines()}
+        self.assertEqual(times, {epoch})
+        self.assertEqual(packages[0].read_bytes(), packages[1].read_bytes())
+
     def test_epoch_and_release_and_the_order_rpm_gives_versions(self):
         """The version as rpm's Epoch, Version and Release; a pre-release with ~ upgrades to the release."""
         cases = [("1.0~rc1", ("(none)", "1.0~rc1", "1")), ("1.0", ("(none)", "1.0", "1")),
@@ -240,9 +268,60 @@ class CommandLineTool(Fixture, Distribution):
         self.assertEqual(png_pixels(png.read_bytes()), (32, 32, bitmap_pixels()))
 
 
+class Surroundings(Fixture, Distribution):
+    """What lies around the build: the user's home, with rpm's own files in it, and OUT's folder."""
+
+    def test_the_users_rpm_macros_and_home_are_left_alone(self):
+        home = self.mkdir("home")
+        # Macros a user's own builds may want, and which would make this package another or broken:
+        # no library dependencies, a vendor of theirs, a build root outside the build's folder.
+        macros = (f"%_use_internal_dependency_generator 0\n%__find_requires /bin/true\n%vendor Their Own\n"
+                  f"%_buildrootdir {self.dir}/elsewhere\n")
+        (home / ".rpmmacros").write_text(macros)
+        out = self.dir / "hello.rpm"
+        proc = tailpack("rpm", self.dist, out, "--maintainer", MAINTAINER, "--icon", self.ico,
+                        env={**os.environ, "HOME": str(home)})
+        self.assertEqual(proc.returncode, 0, proc.stderr)
+        self.assertIn("libc.so.6()(64bit)", query(out, "--requires").split("\n"))
+        self.assertEqual(tags(out, "vendor"), ("(none)",))
+        # Nothing written in the home (Debian's rpm keeps its database in ~/.rpmdb), nor beside OUT.
+        self.assertEqual([str(p.relative_to(home)) for p in home.rglob("*")], [".rpmmacros"])
+        self.assertEqual((home / ".rpmmacros").read_text(), macros)
+        self.assertEqual(sorted(p.name for p in self.dir.iterdir()), ["hello.rpm", "home"])
+
+    def test_outs_path_is_one_rpmbuild_can_build_in_or_refused(self):
+        """The package is built beside OUT, in a folder whose path rpmbuild writes into its scripts."""
+        for name in ["ünï-1.0_x+y,z@w=v:u~"]:
+            with self.subTest(folder=name):
+                out = self.mkdir(name) / "hello.rpm"
+                proc = tailpack("rpm", self.dist, out, "--maintainer", MAINTAINER, "--no-menu-entry")
+                self.assertEqual(proc.returncode, 0, proc.stderr)
+                self.assertEqual(tags(out, "name"), ("hello-demo",))
+                self.assertEqual([p.name for p in out.parent.iterdir()], ["hello.rpm"])
+        # rpm writes the build root into shell commands unquoted (its %clean would remove "/.../My" for
+        # "/.../My Packages/...") and expands macros in the spec's path.
+        for name in ["My Packages", 'a "quote"', "it's", "a$dollar", "a`tick`", "a\\backslash", "100%(echo x)",
+                     "(1)&#2;*?"]:
+            with self.subTest(folder=name):
+                out = self.mkdir(name) / "hello.rpm"
+                proc = tailpack("rpm", self.dist, out, "--maintainer", MAINTAINER, "--no-menu-entry")
+                self.assertEqual(proc.returncode, 2, proc.stderr)
+                self.assertTrue(proc.stderr.startswith(b"tailpack rpm: OUT's path "), proc.stderr)
+                self.assertEqual(proc.stderr.count(b"\n"), 1, proc.stderr)
+                self.assertEqual(list(out.parent.iterdir()), [])
+
+
 class Refusals(Fixture, Distribution):
     def rpm(self, out, *extra):
         return tailpack("rpm", self.dist, out, *extra)
+
+    def failing_rpmbuild(self):
+        """An rpmbuild that runs, and fails once the package's tree is laid out, leaving a file in the
+        home it is given."""
+        script = self.write("failing-rpmbuild", b'#!/bin/sh\n[ "$1" = --version ] && exit 0\ntouch "$HOME/made"\n'
+                                                b'echo "error: no room" >&2\nexit 1\n')
+        script.chmod(0o755)
+        return script
 
     def test_refusals_leave_nothing(self):
         icon = ["--icon", self.ico]
@@ -264,7 +343,9 @@ class Refusals(Fixture, Distribution):
             (icon + who + ["--architecture", "x86-64"], 2, 'the architecture "x86-64" is not an RPM architecture\n'),
             (icon + who + ["--package", "Hello"], 2, 'the package name "Hello" is not a package name'),
             (who, 2, "give the menu entry's icon with either --icon"),
-            (icon + who + ["--rpmbuild", "false"], 1, "false failed with exit code 1\n"),
+            (icon + who + ["--rpmbuild", "false"], 1, "false failed with exit code 1"),
+            (icon + who + ["--rpmbuild", self.failing_rpmbuild()], 1,
+             f"{self.dir}/failing-rpmbuild failed with exit code 1: error: no room\n"),
             (icon + who + ["--rpmbuild", self.dir / "no-rpmbuild"], 1, ""),
         ]
         for extra, code, message in cases:
@@ -283,7 +364,7 @@ class Refusals(Fixture, Distribution):
 
     def test_a_failed_build_leaves_the_old_package(self):
         out = self.write("hello.rpm", b"the package of yesterday")
-        proc = self.rpm(out, "--maintainer", MAINTAINER, "--icon", self.ico, "--rpmbuild", "false")
+        proc = self.rpm(out, "--maintainer", MAINTAINER, "--icon", self.ico, "--rpmbuild", self.failing_rpmbuild())
         self.assertEqual(proc.returncode, 1, proc.stderr)
         self.assertEqual(out.read_bytes(), b"the package of yesterday")
 

@@ -150,7 +150,8 @@ TEST(RpmTexts, LintFiltersCoverThePackagesFolderOnly) {
     const std::string filters = rpmLintFiltersText(plan);
     EXPECT_NE(filters.find("addFilter(r\"dir-or-file-in-opt /opt/g\\+\\+-demo(/|$)\")\n"), std::string::npos)
         << filters;
-    for (const char* tag : {"non-versioned-file-in-library-package /", "files-duplicated-waste "}) {
+    for (const char* tag :
+         {"non-versioned-file-in-library-package /", "files-duplicated-waste ", "no-dependency-on locales-"}) {
         EXPECT_NE(filters.find(std::string("addFilter(r\"g\\+\\+-demo\\.[^:]*: E: ") + tag + "\")\n"),
                   std::string::npos)
             << tag << "\nin\n"
@@ -172,7 +173,7 @@ TEST(RpmTexts, LintFiltersCoverThePackagesFolderOnly) {
         }
         previous = line;
     }
-    EXPECT_EQ(filtersSeen, 7u) << filters;
+    EXPECT_EQ(filtersSeen, 8u) << filters;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // distribution of `tailpack bundle` under /opt with a command, a menu entry
 // and an icon, as `tailpack deb` does for Debian.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,9 @@ const char kDescription[] =
     "runtime's own libraries are neither required nor provided), with --requires. Nothing is\n"
     "stripped: strip would cut off the launcher's tail. Files are owned by root, folders, programs\n"
     "and libraries rwxr-xr-x, other files rw-r--r--. OUT is written whole or not at all: the package\n"
-    "is assembled in a folder beside OUT, which goes on a failure or an interruption.\n";
+    "is assembled in a folder beside OUT, which goes on a failure or an interruption. rpmbuild writes\n"
+    "that folder's path into shell commands, so OUT's path may hold only letters, digits and\n"
+    "/._-+,@:=~; it runs with that folder as its home, and reads no ~/.rpmmacros.\n";
 
 const char kClosing[] =
     "Check the package with: rpmlint --ignore-unused-rpmlintrc -r FILTERS OUT.rpm (FILTERS written by\n"
@@ -61,6 +64,9 @@ bool planRpmPackage(const RpmArguments& args, const PackageSource& source, RpmIn
         return usageFailure(failure, "the launcher is built for a processor this does not know; give --architecture");
     }
     if (!checkRpmArchitecture(plan.architecture, &error) || !checkPackageLine("license", args.license, &error)) {
+        return usageFailure(failure, error);
+    }
+    if (!checkRpmBuildPath(std::filesystem::absolute(args.package.out).string(), &error)) {
         return usageFailure(failure, error);
     }
     plan.licenseTag = args.license;

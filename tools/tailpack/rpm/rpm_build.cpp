@@ -8,6 +8,7 @@
 #include "tools/tailpack/desktop/package_tree.h"
 #include "tools/tailpack/files/build_beside.h"
 #include "tools/tailpack/files/file_io.h"
+#include "tools/tailpack/files/program_run.h"
 #include "tools/tailpack/files/tree_size.h"
 
 namespace fs = std::filesystem;
@@ -42,6 +43,9 @@ bool assemble(RpmInputs* inputs, const DistributionListing& listing, const fs::p
 
 bool writeRpmPackage(RpmInputs* inputs, const DistributionListing& listing, const std::string& rpmbuild,
                      std::string* error) {
+    // Whether it runs at all, before the tree is laid out.
+    ProgramResult probe;
+    if (!runPackageTool({rpmbuild, "--version"}, "rpm", &probe, error)) return false;
     const auto build = [&](const fs::path& staging, fs::path* packed, std::string* reason) {
         const fs::path root = staging / "root";
         const fs::path top = staging / "top";
@@ -55,14 +59,19 @@ bool writeRpmPackage(RpmInputs* inputs, const DistributionListing& listing, cons
         }
         std::printf("tailpack rpm: packing %s (rpmbuild)\n", megabytes(treeSize(root)).c_str());
         std::fflush(stdout);
-        // Everything rpmbuild makes stays in the top folder, the package under the one name.
+        // rpmbuild reads the user's own macros (~/.rpmmacros, a newer one also
+        // $XDG_CONFIG_HOME/rpm/macros, where one of theirs may turn off the dependency generator or
+        // move the build root) and, as Debian builds it, keeps a database in ~/.rpmdb: the top folder
+        // is its home. Everything it makes stays in the top folder, the package under the one name;
+        // the folder goes as a whole, so rpm's own %clean is not run.
         ProgramResult result;
-        if (!runPackageTool(
-                {rpmbuild, "-bb", "--quiet", "--target", inputs->plan.architecture, "--define",
-                 "_topdir " + rpmLiteral(top.string()), "--define", "_tmppath " + rpmLiteral((top / "tmp").string()),
-                 "--define", "_rpmdir " + rpmLiteral(top.string()), "--define", "_rpmfilename package.rpm",
-                 spec.string()},
-                "rpm", &result, reason)) {
+        if (!runToSuccess(
+                {rpmbuild, "rpm", lastLineSaid, {}},
+                {"env", "-u", "XDG_CONFIG_HOME", "HOME=" + top.string(), rpmbuild, "-bb", "--quiet", "--noclean",
+                 "--target", inputs->plan.architecture, "--define", "_topdir " + rpmLiteral(top.string()), "--define",
+                 "_tmppath " + rpmLiteral((top / "tmp").string()), "--define", "_rpmdir " + rpmLiteral(top.string()),
+                 "--define", "_rpmfilename package.rpm", spec.string()},
+                &result, reason)) {
             return false;
         }
         *packed = top / "package.rpm";

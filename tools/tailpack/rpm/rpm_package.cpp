@@ -59,6 +59,23 @@ bool checkRpmVersion(const std::string& version, std::string* error) {
     return splitRpmVersion(version, nullptr, error);
 }
 
+bool checkRpmBuildPath(const std::string& path, std::string* error) {
+    const std::string safe = "/._-+,@:=~";
+    for (char c : path) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || isAlnum(c) || safe.find(c) != std::string::npos) continue;
+        const bool control = byte < 0x20 || byte == 0x7F;
+        // A control character is not shown: it would break the line.
+        return fail(error, "OUT's path " + (control ? std::string() : path + " ") + "holds " +
+                               (control ? std::string("a control character") : "\"" + std::string(1, c) + "\"") +
+                               ", which rpmbuild cannot build beside (it writes the build folder's path into shell "
+                               "commands unquoted and expands macros in it); write OUT in a folder whose path holds "
+                               "only letters, digits and " +
+                               safe);
+    }
+    return true;
+}
+
 bool checkRpmArchitecture(const std::string& architecture, std::string* error) {
     bool valid = !architecture.empty();
     for (char c : architecture) valid = valid && (isAlnum(c) || c == '_');
@@ -122,6 +139,13 @@ std::string rpmSpecText(const RpmPlan& plan, const std::string& description) {
                        "%global __brp_strip %{nil}\n"
                        "%global debug_package %{nil}\n"
                        "%global _build_id_links none\n"
+                       "# With SOURCE_DATE_EPOCH (the changelog's date then) the package is reproducible, as the\n"
+                       "# Debian package is: the build's time and the files' are at most that date, no host named.\n"
+                       "%global use_source_date_epoch_as_buildtime 1\n"
+                       "%global clamp_mtime_to_source_date_epoch 1\n"
+                       "%if \"%{getenv:SOURCE_DATE_EPOCH}\" != \"\"\n"
+                       "%global _buildhost reproducible\n"
+                       "%endif\n"
                        "# The bundled runtime's libraries are the application's own: not offered to the system, and\n"
                        "# not asked of it.\n"
                        "%global __provides_exclude_from ^" +
@@ -166,7 +190,8 @@ std::string rpmLintFiltersText(const RpmPlan& plan) {
     return "# rpmlint filters for " + plan.package +
            ", a bundled Java application, for\n"
            "# rpmlint --ignore-unused-rpmlintrc -r THIS OUT.rpm: which of them a package needs depends\n"
-           "# on its runtime's build (a linked runtime's few repeated files waste too little to count).\n"
+           "# on its runtime's build and its name (a linked runtime's few repeated files waste too little\n"
+           "# to count; most names end in no language's code).\n"
            "# The application is add-on software with its own Java runtime: it lives in its own\n"
            "# folder under /opt, as the file system hierarchy has it, and not in /usr.\n"
            "addFilter(r\"dir-or-file-in-opt " +
@@ -193,6 +218,11 @@ std::string rpmLintFiltersText(const RpmPlan& plan) {
            "addFilter(r\"" +
            regexLiteral(plan.package) +
            "\\.[^:]*: E: files-duplicated-waste \")\n"
+           "# rpmlint takes a package whose name ends in a language's code (its list holds thousands:\n"
+           "# -de, -app, -gui, -pro) for a language pack, which requires locales-CODE; it is an application.\n"
+           "addFilter(r\"" +
+           regexLiteral(plan.package) +
+           "\\.[^:]*: E: no-dependency-on locales-\")\n"
            "# The package is signed, if at all, by its publisher with their own key (rpmsign\n"
            "# --addsign) once tailpack has made it.\n"
            "addFilter(r\"no-signature\")\n";

@@ -33,6 +33,13 @@ bool splitRpmVersion(const std::string& version, RpmPlan* plan, std::string* err
 // Whether the version can be an RPM's (splitRpmVersion's refusal).
 bool checkRpmVersion(const std::string& version, std::string* error);
 
+// Whether rpmbuild can build in a folder beside OUT, whose absolute path
+// this is: letters, digits and "/._-+,@:=~" only. rpm writes the build root
+// into shell commands of its own unquoted (a blank would make its %clean
+// remove another folder) and expands the macros in the spec's path. False
+// with the reason.
+bool checkRpmBuildPath(const std::string& path, std::string* error);
+
 // An architecture rpm names: letters, digits and "_". False with the reason.
 bool checkRpmArchitecture(const std::string& architecture, std::string* error);
 
