@@ -19,5 +19,5 @@ std::string trimmed(const std::string& text);
 
 // The text with each `c` doubled, as a format in which `c` escapes itself
 // reads it back as it was ("&&" for "&" in a Windows menu name, "%%" for "%"
-// in an rpm spec).
+// in the recipe rpmbuild reads).
 std::string withDoubled(const std::string& text, char c);

@@ -299,7 +299,7 @@ class Surroundings(Fixture, Distribution):
                 self.assertEqual(tags(out, "name"), ("hello-demo",))
                 self.assertEqual([p.name for p in out.parent.iterdir()], ["hello.rpm"])
         # rpm writes the build root into shell commands unquoted (its %clean would remove "/.../My" for
-        # "/.../My Packages/...") and expands macros in the spec's path.
+        # "/.../My Packages/...") and expands macros in the recipe's path.
         for name in ["My Packages", 'a "quote"', "it's", "a$dollar", "a`tick`", "a\\backslash", "100%(echo x)",
                      "(1)&#2;*?"]:
             with self.subTest(folder=name):

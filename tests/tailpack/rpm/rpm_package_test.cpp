@@ -1,4 +1,4 @@
-// The RPM's .spec: the version as rpm's Epoch, Version and Release, values
+// The recipe rpmbuild reads: the version as rpm's Epoch, Version and Release, values
 // that rpm shows as they are instead of expanding, a description no line of
 // which rpm reads as a section or a comment, and the macros that keep the
 // launcher whole and the bundled runtime's libraries out of the dependencies.
@@ -90,10 +90,10 @@ TEST(RpmTexts, NoDescriptionLineIsASectionOrAComment) {
               "a paragraph of the description begins with \"#\", which rpm would drop as a comment");
 }
 
-TEST(RpmTexts, SpecKeepsTheLauncherWholeAndTheRuntimesLibrariesOutOfTheDependencies) {
+TEST(RpmTexts, RecipeKeepsTheLauncherWholeAndTheRuntimesLibrariesOutOfTheDependencies) {
     RpmPlan plan = samplePlan();
     plan.bundledLibraries = {"libjvm.so", "libjava.so", "libstdc++.so.6", "libjvm.so"};
-    const std::string spec = rpmSpecText(plan, "described\n");
+    const std::string recipe = rpmRecipeText(plan, "described\n");
     for (const char* line :
          {"%global __os_install_post %{nil}\n", "%global __brp_strip %{nil}\n", "%global debug_package %{nil}\n",
           "%global _build_id_links none\n", "%global __provides_exclude_from ^/opt/hello/\n",
@@ -107,14 +107,14 @@ TEST(RpmTexts, SpecKeepsTheLauncherWholeAndTheRuntimesLibrariesOutOfTheDependenc
           "%dir /usr/share/licenses/hello\n%license /usr/share/licenses/hello/copyright\n",
           "\n%changelog\n* Fri Dec 18 2026 Demo Works <packages@demo.example> - 1.0-1\n"
           "-  Hello \\ Demo 1.0, packaged with its Java runtime.\n"}) {
-        EXPECT_NE(spec.find(line), std::string::npos) << line << "\nin\n" << spec;
+        EXPECT_NE(recipe.find(line), std::string::npos) << line << "\nin\n" << recipe;
     }
     for (const char* absent : {"Epoch:", "Requires:", "URL:", "mime"}) {
-        EXPECT_EQ(spec.find(absent), std::string::npos) << absent << "\nin\n" << spec;
+        EXPECT_EQ(recipe.find(absent), std::string::npos) << absent << "\nin\n" << recipe;
     }
 }
 
-TEST(RpmTexts, SpecOfAToolWithAnEpochAndValuesHoldingPercentSigns) {
+TEST(RpmTexts, RecipeOfAToolWithAnEpochAndValuesHoldingPercentSigns) {
     RpmPlan plan = samplePlan();
     ASSERT_TRUE(splitRpmVersion("3:2.0~rc1-4", &plan, nullptr));
     plan.version = "3:2.0~rc1-4";
@@ -124,24 +124,24 @@ TEST(RpmTexts, SpecOfAToolWithAnEpochAndValuesHoldingPercentSigns) {
     plan.requires = {"fontconfig >= 2.13"};
     plan.tree = "/tmp/it's 100%/root";
     plan.menuEntry = false;
-    const std::string spec = rpmSpecText(plan, "described\n");
+    const std::string recipe = rpmRecipeText(plan, "described\n");
     for (const char* line :
          {"\nName: hello\nEpoch: 3\nVersion: 2.0~rc1\nRelease: 4\n", "\nSummary: %%{name} at %%(date)\n",
           "\nURL: https://demo.example/%%41\n", "\nPackager: 100%% Works <a@b.example>\n",
           "\nRequires: fontconfig >= 2.13\n", "\ncp -pR '/tmp/it'\\''s 100%%/root/.' %{buildroot}/\n",
           "\n/usr/bin/hello\n/usr/share/man/man1/hello.1.gz\n", " - 3:2.0~rc1-4\n"}) {
-        EXPECT_NE(spec.find(line), std::string::npos) << line << "\nin\n" << spec;
+        EXPECT_NE(recipe.find(line), std::string::npos) << line << "\nin\n" << recipe;
     }
     // Without libraries of its own, nothing is kept from the requirements; without a menu entry, no entry.
-    EXPECT_EQ(spec.find("__requires_exclude"), std::string::npos) << spec;
-    EXPECT_EQ(spec.find("applications"), std::string::npos) << spec;
+    EXPECT_EQ(recipe.find("__requires_exclude"), std::string::npos) << recipe;
+    EXPECT_EQ(recipe.find("applications"), std::string::npos) << recipe;
     EXPECT_EQ(rpmFileName(plan), "hello-2.0~rc1-4.x86_64.rpm");
 }
 
-TEST(RpmTexts, SpecNamesTheMimeTypesOnlyWithFileAssociations) {
+TEST(RpmTexts, RecipeNamesTheMimeTypesOnlyWithFileAssociations) {
     RpmPlan plan = samplePlan();
     plan.associations = {{"tpdemo", "Demo"}};
-    EXPECT_NE(rpmSpecText(plan, "d\n").find("\n/usr/share/mime/packages/hello.xml\n"), std::string::npos);
+    EXPECT_NE(rpmRecipeText(plan, "d\n").find("\n/usr/share/mime/packages/hello.xml\n"), std::string::npos);
 }
 
 TEST(RpmTexts, LintFiltersCoverThePackagesFolderOnly) {

@@ -53,8 +53,8 @@ bool writeRpmPackage(RpmInputs* inputs, const DistributionListing& listing, cons
             !assemble(inputs, listing, staging, root, reason)) {
             return false;
         }
-        const fs::path spec = top / (inputs->plan.package + ".spec");
-        if (!writePackageText(spec, rpmSpecText(inputs->plan, inputs->description), kReadablePermissions, reason)) {
+        const fs::path recipe = top / (inputs->plan.package + ".rpmbuild");
+        if (!writePackageText(recipe, rpmRecipeText(inputs->plan, inputs->description), kReadablePermissions, reason)) {
             return false;
         }
         std::printf("tailpack rpm: packing %s (rpmbuild)\n", megabytes(treeSize(root)).c_str());
@@ -70,7 +70,7 @@ bool writeRpmPackage(RpmInputs* inputs, const DistributionListing& listing, cons
                 {"env", "-u", "XDG_CONFIG_HOME", "HOME=" + top.string(), rpmbuild, "-bb", "--quiet", "--noclean",
                  "--target", inputs->plan.architecture, "--define", "_topdir " + rpmLiteral(top.string()), "--define",
                  "_tmppath " + rpmLiteral((top / "tmp").string()), "--define", "_rpmdir " + rpmLiteral(top.string()),
-                 "--define", "_rpmfilename package.rpm", spec.string()},
+                 "--define", "_rpmfilename package.rpm", recipe.string()},
                 &result, reason)) {
             return false;
         }

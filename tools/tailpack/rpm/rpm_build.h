@@ -1,5 +1,5 @@
 // An RPM built from a Linux distribution: the tree of desktop/package_tree.h
-// with the command as a link to the launcher and the license, the .spec of
+// with the command as a link to the launcher and the license, the recipe rpmbuild reads for
 // rpm_package.h, packed by rpmbuild in a top folder of its own, whose
 // dependency generator finds the system libraries the launcher and the
 // runtime need.
@@ -18,7 +18,7 @@ struct RpmInputs {
     std::filesystem::path out;
     std::string launcher;             // the launcher's path under the distribution's folder
     std::vector<unsigned char> icon;  // a PNG image
-    std::string description;          // the description as the spec holds it (rpmDescriptionText)
+    std::string description;          // the description as the recipe holds it (rpmDescriptionText)
     RpmPlan plan;
 };
 

@@ -129,7 +129,7 @@ std::string rpmRegexLiteral(const std::string& text) {
 
 std::string rpmLicensePath(const RpmPlan& plan) { return "usr/share/licenses/" + plan.package + "/copyright"; }
 
-std::string rpmSpecText(const RpmPlan& plan, const std::string& description) {
+std::string rpmRecipeText(const RpmPlan& plan, const std::string& description) {
     const std::string folder = "/" + packageInstallFolder(plan);
     // The launcher's settings follow its ELF image, which strip would cut off, and a debug package
     // or build-id links would take its image apart: rpmbuild packs the files as they are.

@@ -1,5 +1,6 @@
-// The .spec file of an RPM for a Linux distribution of `tailpack bundle`,
-// which rpmbuild packs from a tree already laid out (desktop/package_tree.h):
+// The recipe rpmbuild reads (its build file) for an RPM of a Linux
+// distribution of `tailpack bundle`, which rpmbuild packs from a tree already
+// laid out (desktop/package_tree.h):
 // its tags, description, file list and changelog, with the macros that keep
 // rpmbuild from stripping the launcher (whose tail would go) and from taking
 // the bundled runtime's libraries for the system's. Pure: the `rpm` command
@@ -36,14 +37,14 @@ bool checkRpmVersion(const std::string& version, std::string* error);
 // Whether rpmbuild can build in a folder beside OUT, whose absolute path
 // this is: letters, digits and "/._-+,@:=~" only. rpm writes the build root
 // into shell commands of its own unquoted (a blank would make its %clean
-// remove another folder) and expands the macros in the spec's path. False
+// remove another folder) and expands the macros in the recipe's path. False
 // with the reason.
 bool checkRpmBuildPath(const std::string& path, std::string* error);
 
 // An architecture rpm names: letters, digits and "_". False with the reason.
 bool checkRpmArchitecture(const std::string& architecture, std::string* error);
 
-// The description as the spec holds it: the paragraphs wrapped, no line
+// The description as the recipe holds it: the paragraphs wrapped, no line
 // beginning with "%" (rpm would take one for a section) or "#" (a comment
 // it drops): a "%" line begins with a blank, a "#" word is kept on the line
 // before it. False when a paragraph begins with "#".
@@ -61,8 +62,8 @@ std::string rpmRegexLiteral(const std::string& text);
 // usr/share/licenses/PACKAGE/copyright, without the leading "/".
 std::string rpmLicensePath(const RpmPlan& plan);
 
-// The .spec file.
-std::string rpmSpecText(const RpmPlan& plan, const std::string& description);
+// The recipe rpmbuild reads.
+std::string rpmRecipeText(const RpmPlan& plan, const std::string& description);
 
 // The file name rpmbuild gives the package: NAME-VERSION-RELEASE.ARCH.rpm.
 std::string rpmFileName(const RpmPlan& plan);
